@@ -1,0 +1,74 @@
+#pragma once
+// The interface between the data components and a store. A Driver opens a Session from the
+// connection's resolved parameter lines; a Session opens table handles and runs statements.
+// Drivers convert their store's failures into engine::Error with the store's own text.
+#include "engine/column.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class ParamLines;
+
+// One bound parameter of a statement, in the order the statement names them.
+struct BoundParam
+{
+    QString name;
+    QVariant value; // NULL when invalid
+};
+
+// A forward-only stream of rows. A query's result is fixed when the cursor is made: rows
+// written afterwards do not change it.
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+    virtual const ColumnList &columns() const = 0;
+    // Moves to the next row; false past the last one.
+    virtual bool next() = 0;
+    // Requires: next() returned true.
+    virtual QVariant value(int column) const = 0;
+};
+
+// One table opened for reading and appending, in shared mode.
+class TableHandle
+{
+public:
+    virtual ~TableHandle() = default;
+    virtual const ColumnList &columns() const = 0;
+    // The rows in the table's own order, fetched as they are stepped through.
+    virtual std::unique_ptr<RowCursor> scan() = 0;
+    // What the store gives a new row, one value per column (NULL where the store has no
+    // default).
+    virtual QVariantList newRow() const = 0;
+    // Stores one row at once (one value per column) or throws and stores nothing.
+    virtual void append(const QVariantList &row) = 0;
+};
+
+// An open connection to one store.
+class Session
+{
+public:
+    virtual ~Session() = default;
+    // Throws engine::Error with the store's text when the table does not exist.
+    virtual std::unique_ptr<TableHandle> openTable(const QString &name) = 0;
+    // Runs a statement with :Name parameters, bound in order of appearance. A SELECT returns
+    // its rows; other statements return a cursor with no columns and no rows.
+    virtual std::unique_ptr<RowCursor> execute(const QString &sql,
+                                               const QList<BoundParam> &params) = 0;
+};
+
+using DriverFactory = std::function<std::unique_ptr<Session>(const ParamLines &params)>;
+
+// Drivers by name (STANDARD, INTRBASE, MSSQL are registered by the engine itself). Tests may
+// register their own, for instance one that refuses the n-th append.
+void registerDriver(const QString &name, DriverFactory factory);
+// Throws engine::Error naming the driver when none is registered under that name.
+std::unique_ptr<Session> openSession(const QString &driverName, const ParamLines &params);
+
+} // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// The failures the engine raises. Every layer above catches nothing to hide a failure; the
+// window shows what() in its error box. Texts put the subject first and carry the reason from
+// below after a colon, and never contain a password.
+#include <QString>
+
+#include <stdexcept>
+
+namespace engine {
+
+// Base of every failure raised by the engine.
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()) { }
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// A table file (or a companion file) that is malformed, truncated or of an unsupported kind.
+class FormatError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A declared field has no column of that name ("TEstoque: Field 'Lote' not found").
+class FieldNotFoundError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A declared field found a column of a kind it refuses.
+class TypeMismatchError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A record whose key is already in a keyed table.
+class KeyViolationError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A record that breaks a validity check of the table (required, minimum, maximum, picture).
+class ValidityCheckError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A table that another user of the directory holds locked.
+class TableBusyError : public Error
+{
+public:
+    using Error::Error;
+};
+
+} // namespace engine

@@ -1,0 +1,161 @@
+#pragma once
+// The Paradox table-file store: reading, appending to and creating .DB files (with their .MB,
+// .PX, .Xnn/.Ynn and .VAL companions). A TableReader streams records block by block so memory
+// stays flat; a TableAppender writes each record through to the operating system before
+// append() returns. Neither is safe to share between threads. Layout notes: engine/README.md.
+#include "engine/column.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace engine::paradox {
+
+// Field type codes as stored in the header's field descriptors.
+enum class FieldType : quint8 {
+    Alpha = 0x01,
+    Date = 0x02,
+    Short = 0x03,
+    Long = 0x04,
+    Currency = 0x05,
+    Number = 0x06,
+    Logical = 0x09,
+    Memo = 0x0C,
+    Blob = 0x0D,
+    FmtMemo = 0x0E,
+    Ole = 0x0F,
+    Graphic = 0x10,
+    Time = 0x14,
+    Timestamp = 0x15,
+    AutoInc = 0x16,
+    BCD = 0x17,
+    Bytes = 0x18,
+};
+
+struct FieldDesc
+{
+    QString name;
+    FieldType type = FieldType::Alpha;
+    int size = 0; // the descriptor's size byte: bytes stored, or decimals for BCD
+};
+
+// Bytes a field takes in the record (17 for BCD whatever its decimals).
+int storedSize(const FieldDesc &field);
+
+// How a store opens its tables; the directory driver fills it from its parameter lines and
+// the [Driver PARADOX] settings.
+struct OpenOptions
+{
+    int codePageOverride = 0; // use this code page instead of the header's; 0 = the header's
+    bool bcdAsDecimal = false; // ENABLE BCD=TRUE: deliver BCD as engine::Decimal, else double
+};
+
+// The header fields readers and writers rely on (FORMAT.md section 3).
+struct TableHeader
+{
+    int recordSize = 0;
+    int headerSize = 0;
+    int fileType = 0; // 0 keyed, 2 unkeyed
+    int blockSize = 0; // bytes
+    quint32 numRecords = 0;
+    int usedBlocks = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+    int lastBlock = 0;
+    int fileVersion = 0; // byte 0x39
+    int primaryKeyFields = 0;
+    int codePage = 0; // from the header; 0 when the level keeps none
+    quint32 autoInc = 0;
+    int firstFreeBlock = 0;
+    bool encrypted = false;
+    QString sortOrderName;
+    QList<FieldDesc> fields;
+};
+
+// Decodes a header from the first bytes of a .DB file. Throws FormatError naming fileName and
+// the offset when the bytes end early or hold values the format does not define.
+TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName);
+
+// The path of `name` inside `directory`, matched without regard to letter case (ESTOQUE.DB,
+// estoque.db and Estoque.DB alike); empty when there is none.
+QString findFile(const QString &directory, const QString &name);
+
+// The column kind a field is delivered as (BCD is Float unless bcdAsDecimal).
+engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options);
+
+// Streams the records of one table in the table's own order (the block chain from the first
+// block; key order for keyed tables). Throws FormatError naming the file for malformed or
+// truncated files and engine::Error for encrypted tables or files that cannot be opened.
+class TableReader
+{
+public:
+    explicit TableReader(const QString &path, const OpenOptions &options = {});
+    ~TableReader();
+    TableReader(const TableReader &) = delete;
+    TableReader &operator=(const TableReader &) = delete;
+
+    const TableHeader &header() const;
+    const QString &path() const;
+    engine::ColumnList columns() const;
+
+    // Back to before the first record.
+    void rewind();
+    // Moves to the next record; false, and no current record, past the last one.
+    bool next();
+    // Requires: next() returned true. The decoded value of one field; NULL is an invalid
+    // QVariant. Text comes converted from the table's code page.
+    QVariant value(int field) const;
+    // Requires: next() returned true. The record's bytes as stored.
+    QByteArray rawRecord() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Appends records to one table. Opening checks that the table can be appended to without
+// leaving a companion stale, and refuses (engine::Error naming the table and the reason)
+// otherwise. Each append() takes an operating-system lock on the table's files, reads the
+// header again, writes the record and releases the lock; the write order keeps the file
+// readable with or without the record if the process dies mid-way. close() syncs the file.
+class TableAppender
+{
+public:
+    explicit TableAppender(const QString &path, const OpenOptions &options = {});
+    ~TableAppender(); // closes
+    TableAppender(const TableAppender &) = delete;
+    TableAppender &operator=(const TableAppender &) = delete;
+
+    const TableHeader &header() const;
+    engine::ColumnList columns() const;
+
+    // What a new record holds before the program sets anything: the validity checks'
+    // defaults where the table has them, NULL elsewhere. One value per field.
+    QVariantList newRecord() const;
+    // Stores one record (one value per field, as TableReader delivers them; a double or a
+    // QString is accepted for any numeric or text field it fits). Throws engine::Error, and
+    // writes nothing, when a value does not fit its field (text the code page cannot hold,
+    // a number out of range), and the subtypes of error.h for keys, checks and locks.
+    void append(const QVariantList &values);
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+struct CreateOptions
+{
+    int level = 7; // 7 or 4
+    int codePage = 1252;
+    int blockSizeKiB = 2;
+};
+
+// Creates an empty unkeyed table; an existing file of that name is an error.
+void createTable(const QString &path, const QList<FieldDesc> &fields,
+                 const CreateOptions &options = {});
+
+} // namespace engine::paradox
