@@ -1,2 +1,4 @@
 target_sources(engine PRIVATE
+    paradox/codec.cpp
+    paradox/format.cpp
 )

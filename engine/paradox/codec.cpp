@@ -1,0 +1,854 @@
+#include "engine/paradox/codec.h"
+
+#include "engine/error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QTime>
+#include <QtEndian>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <iconv.h>
+
+namespace engine::paradox {
+
+namespace {
+
+// Day numbers count 0001-01-01 as day 1 (FORMAT.md 5.3); Qt counts Julian days.
+constexpr qint64 JulianDayOfDayZero = 1721425;
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr int BcdDigits = 32;
+
+QString hexByte(uchar byte)
+{
+    return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
+QString fieldSubject(const FieldDesc &field)
+{
+    return QStringLiteral("Field '%1'").arg(field.name);
+}
+
+// Single-byte code pages are decoded through a table built once from iconv, so a record scan
+// never calls iconv; multi-byte ones (936 and the like) go through iconv each time.
+class Iconv
+{
+public:
+    Iconv(const char *to, const char *from) : m_handle(iconv_open(to, from)) { }
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(m_handle);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+
+    bool valid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    void reset() const { iconv(m_handle, nullptr, nullptr, nullptr, nullptr); }
+
+    // Converts all of `in`; on failure returns false with `failedAt` the input offset.
+    bool convert(const char *in, size_t inSize, QByteArray &out, qsizetype &failedAt,
+                 int &failure) const
+    {
+        reset();
+        out.resize(qMax<qsizetype>(16, qsizetype(inSize) * 4));
+        char *inPtr = const_cast<char *>(in);
+        size_t inLeft = inSize;
+        char *outPtr = out.data();
+        size_t outLeft = size_t(out.size());
+        while (inLeft > 0) {
+            if (iconv(m_handle, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+                continue;
+            if (errno == E2BIG) {
+                const qsizetype used = outPtr - out.data();
+                out.resize(out.size() * 2);
+                outPtr = out.data() + used;
+                outLeft = size_t(out.size() - used);
+                continue;
+            }
+            failure = errno;
+            failedAt = inPtr - in;
+            return false;
+        }
+        // Flush any shift state (stateful encodings only).
+        while (iconv(m_handle, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)
+               && errno == E2BIG) {
+            const qsizetype used = outPtr - out.data();
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = size_t(out.size() - used);
+        }
+        out.resize(outPtr - out.data());
+        return true;
+    }
+
+private:
+    iconv_t m_handle;
+};
+
+} // namespace
+
+struct TextCodec::Impl
+{
+    Impl(const QByteArray &name)
+        : toUnicode("UTF-16LE", name.constData())
+        , fromUnicode(name.constData(), "UTF-16LE")
+    {
+    }
+
+    Iconv toUnicode;
+    Iconv fromUnicode;
+    bool singleByte = true;
+    char16_t table[256] = {};
+    bool mapped[256] = {};
+    QHash<char16_t, char> reverse; // non-ASCII characters of a single-byte code page
+};
+
+TextCodec::TextCodec(int codePage)
+    : m_codePage(codePage)
+    , d(std::make_unique<Impl>(QByteArray("CP") + QByteArray::number(codePage)))
+{
+    if (codePage <= 0 || !d->toUnicode.valid() || !d->fromUnicode.valid())
+        throw Error(QStringLiteral("Code page %1 is not supported by this system").arg(codePage));
+
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = char(byte);
+        QByteArray out;
+        qsizetype failedAt = 0;
+        int failure = 0;
+        if (d->toUnicode.convert(&in, 1, out, failedAt, failure)) {
+            if (out.size() != 2) {
+                d->singleByte = false;
+                break;
+            }
+            const char16_t unit = qFromLittleEndian<quint16>(out.constData());
+            d->table[byte] = unit;
+            d->mapped[byte] = true;
+            if (byte >= 0x80)
+                d->reverse.insert(unit, in);
+        } else if (failure == EINVAL) {
+            // A lead byte waiting for its trail: a multi-byte code page.
+            d->singleByte = false;
+            break;
+        }
+    }
+    for (int byte = 0; byte < 0x80 && d->singleByte; ++byte) {
+        // The ASCII fast paths below assume the code page agrees with ASCII there.
+        if (!d->mapped[byte] || d->table[byte] != char16_t(byte))
+            d->singleByte = false;
+    }
+}
+
+TextCodec::~TextCodec() = default;
+
+QString TextCodec::decode(QByteArrayView bytes) const
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype ascii = 0;
+    while (ascii < size && data[ascii] < 0x80)
+        ++ascii;
+    if (ascii == size)
+        return QString::fromLatin1(bytes.data(), size);
+
+    if (d->singleByte) {
+        QString text(size, Qt::Uninitialized);
+        auto *out = reinterpret_cast<char16_t *>(text.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            const uchar byte = data[i];
+            if (!d->mapped[byte])
+                throw Error(QStringLiteral("Code page %1 has no character for byte %2 at offset %3")
+                                .arg(m_codePage)
+                                .arg(hexByte(byte))
+                                .arg(i));
+            out[i] = d->table[byte];
+        }
+        return text;
+    }
+
+    QByteArray out;
+    qsizetype failedAt = 0;
+    int failure = 0;
+    if (!d->toUnicode.convert(bytes.data(), size_t(size), out, failedAt, failure)) {
+        if (failure == EINVAL)
+            throw Error(QStringLiteral("Code page %1 text ends inside a character at offset %2")
+                            .arg(m_codePage)
+                            .arg(failedAt));
+        throw Error(QStringLiteral("Code page %1 has no character for byte %2 at offset %3")
+                        .arg(m_codePage)
+                        .arg(hexByte(data[failedAt]))
+                        .arg(failedAt));
+    }
+    return QString(reinterpret_cast<const QChar *>(out.constData()), out.size() / 2);
+}
+
+QByteArray TextCodec::encode(const QString &text) const
+{
+    auto cannotHold = [this](const QString &character) {
+        return Error(QStringLiteral("Code page %1 has no character '%2' (U+%3)")
+                         .arg(m_codePage)
+                         .arg(character)
+                         .arg(character.at(0).isSurrogate()
+                                  ? QString::number(character.toUcs4().value(0), 16).toUpper()
+                                  : QString::number(character.at(0).unicode(), 16)
+                                            .toUpper()
+                                            .rightJustified(4, QLatin1Char('0'))));
+    };
+
+    if (d->singleByte) {
+        QByteArray bytes(text.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text.at(i).unicode();
+            if (unit < 0x80) {
+                bytes[i] = char(unit);
+                continue;
+            }
+            const auto found = d->reverse.constFind(unit);
+            if (found == d->reverse.constEnd()) {
+                const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+                throw cannotHold(text.mid(i, pair ? 2 : 1));
+            }
+            bytes[i] = found.value();
+        }
+        return bytes;
+    }
+
+    QByteArray out;
+    qsizetype failedAt = 0;
+    int failure = 0;
+    const auto *units = reinterpret_cast<const char *>(text.utf16());
+    if (!d->fromUnicode.convert(units, size_t(text.size()) * 2, out, failedAt, failure)) {
+        const qsizetype unit = failedAt / 2;
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < text.size();
+        throw cannotHold(text.mid(unit, pair ? 2 : 1));
+    }
+    return out;
+}
+
+namespace {
+
+qint64 decodeInteger(const uchar *bytes, int size)
+{
+    quint64 raw = 0;
+    for (int i = 0; i < size; ++i)
+        raw = (raw << 8) | bytes[i];
+    const int bits = size * 8;
+    raw ^= quint64(1) << (bits - 1);
+    // Sign-extend the two's-complement value of `bits` bits.
+    const quint64 sign = quint64(1) << (bits - 1);
+    return qint64((raw ^ sign) - sign);
+}
+
+void encodeInteger(qint64 value, char *out, int size)
+{
+    const int bits = size * 8;
+    quint64 raw = quint64(value) & (bits == 64 ? ~quint64(0) : (quint64(1) << bits) - 1);
+    raw ^= quint64(1) << (bits - 1);
+    for (int i = size - 1; i >= 0; --i) {
+        out[i] = char(raw & 0xFF);
+        raw >>= 8;
+    }
+}
+
+double decodeDouble(const uchar *bytes)
+{
+    quint64 raw = qFromBigEndian<quint64>(bytes);
+    if (raw & (quint64(1) << 63))
+        raw &= ~(quint64(1) << 63);
+    else
+        raw = ~raw;
+    return std::bit_cast<double>(raw);
+}
+
+void encodeDouble(double value, char *out)
+{
+    if (value == 0)
+        value = 0.0; // -0.0 would store as 7F FF..., a value no other writer produces
+    quint64 raw = std::bit_cast<quint64>(value);
+    if (raw & (quint64(1) << 63))
+        raw = ~raw;
+    else
+        raw |= quint64(1) << 63;
+    qToBigEndian(raw, out);
+}
+
+bool allZero(const uchar *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// BCD (FORMAT.md 5.6): byte 0 holds the sign (bit 7 set = positive), bit 6 always set and the
+// decimals in bits 0-5; then 32 digit nibbles, complemented for negative values. Digits past
+// a nibble above 9 are the leftovers of a double conversion and are dropped.
+QString decodeBcdText(const FieldDesc &field, const uchar *bytes)
+{
+    const bool negative = !(bytes[0] & 0x80);
+    const int decimals = bytes[0] & 0x3F;
+    if (decimals > BcdDigits)
+        throw Error(QStringLiteral("%1: BCD value claims %2 decimals, more than the %3 digits it has")
+                        .arg(fieldSubject(field))
+                        .arg(decimals)
+                        .arg(BcdDigits));
+    const int fractionStart = BcdDigits - decimals;
+    char digits[BcdDigits];
+    int count = 0;
+    for (; count < BcdDigits; ++count) {
+        const uchar byte = bytes[1 + count / 2];
+        int nibble = (count % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+        if (negative)
+            nibble = 15 - nibble;
+        if (nibble > 9)
+            break;
+        digits[count] = char('0' + nibble);
+    }
+    if (count < fractionStart)
+        throw Error(QStringLiteral("%1: BCD digit %2 is not a decimal digit")
+                        .arg(fieldSubject(field))
+                        .arg(count + 1));
+
+    QString text;
+    text.reserve(BcdDigits + 3);
+    int first = 0;
+    while (first < fractionStart - 1 && digits[first] == '0')
+        ++first;
+    bool nonZero = false;
+    for (int i = 0; i < count; ++i)
+        nonZero = nonZero || digits[i] != '0';
+    if (negative && nonZero)
+        text += QLatin1Char('-');
+    if (fractionStart == 0)
+        text += QLatin1Char('0');
+    else
+        text += QLatin1StringView(digits + first, fractionStart - first);
+    if (count > fractionStart) {
+        text += QLatin1Char('.');
+        text += QLatin1StringView(digits + fractionStart, count - fractionStart);
+    }
+    return text;
+}
+
+double textToDouble(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    double value = 0;
+    std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
+    return value;
+}
+
+QDateTime timestampFromMSecs(const FieldDesc &field, double msecs)
+{
+    // Year 1 to year 9999 and a little either side; beyond that the value is damage.
+    if (!std::isfinite(msecs) || msecs < 0 || msecs > 4.0e14)
+        throw Error(QStringLiteral("%1: Timestamp value %2 is out of range")
+                        .arg(fieldSubject(field))
+                        .arg(msecs));
+    const qint64 total = qint64(std::llround(msecs));
+    const QDate date = QDate::fromJulianDay(total / MSecsPerDay + JulianDayOfDayZero);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(total % MSecsPerDay));
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The blob descriptor in the last 10 bytes of a blob field (FORMAT.md 5.9).
+struct BlobRef
+{
+    quint32 offsetAndIndex;
+    quint32 length;
+};
+
+BlobRef blobRef(const FieldDesc &field, const uchar *bytes)
+{
+    const uchar *tail = bytes + field.size - 10;
+    return {qFromLittleEndian<quint32>(tail), qFromLittleEndian<quint32>(tail + 4)};
+}
+
+QString typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Alpha: return QStringLiteral("Alpha");
+    case FieldType::Date: return QStringLiteral("Date");
+    case FieldType::Short: return QStringLiteral("Short");
+    case FieldType::Long: return QStringLiteral("Long");
+    case FieldType::Currency: return QStringLiteral("Currency");
+    case FieldType::Number: return QStringLiteral("Number");
+    case FieldType::Logical: return QStringLiteral("Logical");
+    case FieldType::Memo: return QStringLiteral("Memo");
+    case FieldType::Blob: return QStringLiteral("BLOB");
+    case FieldType::FmtMemo: return QStringLiteral("Formatted memo");
+    case FieldType::Ole: return QStringLiteral("OLE");
+    case FieldType::Graphic: return QStringLiteral("Graphic");
+    case FieldType::Time: return QStringLiteral("Time");
+    case FieldType::Timestamp: return QStringLiteral("Timestamp");
+    case FieldType::AutoInc: return QStringLiteral("Autoincrement");
+    case FieldType::BCD: return QStringLiteral("BCD");
+    case FieldType::Bytes: return QStringLiteral("Bytes");
+    }
+    return QStringLiteral("type %1").arg(int(type));
+}
+
+} // namespace
+
+QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &text,
+                     const OpenOptions &options)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data);
+    switch (field.type) {
+    case FieldType::Alpha: {
+        const void *nul = std::memchr(bytes, 0, size_t(field.size));
+        const qsizetype length = nul ? static_cast<const uchar *>(nul) - bytes : field.size;
+        if (length == 0)
+            return {};
+        return text.decode(QByteArrayView(data, length));
+    }
+    case FieldType::Date: {
+        if (allZero(bytes, 4))
+            return {};
+        return QDate::fromJulianDay(decodeInteger(bytes, 4) + JulianDayOfDayZero);
+    }
+    case FieldType::Short:
+        if (bytes[0] == 0 && bytes[1] == 0)
+            return {};
+        return decodeInteger(bytes, 2);
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        if (allZero(bytes, 4))
+            return {};
+        return decodeInteger(bytes, 4);
+    case FieldType::Currency:
+    case FieldType::Number:
+        if (allZero(bytes, 8))
+            return {};
+        return decodeDouble(bytes);
+    case FieldType::Logical:
+        switch (bytes[0]) {
+        case 0x00: return {};
+        case 0x80: return false;
+        case 0x81: return true;
+        default:
+            throw Error(QStringLiteral("%1: Logical byte %2 is neither 0x80 nor 0x81")
+                            .arg(fieldSubject(field), hexByte(bytes[0])));
+        }
+    case FieldType::Time: {
+        if (allZero(bytes, 4))
+            return {};
+        const qint64 msecs = decodeInteger(bytes, 4);
+        if (msecs < 0 || msecs >= MSecsPerDay)
+            throw Error(QStringLiteral("%1: Time value %2 ms is not within a day")
+                            .arg(fieldSubject(field))
+                            .arg(msecs));
+        return QTime::fromMSecsSinceStartOfDay(int(msecs));
+    }
+    case FieldType::Timestamp:
+        if (allZero(bytes, 8))
+            return {};
+        return timestampFromMSecs(field, decodeDouble(bytes));
+    case FieldType::BCD: {
+        // Bits 6 and 7 clear: all-zero NULL, and the 06 00... kind one table holds.
+        if ((bytes[0] & 0xC0) == 0)
+            return {};
+        const QString digits = decodeBcdText(field, bytes);
+        if (options.bcdAsDecimal)
+            return QVariant::fromValue(Decimal{digits});
+        return textToDouble(digits);
+    }
+    case FieldType::Bytes:
+        if (allZero(bytes, field.size))
+            return {};
+        return QByteArray(data, field.size);
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic: {
+        const BlobRef ref = blobRef(field, bytes);
+        if (ref.length == 0)
+            return {};
+        const quint32 leader = quint32(field.size - 10);
+        if (ref.offsetAndIndex != 0 || ref.length > leader)
+            throw Error(QStringLiteral("%1: the %2 value of %3 bytes is kept in the .MB file")
+                            .arg(fieldSubject(field), typeName(field.type))
+                            .arg(ref.length));
+        if (field.type == FieldType::Memo)
+            return text.decode(QByteArrayView(data, ref.length));
+        return QByteArray(data, ref.length);
+    }
+    }
+    throw Error(QStringLiteral("%1: field type %2 is not one the format defines")
+                    .arg(fieldSubject(field), hexByte(uchar(field.type))));
+}
+
+namespace {
+
+QString kindName(const QVariant &value)
+{
+    return QString::fromLatin1(value.metaType().name());
+}
+
+Error wrongKind(const FieldDesc &field, const QVariant &value)
+{
+    return Error(QStringLiteral("%1: a %2 value cannot be stored in a %3 field")
+                     .arg(fieldSubject(field), kindName(value), typeName(field.type)));
+}
+
+bool isText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A double from a number or from text written in the C locale ("12.5", "-3").
+double numberOf(const FieldDesc &field, const QVariant &value)
+{
+    if (isNumber(value))
+        return value.toDouble();
+    if (isText(value)) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("%1: '%2' is not a number")
+                            .arg(fieldSubject(field), value.toString()));
+        return number;
+    }
+    throw wrongKind(field, value);
+}
+
+qint64 integerOf(const FieldDesc &field, const QVariant &value, qint64 limit)
+{
+    qint64 integer = 0;
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
+        || value.typeId() == QMetaType::Short || value.typeId() == QMetaType::Long) {
+        integer = value.toLongLong();
+    } else if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
+               || value.typeId() == QMetaType::ULong || value.typeId() == QMetaType::UShort) {
+        const quint64 unsignedValue = value.toULongLong();
+        if (unsignedValue > quint64(limit))
+            throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
+                            .arg(fieldSubject(field))
+                            .arg(unsignedValue)
+                            .arg(typeName(field.type)));
+        integer = qint64(unsignedValue);
+    } else {
+        const double number = numberOf(field, value);
+        if (!std::isfinite(number) || number != std::trunc(number))
+            throw Error(QStringLiteral("%1: %2 is not a whole number")
+                            .arg(fieldSubject(field))
+                            .arg(number));
+        if (std::fabs(number) > double(limit))
+            throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
+                            .arg(fieldSubject(field))
+                            .arg(number, 0, 'f', 0)
+                            .arg(typeName(field.type)));
+        integer = qint64(number);
+    }
+    // The smallest two's-complement value would store as all zero bytes, which is NULL.
+    if (integer > limit || integer < -limit)
+        throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
+                        .arg(fieldSubject(field))
+                        .arg(integer)
+                        .arg(typeName(field.type)));
+    return integer;
+}
+
+QDate dateOf(const FieldDesc &field, const QVariant &value)
+{
+    QDate date;
+    if (value.typeId() == QMetaType::QDate) {
+        date = value.toDate();
+    } else if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        if (dateTime.time() != QTime(0, 0))
+            throw Error(QStringLiteral("%1: a date-time with a time of day cannot be stored in "
+                                       "a Date field")
+                            .arg(fieldSubject(field)));
+        date = dateTime.date();
+    } else if (isText(value)) {
+        date = QDate::fromString(value.toString().trimmed(), Qt::ISODate);
+        if (!date.isValid())
+            throw Error(QStringLiteral("%1: '%2' is not a date (YYYY-MM-DD)")
+                            .arg(fieldSubject(field), value.toString()));
+    } else {
+        throw wrongKind(field, value);
+    }
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        throw Error(QStringLiteral("%1: date %2 is outside years 1 to 9999")
+                        .arg(fieldSubject(field), date.toString(Qt::ISODate)));
+    return date;
+}
+
+QTime timeOf(const FieldDesc &field, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    if (isText(value)) {
+        const QString text = value.toString().trimmed();
+        QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss.zzz"));
+        if (!time.isValid())
+            time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            throw Error(QStringLiteral("%1: '%2' is not a time (HH:MM:SS.mmm)")
+                            .arg(fieldSubject(field), value.toString()));
+        return time;
+    }
+    throw wrongKind(field, value);
+}
+
+QDateTime dateTimeOf(const FieldDesc &field, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+    if (isText(value)) {
+        const QString text = value.toString().trimmed();
+        QDateTime dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (!dateTime.isValid())
+            dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dateTime.isValid())
+            dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!dateTime.isValid())
+            throw Error(QStringLiteral("%1: '%2' is not a date-time (YYYY-MM-DD HH:MM:SS.mmm)")
+                            .arg(fieldSubject(field), value.toString()));
+        return dateTime;
+    }
+    throw wrongKind(field, value);
+}
+
+// The digits of a decimal text ("-12.5", "3", ".25") scaled to `decimals` places. Refuses
+// more fraction digits than the field keeps: the value would not be stored exactly.
+void encodeBcd(const FieldDesc &field, const QString &source, char *out)
+{
+    const QString text = source.trimmed();
+    auto notDecimal = [&]() {
+        return Error(QStringLiteral("%1: '%2' is not a decimal number")
+                         .arg(fieldSubject(field), source));
+    };
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
+        negative = text[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    QString integer;
+    QString fraction;
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        const QChar c = text[pos];
+        if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            (point ? fraction : integer) += c;
+        } else {
+            throw notDecimal();
+        }
+    }
+    if (integer.isEmpty() && fraction.isEmpty())
+        throw notDecimal();
+    const int decimals = field.size;
+    while (fraction.size() > decimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (fraction.size() > decimals)
+        throw Error(QStringLiteral("%1: '%2' has more than the field's %3 decimals")
+                        .arg(fieldSubject(field), source)
+                        .arg(decimals));
+    while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
+        integer.remove(0, 1);
+    if (integer.size() > BcdDigits - decimals && integer != QLatin1String("0"))
+        throw Error(QStringLiteral("%1: '%2' has more than the field's %3 integer digits")
+                        .arg(fieldSubject(field), source)
+                        .arg(BcdDigits - decimals));
+    const QString digits = integer.rightJustified(BcdDigits - decimals, QLatin1Char('0'), true)
+        + fraction.leftJustified(decimals, QLatin1Char('0'));
+    if (std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); }))
+        negative = false;
+
+    out[0] = char((negative ? 0x00 : 0x80) | 0x40 | decimals);
+    for (int i = 0; i < BcdDigits / 2; ++i) {
+        int high = digits[2 * i].unicode() - '0';
+        int low = digits[2 * i + 1].unicode() - '0';
+        if (negative) {
+            high = 15 - high;
+            low = 15 - low;
+        }
+        out[1 + i] = char((high << 4) | low);
+    }
+}
+
+} // namespace
+
+void encodeField(const FieldDesc &field, const QVariant &value, char *out, const TextCodec &text)
+{
+    const int size = storedSize(field);
+    // Empty text means "no value" for every type, as it does when a program clears a field.
+    if (!value.isValid() || value.isNull() || (isText(value) && value.toString().isEmpty())) {
+        std::memset(out, 0, size_t(size));
+        return;
+    }
+
+    switch (field.type) {
+    case FieldType::Alpha: {
+        QString string;
+        if (isText(value))
+            string = value.toString();
+        else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            string = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        else if (isNumber(value))
+            string = value.toString();
+        else
+            throw wrongKind(field, value);
+        QByteArray bytes;
+        try {
+            bytes = text.encode(string);
+        } catch (const Error &error) {
+            throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+        }
+        if (bytes.contains('\0'))
+            throw Error(QStringLiteral("%1: text '%2' holds a NUL character")
+                            .arg(fieldSubject(field), string));
+        if (bytes.size() > field.size)
+            throw Error(QStringLiteral("%1: text '%2' takes %3 bytes, the field holds %4")
+                            .arg(fieldSubject(field), string)
+                            .arg(bytes.size())
+                            .arg(field.size));
+        std::memset(out, 0, size_t(size));
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    case FieldType::Date:
+        encodeInteger(dateOf(field, value).toJulianDay() - JulianDayOfDayZero, out, 4);
+        return;
+    case FieldType::Short:
+        encodeInteger(integerOf(field, value, std::numeric_limits<qint16>::max()), out, 2);
+        return;
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        encodeInteger(integerOf(field, value, std::numeric_limits<qint32>::max()), out, 4);
+        return;
+    case FieldType::Currency:
+    case FieldType::Number: {
+        const double number = numberOf(field, value);
+        if (!std::isfinite(number))
+            throw Error(QStringLiteral("%1: %2 is not a finite number")
+                            .arg(fieldSubject(field))
+                            .arg(number));
+        encodeDouble(number, out);
+        return;
+    }
+    case FieldType::Logical: {
+        bool truth = false;
+        if (value.typeId() == QMetaType::Bool) {
+            truth = value.toBool();
+        } else if (isText(value)) {
+            const QString word = value.toString().trimmed();
+            if (word.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0
+                || word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                truth = true;
+            else if (word.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0
+                     || word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                truth = false;
+            else
+                throw Error(QStringLiteral("%1: '%2' is not a logical value (T or F)")
+                                .arg(fieldSubject(field), value.toString()));
+        } else {
+            throw wrongKind(field, value);
+        }
+        out[0] = char(truth ? 0x81 : 0x80);
+        return;
+    }
+    case FieldType::Time: {
+        const QTime time = timeOf(field, value);
+        if (!time.isValid())
+            throw Error(QStringLiteral("%1: the time is not valid").arg(fieldSubject(field)));
+        encodeInteger(time.msecsSinceStartOfDay(), out, 4);
+        return;
+    }
+    case FieldType::Timestamp: {
+        const QDateTime dateTime = dateTimeOf(field, value);
+        // Zone-less: the wall-clock fields are stored as they are.
+        const QDate date = dateTime.date();
+        if (!dateTime.isValid() || date.year() < 1 || date.year() > 9999)
+            throw Error(QStringLiteral("%1: date-time '%2' is outside years 1 to 9999")
+                            .arg(fieldSubject(field), dateTime.toString(Qt::ISODateWithMs)));
+        const qint64 msecs = (date.toJulianDay() - JulianDayOfDayZero) * MSecsPerDay
+            + dateTime.time().msecsSinceStartOfDay();
+        encodeDouble(double(msecs), out);
+        return;
+    }
+    case FieldType::BCD: {
+        if (field.size < 0 || field.size > BcdDigits)
+            throw Error(QStringLiteral("%1: BCD field with %2 decimals")
+                            .arg(fieldSubject(field))
+                            .arg(field.size));
+        QString decimalText;
+        if (value.metaType() == QMetaType::fromType<Decimal>()) {
+            decimalText = value.value<Decimal>().text;
+        } else if (isText(value)) {
+            decimalText = value.toString();
+        } else if (isNumber(value)) {
+            const double number = value.toDouble();
+            if (!std::isfinite(number))
+                throw Error(QStringLiteral("%1: %2 is not a finite number")
+                                .arg(fieldSubject(field))
+                                .arg(number));
+            decimalText = QString::number(number, 'f', field.size);
+        } else {
+            throw wrongKind(field, value);
+        }
+        encodeBcd(field, decimalText, out);
+        return;
+    }
+    case FieldType::Bytes: {
+        if (value.typeId() != QMetaType::QByteArray)
+            throw wrongKind(field, value);
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.size() > field.size)
+            throw Error(QStringLiteral("%1: %2 bytes do not fit in a field of %3")
+                            .arg(fieldSubject(field))
+                            .arg(bytes.size())
+                            .arg(field.size));
+        std::memset(out, 0, size_t(size));
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+        throw Error(QStringLiteral("%1: %2 values are written with their .MB file, not in the "
+                                   "record alone")
+                        .arg(fieldSubject(field), typeName(field.type)));
+    }
+    throw Error(QStringLiteral("%1: field type %2 is not one the format defines")
+                    .arg(fieldSubject(field), hexByte(uchar(field.type))));
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,363 @@
+#include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
+#include "engine/paradox/table.h"
+
+#include "engine/error.h"
+
+#include <QDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <optional>
+
+namespace engine::paradox {
+
+namespace {
+
+constexpr int ShortLayoutEnd = 0x58;
+constexpr int LongLayoutEnd = 0x78;
+constexpr int MaxBlockKiB = 32;
+
+QString hexOffset(qsizetype offset)
+{
+    return QStringLiteral("0x%1").arg(offset, 0, 16);
+}
+
+// .PX, .Ynn and .YGn files keep the short layout and no field names at every level
+// (FORMAT.md 2 and 3.3).
+bool isIndexFile(int fileType)
+{
+    return fileType == 1 || fileType == 4 || fileType == 7;
+}
+
+bool isTableFile(int fileType)
+{
+    return fileType == 0 || fileType == 2;
+}
+
+// The stored size a field type requires, or nullopt when the size byte decides it.
+std::optional<int> fixedSize(FieldType type)
+{
+    switch (type) {
+    case FieldType::Date:
+    case FieldType::Long:
+    case FieldType::Time:
+    case FieldType::AutoInc:
+        return 4;
+    case FieldType::Short:
+        return 2;
+    case FieldType::Currency:
+    case FieldType::Number:
+    case FieldType::Timestamp:
+        return 8;
+    case FieldType::Logical:
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool knownType(quint8 code)
+{
+    switch (FieldType(code)) {
+    case FieldType::Alpha:
+    case FieldType::Date:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Currency:
+    case FieldType::Number:
+    case FieldType::Logical:
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::AutoInc:
+    case FieldType::BCD:
+    case FieldType::Bytes:
+        return true;
+    }
+    return false;
+}
+
+bool sizeFits(const FieldDesc &field)
+{
+    if (const auto fixed = fixedSize(field.type))
+        return field.size == *fixed;
+    switch (field.type) {
+    case FieldType::BCD:
+        return field.size >= 0 && field.size <= 32;
+    case FieldType::Memo:
+        return field.size >= 11; // a memo keeps at least one byte of leader
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+        return field.size >= 10;
+    default:
+        return field.size >= 1;
+    }
+}
+
+// Reads the header fields in bounds of `end` (the lesser of the header size and the bytes at
+// hand); every failure names the file and the offset.
+class HeaderCursor
+{
+public:
+    HeaderCursor(const QByteArray &bytes, qsizetype end, const QString &fileName)
+        : m_bytes(bytes)
+        , m_end(end)
+        , m_fileName(fileName)
+    {
+    }
+
+    void require(qsizetype offset, qsizetype size, const char *what) const
+    {
+        if (offset < 0 || size < 0 || offset + size > m_end)
+            throw FormatError(QStringLiteral("%1: header ends early at offset %2 (%3)")
+                                  .arg(m_fileName, hexOffset(qMin(offset, m_end)),
+                                       QLatin1String(what)));
+    }
+    quint8 u8(qsizetype offset) const { return quint8(m_bytes[offset]); }
+    quint16 u16(qsizetype offset) const
+    {
+        return qFromLittleEndian<quint16>(m_bytes.constData() + offset);
+    }
+    quint32 u32(qsizetype offset) const
+    {
+        return qFromLittleEndian<quint32>(m_bytes.constData() + offset);
+    }
+    // A NUL-terminated string starting at `offset`; returns its length without the NUL.
+    qsizetype terminated(qsizetype offset, const char *what) const
+    {
+        require(offset, 1, what);
+        const void *nul = std::memchr(m_bytes.constData() + offset, 0, size_t(m_end - offset));
+        if (!nul)
+            throw FormatError(QStringLiteral("%1: %2 at offset %3 runs past the header")
+                                  .arg(m_fileName, QLatin1String(what), hexOffset(offset)));
+        return static_cast<const char *>(nul) - (m_bytes.constData() + offset);
+    }
+    const char *at(qsizetype offset) const { return m_bytes.constData() + offset; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_end;
+    const QString &m_fileName;
+};
+
+} // namespace
+
+int storedSize(const FieldDesc &field)
+{
+    return field.type == FieldType::BCD ? 17 : field.size;
+}
+
+namespace detail {
+
+int textCodePage(int headerCodePage, int codePageOverride)
+{
+    if (codePageOverride > 0)
+        return codePageOverride;
+    return headerCodePage > 0 ? headerCodePage : 437;
+}
+
+// Header layout (FORMAT.md 3): the fixed part 0x00-0x57, for level 4 and later tables the
+// extension 0x58-0x77, then the field descriptors {u8 type, u8 size}, a 4-byte pointer,
+// numFields 4-byte pointers, the table name (79 bytes, 261 at level 7), the NUL-terminated
+// field names, numFields u16 field numbers and the NUL-terminated sort-order name.
+TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int codePageOverride)
+{
+    auto fail = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
+
+    if (bytes.size() < ShortLayoutEnd)
+        throw fail(QStringLiteral("header ends early at offset %1 (fixed part)")
+                       .arg(hexOffset(bytes.size())));
+    HeaderCursor fixed(bytes, bytes.size(), fileName);
+
+    TableHeader header;
+    header.recordSize = fixed.u16(0x00);
+    header.headerSize = fixed.u16(0x02);
+    header.fileType = fixed.u8(0x04);
+    const int blockKiB = fixed.u8(0x05);
+    header.numRecords = fixed.u32(0x06);
+    header.usedBlocks = fixed.u16(0x0A);
+    header.fileBlocks = fixed.u16(0x0C);
+    header.firstBlock = fixed.u16(0x0E);
+    header.lastBlock = fixed.u16(0x10);
+    const int numFields = fixed.u16(0x21);
+    header.primaryKeyFields = fixed.u16(0x23);
+    header.fileVersion = fixed.u8(0x39);
+    header.autoInc = fixed.u32(0x49);
+    header.firstFreeBlock = fixed.u16(0x4D);
+
+    if (header.fileVersion < 3 || header.fileVersion > 12)
+        throw fail(QStringLiteral("version byte %1 at offset 0x39 is not a known table level")
+                       .arg(header.fileVersion));
+    if (header.fileType > 8)
+        throw fail(QStringLiteral("file type %1 at offset 0x4 is not one the format defines")
+                       .arg(header.fileType));
+    if (blockKiB < 1 || blockKiB > MaxBlockKiB)
+        throw fail(QStringLiteral("block size %1 KiB at offset 0x5 is out of range")
+                       .arg(blockKiB));
+    header.blockSize = blockKiB * 1024;
+
+    const bool longLayout = header.fileVersion >= 5 && !isIndexFile(header.fileType);
+    const int descriptorStart = longLayout ? LongLayoutEnd : ShortLayoutEnd;
+    if (header.headerSize < descriptorStart)
+        throw fail(QStringLiteral("header size %1 at offset 0x2 is smaller than its fixed part")
+                       .arg(header.headerSize));
+    if (bytes.size() < header.headerSize)
+        throw fail(QStringLiteral("header ends early at offset %1, it declares %2 bytes")
+                       .arg(hexOffset(bytes.size()))
+                       .arg(header.headerSize));
+    HeaderCursor cursor(bytes, header.headerSize, fileName);
+
+    if (longLayout) {
+        header.codePage = cursor.u16(0x6A);
+        header.encrypted = cursor.u32(0x5C) != 0;
+    } else {
+        header.encrypted = cursor.u32(0x25) != 0;
+    }
+
+    if (numFields < 1)
+        throw fail(QStringLiteral("field count 0 at offset 0x21"));
+    if (header.primaryKeyFields > numFields)
+        throw fail(QStringLiteral("%1 key fields at offset 0x23 but only %2 fields")
+                       .arg(header.primaryKeyFields)
+                       .arg(numFields));
+    if (header.recordSize < 1 || header.recordSize > header.blockSize - 6)
+        throw fail(QStringLiteral("record size %1 at offset 0x0 does not fit a block of %2 bytes")
+                       .arg(header.recordSize)
+                       .arg(header.blockSize));
+    if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
+        throw fail(QStringLiteral("first block %1 or last block %2 is beyond the %3 blocks of the "
+                                  "file")
+                       .arg(header.firstBlock)
+                       .arg(header.lastBlock)
+                       .arg(header.fileBlocks));
+    if (header.numRecords > 0 && header.firstBlock == 0)
+        throw fail(QStringLiteral("%1 records but no first block").arg(header.numRecords));
+
+    cursor.require(descriptorStart, qsizetype(numFields) * 2, "field descriptors");
+    header.fields.reserve(numFields);
+    int sum = 0;
+    for (int i = 0; i < numFields; ++i) {
+        const qsizetype offset = descriptorStart + 2 * i;
+        const quint8 code = cursor.u8(offset);
+        if (!knownType(code))
+            throw fail(QStringLiteral("field %1 has type 0x%2 at offset %3, not one the format "
+                                      "defines")
+                           .arg(i + 1)
+                           .arg(code, 2, 16, QLatin1Char('0'))
+                           .arg(hexOffset(offset)));
+        FieldDesc field;
+        field.type = FieldType(code);
+        field.size = cursor.u8(offset + 1);
+        if (!sizeFits(field))
+            throw fail(QStringLiteral("field %1 has size %2 at offset %3, which its type 0x%4 "
+                                      "cannot take")
+                           .arg(i + 1)
+                           .arg(field.size)
+                           .arg(hexOffset(offset + 1))
+                           .arg(code, 2, 16, QLatin1Char('0')));
+        sum += storedSize(field);
+        header.fields.append(field);
+    }
+    if (isTableFile(header.fileType) ? sum != header.recordSize : sum > header.recordSize)
+        throw fail(QStringLiteral("fields take %1 bytes but the record size at offset 0x0 is %2")
+                       .arg(sum)
+                       .arg(header.recordSize));
+
+    qsizetype offset = descriptorStart + qsizetype(numFields) * 2;
+    if (!isIndexFile(header.fileType)) {
+        offset += 4 + qsizetype(numFields) * 4;
+        offset += header.fileVersion >= 12 ? 261 : 79;
+        cursor.require(offset, 0, "table name");
+
+        std::optional<TextCodec> codec;
+        const int namesCodePage = textCodePage(header.codePage, codePageOverride);
+        for (int i = 0; i < numFields; ++i) {
+            const qsizetype length = cursor.terminated(offset, "field name");
+            const QByteArrayView name(cursor.at(offset), length);
+            bool ascii = true;
+            for (char c : name)
+                ascii = ascii && uchar(c) < 0x80;
+            if (ascii) {
+                header.fields[i].name = QString::fromLatin1(name);
+            } else {
+                try {
+                    if (!codec)
+                        codec.emplace(namesCodePage);
+                    header.fields[i].name = codec->decode(name);
+                } catch (const Error &error) {
+                    throw fail(QStringLiteral("field name %1 at offset %2: %3")
+                                   .arg(i + 1)
+                                   .arg(hexOffset(offset))
+                                   .arg(error.message()));
+                }
+            }
+            offset += length + 1;
+        }
+
+        // Encrypted tables keep extra bytes before the field numbers; what follows is not
+        // needed to refuse them.
+        if (header.fileVersion >= 5 && !header.encrypted) {
+            offset += qsizetype(numFields) * 2;
+            const qsizetype length = cursor.terminated(offset, "sort-order name");
+            header.sortOrderName = QString::fromLatin1(cursor.at(offset), length);
+        }
+    }
+    return header;
+}
+
+} // namespace detail
+
+TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName)
+{
+    return detail::decodeHeader(bytes, fileName, 0);
+}
+
+QString findFile(const QString &directory, const QString &name)
+{
+    // Only a plain file name can match: a separator or ".." never reaches outside the folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    const QDir dir(directory);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
+engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options)
+{
+    switch (field.type) {
+    case FieldType::Alpha: return ColumnKind::String;
+    case FieldType::Date: return ColumnKind::Date;
+    case FieldType::Short: return ColumnKind::SmallInt;
+    case FieldType::Long: return ColumnKind::Integer;
+    case FieldType::Currency: return ColumnKind::Currency;
+    case FieldType::Number: return ColumnKind::Float;
+    case FieldType::Logical: return ColumnKind::Boolean;
+    case FieldType::Memo: return ColumnKind::Memo;
+    case FieldType::Blob: return ColumnKind::Blob;
+    case FieldType::FmtMemo: return ColumnKind::FmtMemo;
+    case FieldType::Ole: return ColumnKind::Ole;
+    case FieldType::Graphic: return ColumnKind::Graphic;
+    case FieldType::Time: return ColumnKind::Time;
+    case FieldType::Timestamp: return ColumnKind::DateTime;
+    case FieldType::AutoInc: return ColumnKind::AutoInc;
+    case FieldType::BCD: return options.bcdAsDecimal ? ColumnKind::BCD : ColumnKind::Float;
+    case FieldType::Bytes: return ColumnKind::Bytes;
+    }
+    return ColumnKind::Bytes;
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,16 @@
+#pragma once
+// What the Paradox reader, appender and index code share beyond table.h: the header decoder
+// that takes the code page override into account, and the code page text is read in. Not
+// for use outside engine/paradox.
+#include "engine/paradox/table.h"
+
+namespace engine::paradox::detail {
+
+// The code page a table's text is in: the override, else the header's, else 437 (level 3
+// tables keep none; one level 4+ table seen holds 0).
+int textCodePage(int headerCodePage, int codePageOverride);
+
+// decodeHeader() with the field names read in textCodePage(header's, codePageOverride).
+TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int codePageOverride);
+
+} // namespace engine::paradox::detail
