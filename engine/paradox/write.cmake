@@ -1,2 +1,5 @@
 target_sources(engine PRIVATE
+    paradox/appender.cpp
+    paradox/create.cpp
+    paradox/write_io.cpp
 )

@@ -1,0 +1,527 @@
+#include "engine/paradox/table.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
+#include "engine/paradox/write_access.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine::paradox {
+
+AppendWriteHook appendWriteHook = nullptr;
+
+namespace {
+
+using namespace layout;
+
+QString tableName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool isBlob(FieldType type)
+{
+    switch (type) {
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The counters of the header that an append reads and writes, taken from the bytes read
+// under the lock.
+struct Counters
+{
+    quint32 numRecords = 0;
+    int usedBlocks = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+    int lastBlock = 0;
+    int maxBlocks = 0;
+    quint8 changeCount = 0;
+    quint32 autoInc = 0;
+    int firstFreeBlock = 0;
+
+    static Counters from(const QByteArray &fixed)
+    {
+        Counters c;
+        c.numRecords = u32At(fixed, NumRecords);
+        c.usedBlocks = u16At(fixed, NextBlock);
+        c.fileBlocks = u16At(fixed, FileBlocks);
+        c.firstBlock = u16At(fixed, FirstBlock);
+        c.lastBlock = u16At(fixed, LastBlock);
+        c.maxBlocks = u16At(fixed, MaxBlocks);
+        c.changeCount = quint8(fixed.at(ChangeCount1));
+        c.autoInc = u32At(fixed, AutoInc);
+        c.firstFreeBlock = u16At(fixed, FirstFreeBlock);
+        return c;
+    }
+    bool operator==(const Counters &) const = default;
+};
+
+} // namespace
+
+QStringList indexAndCheckFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString base = QRegularExpression::escape(info.completeBaseName());
+    static const QString suffixes = QStringLiteral("(PX|VAL|[XY][0-9A-F]{2}|[XY]G[0-9A-F])");
+    const QRegularExpression pattern(QStringLiteral("^%1\\.%2$").arg(base, suffixes),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        if (pattern.match(name).hasMatch())
+            found << name;
+    }
+    return found;
+}
+
+void checkAppendable(const QString &path, const TableHeader &header,
+                     const QByteArray &headerBytes)
+{
+    const QString table = tableName(path);
+    if (header.fileType != 2 || header.primaryKeyFields > 0)
+        throw Error(QStringLiteral("%1: cannot append to a keyed table: rows must go in key order "
+                                   "and the primary index must follow them")
+                            .arg(table));
+    if (header.encrypted)
+        throw Error(QStringLiteral("%1: cannot append to an encrypted table").arg(table));
+    if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
+        throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
+    const QStringList companions = indexAndCheckFiles(path);
+    if (!companions.isEmpty())
+        throw Error(QStringLiteral("%1: cannot append while %2 exists: indexes and validity "
+                                   "checks are not maintained yet, and the row would leave them "
+                                   "stale")
+                            .arg(table, companions.join(QStringLiteral(", "))));
+}
+
+struct TableAppender::Impl
+{
+    QString path;
+    QString name; // file name, the subject of messages
+    OpenOptions options;
+    TableHeader header;
+    std::optional<TextCodec> codec;
+    int fd = -1;
+    int blobFd = -1; // the .MB, locked with the table while it exists
+    int autoIncField = -1;
+    int capacity = 0; // records per block
+
+    // What the last append under our lock left: while the header's counters still read the
+    // same, nobody else has committed a row since, and recordsBeforeLast still holds.
+    std::optional<Counters> known;
+    quint32 recordsBeforeLast = 0; // rows in the chain before the last block
+
+    // A destructor cannot report a failed sync; close() does.
+    ~Impl()
+    {
+        if (fd >= 0)
+            ::fsync(fd);
+        if (blobFd >= 0)
+            ::fsync(blobFd);
+        release();
+    }
+
+    void release() noexcept
+    {
+        if (blobFd >= 0)
+            ::close(blobFd);
+        if (fd >= 0)
+            ::close(fd);
+        fd = blobFd = -1;
+    }
+
+    qint64 blockOffset(int block) const
+    {
+        return qint64(header.headerSize) + qint64(block - 1) * header.blockSize;
+    }
+
+    int storedCount(int block) const
+    {
+        char bytes[BlockHeaderSize];
+        io::readAt(fd, blockOffset(block), bytes, BlockHeaderSize, path);
+        const int addDataSize = qint16(u16At(bytes + BlockAddDataSize));
+        if (addDataSize < 0)
+            return 0;
+        return addDataSize / header.recordSize + 1;
+    }
+
+    int nextOf(int block) const
+    {
+        char bytes[2];
+        io::readAt(fd, blockOffset(block) + BlockNext, bytes, 2, path);
+        return u16At(bytes);
+    }
+
+    // The header bytes that must not change while the table is open: sizes, type, key,
+    // encryption, protection, level and field count. Another program restructuring the table
+    // between two appends makes the next one stop.
+    static QByteArray structure(const QByteArray &fixed)
+    {
+        QByteArray bytes = fixed.left(MaxTableSize + 1);
+        bytes += fixed.mid(NumFields, SortOrder - NumFields);
+        bytes += fixed.mid(WriteProtected, 2);
+        if (fixed.size() >= LongLayoutSize)
+            bytes += fixed.mid(0x5C, 4); // encryption2 of the long layout
+        return bytes;
+    }
+    QByteArray openedStructure;
+
+    [[noreturn]] void inconsistent(const QString &what) const
+    {
+        throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
+    }
+
+    // Walks the chain from the first block to the header's last block and counts the rows
+    // before the last one. Only non-last blocks are trusted: their counts were committed by
+    // a later header write. The last block's own count may be one too high after an append
+    // that died before its header write (see append()).
+    quint32 countBeforeLast(const Counters &c) const
+    {
+        quint64 before = 0;
+        int block = c.firstBlock;
+        for (int steps = 0; block != c.lastBlock; ++steps) {
+            if (block < 1 || block > c.fileBlocks || steps >= c.fileBlocks)
+                inconsistent(QStringLiteral("the block chain from block %1 does not reach the "
+                                            "last block %2")
+                                     .arg(c.firstBlock)
+                                     .arg(c.lastBlock));
+            before += storedCount(block);
+            block = nextOf(block);
+        }
+        if (before > c.numRecords)
+            inconsistent(QStringLiteral("the blocks hold more records than the %1 the header "
+                                        "counts")
+                                 .arg(c.numRecords));
+        return quint32(before);
+    }
+
+    QByteArray encodeRecord(const QVariantList &values) const;
+    void encodeBlob(const FieldDesc &field, const QVariant &value, char *out) const;
+    void appendLocked(QByteArray record);
+    void write(qint64 offset, const QByteArray &bytes, int &writeNumber) const
+    {
+        io::writeAt(fd, offset, bytes, path);
+        ++writeNumber;
+        if (appendWriteHook)
+            appendWriteHook(writeNumber);
+    }
+};
+
+TableAppender::TableAppender(const QString &path, const OpenOptions &options)
+    : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->name = tableName(path);
+    d->options = options;
+    d->fd = io::openFile(path, O_RDWR);
+
+    io::FileLock lock(d->fd, path);
+    const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
+    const int headerSize = u16At(fixed, HeaderSize);
+    const QByteArray headerBytes
+            = headerSize > FixedPartSize ? io::readAt(d->fd, 0, headerSize, path) : fixed;
+    d->header = detail::decodeHeader(headerBytes, d->name, options.codePageOverride);
+    checkAppendable(path, d->header, headerBytes);
+    d->openedStructure = Impl::structure(headerBytes.left(LongLayoutSize));
+
+    const TableHeader &h = d->header;
+    if (h.recordSize <= 0 || h.blockSize < BlockHeaderSize + h.recordSize)
+        throw FormatError(QStringLiteral("%1: record size %2 does not fit a block of %3 bytes")
+                                  .arg(d->name)
+                                  .arg(h.recordSize)
+                                  .arg(h.blockSize));
+    d->capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
+    for (int i = 0; i < h.fields.size(); ++i) {
+        if (h.fields.at(i).type == FieldType::AutoInc)
+            d->autoIncField = i;
+    }
+    d->codec.emplace(detail::textCodePage(h.codePage, options.codePageOverride));
+
+    const QString blobName = QFileInfo(path).completeBaseName() + QStringLiteral(".MB");
+    const QString blobPath = findFile(QFileInfo(path).absolutePath(), blobName);
+    if (!blobPath.isEmpty())
+        d->blobFd = io::openFile(blobPath, O_RDWR);
+}
+
+TableAppender::~TableAppender() = default;
+
+const TableHeader &TableAppender::header() const
+{
+    return d->header;
+}
+
+engine::ColumnList TableAppender::columns() const
+{
+    engine::ColumnList list;
+    for (const FieldDesc &field : d->header.fields) {
+        engine::ColumnInfo column;
+        column.name = field.name;
+        column.kind = columnKind(field, d->options);
+        if (field.type == FieldType::Alpha || field.type == FieldType::Bytes
+            || field.type == FieldType::BCD)
+            column.size = field.size;
+        list << column;
+    }
+    return list;
+}
+
+QVariantList TableAppender::newRecord() const
+{
+    QVariantList values;
+    for (qsizetype i = 0; i < d->header.fields.size(); ++i)
+        values << QVariant();
+    return values;
+}
+
+// A blob field holds a leader of size - 10 bytes and a 10-byte descriptor (FORMAT.md 5.9).
+// A value that fits the leader lives there entirely, with block offset 0. A larger one would
+// need a block of the .MB file, which this appender does not write yet; it refuses such a
+// value before anything is written.
+void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &value,
+                                     char *out) const
+{
+    const int size = storedSize(field);
+    std::memset(out, 0, size);
+    if (!value.isValid() || value.isNull())
+        return;
+    QByteArray bytes;
+    if (value.typeId() == QMetaType::QByteArray)
+        bytes = value.toByteArray();
+    else if (value.typeId() == QMetaType::QString
+             && (field.type == FieldType::Memo || field.type == FieldType::FmtMemo))
+        bytes = codec->encode(value.toString());
+    else
+        throw Error(QStringLiteral("%1: field '%2' takes text or bytes, not a %3")
+                            .arg(name, field.name, QString::fromLatin1(value.typeName())));
+    const int leader = size - 10;
+    if (bytes.size() > leader)
+        throw Error(QStringLiteral("%1: value of field '%2' is %3 bytes, more than the %4 its "
+                                   "leader holds: values kept in the .MB file are not written")
+                            .arg(name, field.name)
+                            .arg(bytes.size())
+                            .arg(leader));
+    std::memcpy(out, bytes.constData(), bytes.size());
+    putU32(out + leader + 4, quint32(bytes.size()));
+}
+
+QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
+{
+    const QList<FieldDesc> &fields = header.fields;
+    if (values.size() != fields.size())
+        throw Error(QStringLiteral("%1: a record has %2 fields, not %3")
+                            .arg(name)
+                            .arg(fields.size())
+                            .arg(values.size()));
+    QByteArray record(header.recordSize, '\0');
+    int offset = 0;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDesc &field = fields.at(i);
+        const QVariant &value = values.at(i);
+        const int size = storedSize(field);
+        if (offset + size > record.size())
+            throw FormatError(QStringLiteral("%1: the fields take more than the record size %2")
+                                      .arg(name)
+                                      .arg(header.recordSize));
+        char *out = record.data() + offset;
+        if (field.type == FieldType::AutoInc) {
+            // The table hands out the value under the lock; a value from the caller would
+            // break the counter's promise of unique, increasing numbers.
+            if (value.isValid() && !value.isNull())
+                throw Error(QStringLiteral("%1: field '%2' is an autoincrement field; the table "
+                                           "assigns its value")
+                                    .arg(name, field.name));
+        } else if (isBlob(field.type)) {
+            encodeBlob(field, value, out);
+        } else {
+            try {
+                encodeField(field, value, out, *codec);
+            } catch (const Error &error) {
+                throw Error(QStringLiteral("%1: %2").arg(name, error.message()));
+            }
+        }
+        offset += size;
+    }
+    return record;
+}
+
+void TableAppender::append(const QVariantList &values)
+{
+    if (d->fd < 0)
+        throw Error(QStringLiteral("%1: the table is closed").arg(d->name));
+    // Every value is encoded before the lock is taken and before anything is written.
+    QByteArray record = d->encodeRecord(values);
+    io::FileLock lock(d->fd, d->path);
+    std::optional<io::FileLock> blobLock;
+    if (d->blobFd >= 0)
+        blobLock.emplace(d->blobFd, d->path);
+    d->appendLocked(std::move(record));
+}
+
+// The write order that keeps a table whole if the process dies between any two writes. The
+// header's numRecords is the commit point: readers (ours and pxlib) take that many records in
+// chain order and look no further, so whatever lies past them is invisible.
+//
+//   existing block                       new block
+//   1. pad a short last block (if any)   1. pad a short last block (if any)
+//   2. the record into the free slot     2. the whole new block: header (next 0, prev = old
+//                                           last, addDataSize 0) and record, past fileBlocks
+//   3. the block's addDataSize           3. the old last block's next link (not for an
+//                                           empty table)
+//   4. the header, 0x06..0x4C, in one write: numRecords, block counters, first/last block,
+//      changeCount1, maxBlocks, autoInc
+//
+// After 2 the new bytes are in no counted place. After 3 the last block counts one record
+// more, or links one block more, than numRecords covers, and readers stop before it. An
+// append after a crash recomputes the last block's true count as numRecords minus the rows
+// before it, so it overwrites the unfinished slot or block instead of trusting the count left
+// behind. A single 71-byte write inside the first sector either happens or does not.
+void TableAppender::Impl::appendLocked(QByteArray record)
+{
+    QByteArray fixed = io::readAt(fd, 0, LongLayoutSize, path);
+    if (structure(fixed) != openedStructure)
+        throw Error(QStringLiteral("%1: the table's structure changed since it was opened")
+                            .arg(name));
+
+    const Counters c = Counters::from(fixed);
+    const bool emptyChain = c.firstBlock == 0;
+    quint32 before = 0;
+    if (!emptyChain) {
+        if (known && *known == c)
+            before = recordsBeforeLast;
+        else
+            before = countBeforeLast(c);
+    }
+    const quint32 inLast = c.numRecords - before;
+    if (!emptyChain) {
+        // The stored count is the true one, or one more when an append died before its
+        // header write; anything else means the header and the blocks disagree.
+        const qint64 stored = storedCount(c.lastBlock);
+        if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
+            inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
+                                        "for it")
+                                 .arg(c.lastBlock)
+                                 .arg(stored)
+                                 .arg(inLast));
+    } else if (c.numRecords != 0) {
+        inconsistent(QStringLiteral("the header counts %1 records but no first block")
+                             .arg(c.numRecords));
+    }
+    if (c.numRecords == std::numeric_limits<quint32>::max())
+        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(name));
+
+    Counters n = c;
+    n.numRecords = c.numRecords + 1;
+    n.changeCount = quint8(c.changeCount + 1);
+    if (autoIncField >= 0) {
+        if (c.autoInc >= quint32(std::numeric_limits<qint32>::max()))
+            throw Error(QStringLiteral("%1: the autoincrement counter of field '%2' is at its "
+                                       "largest value")
+                                .arg(name, header.fields.at(autoIncField).name));
+        n.autoInc = c.autoInc + 1;
+        int offset = 0;
+        for (int i = 0; i < autoIncField; ++i)
+            offset += storedSize(header.fields.at(i));
+        encodeField(header.fields.at(autoIncField), QVariant(qint64(n.autoInc)),
+                    record.data() + offset, *codec);
+    }
+
+    const bool newBlock = emptyChain || inLast >= quint32(capacity);
+    int block = c.lastBlock;
+    if (newBlock) {
+        if (c.fileBlocks >= 0xFFFF || c.usedBlocks >= 0xFFFF || c.maxBlocks >= 0xFFFF)
+            throw Error(QStringLiteral("%1: the table has the most blocks it can (65535)")
+                                .arg(name));
+        // Always a fresh block past the counted ones, the path the engine itself takes; the
+        // free list is left alone. A block left there by an unfinished append is overwritten.
+        block = c.fileBlocks + 1;
+        n.usedBlocks = c.usedBlocks + 1;
+        n.fileBlocks = c.fileBlocks + 1;
+        n.maxBlocks = c.maxBlocks + 1;
+        n.lastBlock = block;
+        if (emptyChain)
+            n.firstBlock = block;
+    }
+
+    int writeNumber = 0;
+    // A table may end inside its last counted block (FORMAT.md 6, "short last block"); zeros
+    // up to that block's end first, so that the file never has a hole in a counted block.
+    if (c.fileBlocks > 0) {
+        const qint64 countedEnd = blockOffset(c.fileBlocks) + header.blockSize;
+        const qint64 size = io::fileSize(fd, path);
+        if (size < countedEnd)
+            write(size, QByteArray(countedEnd - size, '\0'), writeNumber);
+    }
+    if (newBlock) {
+        QByteArray bytes(header.blockSize, '\0');
+        putU16(bytes.data() + BlockNext, 0);
+        putU16(bytes.data() + BlockPrev, emptyChain ? 0 : c.lastBlock);
+        putU16(bytes.data() + BlockAddDataSize, 0);
+        std::memcpy(bytes.data() + BlockHeaderSize, record.constData(), record.size());
+        write(blockOffset(block), bytes, writeNumber);
+        if (!emptyChain) {
+            QByteArray link(2, '\0');
+            putU16(link.data(), block);
+            write(blockOffset(c.lastBlock) + BlockNext, link, writeNumber);
+        }
+    } else {
+        write(blockOffset(block) + BlockHeaderSize + qint64(inLast) * header.recordSize, record,
+              writeNumber);
+        QByteArray addDataSize(2, '\0');
+        putU16(addDataSize.data(), quint16(qint16(inLast * header.recordSize)));
+        write(blockOffset(block) + BlockAddDataSize, addDataSize, writeNumber);
+    }
+
+    char *p = fixed.data();
+    putU32(p + NumRecords, n.numRecords);
+    putU16(p + NextBlock, n.usedBlocks);
+    putU16(p + FileBlocks, n.fileBlocks);
+    putU16(p + FirstBlock, n.firstBlock);
+    putU16(p + LastBlock, n.lastBlock);
+    p[ChangeCount1] = char(n.changeCount);
+    putU16(p + MaxBlocks, n.maxBlocks);
+    putU32(p + AutoInc, n.autoInc);
+    write(CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart), writeNumber);
+
+    known = n;
+    recordsBeforeLast = newBlock ? (emptyChain ? 0 : c.numRecords) : before;
+    header.numRecords = n.numRecords;
+    header.usedBlocks = n.usedBlocks;
+    header.fileBlocks = n.fileBlocks;
+    header.firstBlock = n.firstBlock;
+    header.lastBlock = n.lastBlock;
+    header.autoInc = n.autoInc;
+}
+
+void TableAppender::close()
+{
+    if (d->fd < 0)
+        return;
+    const auto release = qScopeGuard([this] { d->release(); });
+    io::syncFile(d->fd, d->path);
+    if (d->blobFd >= 0)
+        io::syncFile(d->blobFd, d->path);
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,125 @@
+#include "engine/paradox/write_io.h"
+
+#include "engine/error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine::paradox::io {
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+int openFile(const QString &path, int flags, int mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
+    return fd;
+}
+
+void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            throw Error(QStringLiteral("cannot write '%1' at offset 0x%2: %3")
+                                .arg(path, QString::number(offset, 16), systemText(error)));
+        }
+        data += n;
+        offset += n;
+        size -= n;
+    }
+}
+
+void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(QStringLiteral("cannot read '%1' at offset 0x%2: %3")
+                                .arg(path, QString::number(offset, 16), systemText(errno)));
+        if (n == 0)
+            throw FormatError(QStringLiteral("%1: file ends early at offset 0x%2")
+                                      .arg(path, QString::number(offset, 16)));
+        data += n;
+        offset += n;
+        size -= n;
+    }
+}
+
+QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    readAt(fd, offset, bytes.data(), size, path);
+    return bytes;
+}
+
+qint64 fileSize(int fd, const QString &path)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    return st.st_size;
+}
+
+void syncFile(int fd, const QString &path)
+{
+    if (::fsync(fd) != 0)
+        throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
+}
+
+FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // to the end of the file, however far it grows
+#ifdef F_OFD_SETLKW
+    const int command = F_OFD_SETLKW;
+#else
+    const int command = F_SETLKW;
+#endif
+    while (::fcntl(fd, command, &lock) != 0) {
+        if (errno != EINTR)
+            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+    }
+}
+
+FileLock::~FileLock()
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    ::fcntl(m_fd, F_OFD_SETLK, &lock);
+#else
+    ::fcntl(m_fd, F_SETLK, &lock);
+#endif
+}
+
+} // namespace engine::paradox::io

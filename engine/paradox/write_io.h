@@ -1,0 +1,43 @@
+#pragma once
+// Plain POSIX file access for the Paradox writers: positioned writes that go straight to the
+// operating system (no buffering of ours) and whole-file locks. Private to engine/paradox.
+// Every failure raises engine::Error carrying the system's text.
+#include <QByteArray>
+#include <QString>
+
+namespace engine::paradox::io {
+
+// Opens `path` with open(2) flags; throws "cannot open '<path>': <reason>".
+int openFile(const QString &path, int flags, int mode = 0644);
+
+// Writes all of `size` bytes at `offset`, retrying short writes and interrupted calls.
+void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path);
+inline void writeAt(int fd, qint64 offset, const QByteArray &data, const QString &path)
+{
+    writeAt(fd, offset, data.constData(), data.size(), path);
+}
+
+// Reads exactly `size` bytes at `offset`; throws when the file ends first, naming the offset.
+void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path);
+QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path);
+
+qint64 fileSize(int fd, const QString &path);
+void syncFile(int fd, const QString &path);
+
+// Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
+// the system has them: they conflict with classic fcntl locks of other programs, but, unlike
+// those, are not dropped when this process closes some other descriptor of the same file (a
+// TableReader of the same table, say), and they exclude two appenders in one process too.
+class FileLock
+{
+public:
+    FileLock(int fd, const QString &path); // blocks until granted
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace engine::paradox::io
