@@ -409,7 +409,11 @@ QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &
         const qsizetype length = nul ? static_cast<const uchar *>(nul) - bytes : field.size;
         if (length == 0)
             return {};
-        return text.decode(QByteArrayView(data, length));
+        try {
+            return text.decode(QByteArrayView(data, length));
+        } catch (const Error &error) {
+            throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+        }
     }
     case FieldType::Date: {
         if (allZero(bytes, 4))
@@ -479,8 +483,13 @@ QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &
             throw Error(QStringLiteral("%1: the %2 value of %3 bytes is kept in the .MB file")
                             .arg(fieldSubject(field), typeName(field.type))
                             .arg(ref.length));
-        if (field.type == FieldType::Memo)
-            return text.decode(QByteArrayView(data, ref.length));
+        if (field.type == FieldType::Memo) {
+            try {
+                return text.decode(QByteArrayView(data, ref.length));
+            } catch (const Error &error) {
+                throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+            }
+        }
         return QByteArray(data, ref.length);
     }
     }
@@ -628,13 +637,20 @@ QDateTime dateTimeOf(const FieldDesc &field, const QVariant &value)
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     if (isText(value)) {
+        // Date and time apart, so no local-time rule can move a zone-less value.
         const QString text = value.toString().trimmed();
-        QDateTime dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        if (!dateTime.isValid())
-            dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dateTime.isValid())
-            dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!dateTime.isValid())
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        QTime time(0, 0);
+        if (text.size() > 10) {
+            const QString rest = text.mid(11);
+            time = QTime::fromString(rest, QStringLiteral("HH:mm:ss.zzz"));
+            if (!time.isValid())
+                time = QTime::fromString(rest, QStringLiteral("HH:mm:ss"));
+            if (text.at(10) != QLatin1Char(' ') && text.at(10) != QLatin1Char('T'))
+                time = QTime();
+        }
+        const QDateTime dateTime(date, time, Qt::UTC);
+        if (!date.isValid() || !time.isValid())
             throw Error(QStringLiteral("%1: '%2' is not a date-time (YYYY-MM-DD HH:MM:SS.mmm)")
                             .arg(fieldSubject(field), value.toString()));
         return dateTime;

@@ -1,4 +1,5 @@
 target_sources(engine PRIVATE
     paradox/codec.cpp
     paradox/format.cpp
+    paradox/reader.cpp
 )

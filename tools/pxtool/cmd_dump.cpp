@@ -1,0 +1,71 @@
+#include "tools/pxtool/commands.h"
+#include "tools/pxtool/csv.h"
+
+#include "engine/paradox/table.h"
+
+namespace pxtool {
+
+int runDump(const QStringList &arguments)
+{
+    const Command &self = command("dump");
+    if (wantsHelp(arguments)) {
+        writeOut(usage(self, QStringLiteral(
+                                 "Writes the records as CSV (RFC 4180, UTF-8, CRLF line ends): a "
+                                 "header row of field names,\nthen one line per record in the "
+                                 "table's own order. Numbers in the shortest form that\nreads "
+                                 "back to the same value, dates YYYY-MM-DD, times HH:MM:SS.mmm, "
+                                 "timestamps\nYYYY-MM-DD HH:MM:SS.mmm, logicals T/F, memos as "
+                                 "text, other blobs and bytes as lowercase\nhex; an empty "
+                                 "unquoted field is NULL.\n\n"
+                                 "  --codepage N  read the text in code page N instead of the "
+                                 "header's\n"))
+                     .toUtf8());
+        return 0;
+    }
+    QStringList files;
+    engine::paradox::OpenOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        QString codePage;
+        if (argument == QLatin1String("--codepage")) {
+            if (i + 1 == arguments.size())
+                throw UsageError(QStringLiteral("--codepage needs a number"));
+            codePage = arguments.at(++i);
+        } else if (argument.startsWith(QLatin1String("--codepage="))) {
+            codePage = argument.mid(11);
+        } else if (argument.startsWith(QLatin1Char('-'))) {
+            throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
+        } else {
+            files.append(argument);
+            continue;
+        }
+        bool ok = false;
+        options.codePageOverride = codePage.toInt(&ok);
+        if (!ok || options.codePageOverride <= 0)
+            throw UsageError(QStringLiteral("code page '%1' is not a positive number").arg(codePage));
+    }
+    if (files.size() != 1)
+        throw UsageError(QStringLiteral("expects one FILE"));
+
+    engine::paradox::TableReader reader(files.first(), options);
+    const int fieldCount = int(reader.header().fields.size());
+    QList<QByteArray> line;
+    line.reserve(fieldCount);
+    for (const engine::paradox::FieldDesc &field : reader.header().fields)
+        line.append(csv::quote(field.name));
+    QByteArray out = csv::formatLine(line);
+    while (reader.next()) {
+        line.clear();
+        for (int i = 0; i < fieldCount; ++i)
+            line.append(csv::formatValue(reader.value(i)));
+        out += csv::formatLine(line);
+        if (out.size() > 1 << 16) {
+            writeOut(out);
+            out.clear();
+        }
+    }
+    writeOut(out);
+    return 0;
+}
+
+} // namespace pxtool

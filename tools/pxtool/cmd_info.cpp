@@ -1,0 +1,76 @@
+#include "tools/pxtool/commands.h"
+#include "tools/pxtool/field_types.h"
+
+#include "engine/paradox/table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace pxtool {
+
+// Reads the header alone, so an encrypted or damaged-beyond-the-header table still shows it.
+int runInfo(const QStringList &arguments)
+{
+    const Command &self = command("info");
+    if (wantsHelp(arguments)) {
+        writeOut(usage(self, QStringLiteral("Prints the table's level, code page, record count, "
+                                            "block size, whether it is keyed, and each field\n"
+                                            "with its name, type letter and size (decimals for "
+                                            "#).\n"))
+                     .toUtf8());
+        return 0;
+    }
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
+    }
+    if (arguments.size() != 1)
+        throw UsageError(QStringLiteral("expects one FILE"));
+    const QString path = arguments.first();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw engine::Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    QByteArray bytes = file.read(4);
+    const int headerSize = bytes.size() == 4 ? qFromLittleEndian<quint16>(bytes.constData() + 2) : 0;
+    file.seek(0);
+    bytes = file.read(qMax(headerSize, 0x78));
+    const engine::paradox::TableHeader header
+        = engine::paradox::decodeHeader(bytes, QFileInfo(path).fileName());
+
+    QString text;
+    text += QStringLiteral("Level: %1 (version byte %2)\n")
+                .arg(levelName(header.fileVersion))
+                .arg(header.fileVersion);
+    text += QStringLiteral("Code page: %1\n")
+                .arg(header.codePage ? QString::number(header.codePage)
+                                     : QStringLiteral("none stored"));
+    text += QStringLiteral("Records: %1\n").arg(header.numRecords);
+    text += QStringLiteral("Block size: %1 bytes\n").arg(header.blockSize);
+    text += QStringLiteral("Blocks: %1 (first %2, last %3)\n")
+                .arg(header.fileBlocks)
+                .arg(header.firstBlock)
+                .arg(header.lastBlock);
+    text += QStringLiteral("Keyed: %1\n")
+                .arg(header.primaryKeyFields > 0
+                         ? QStringLiteral("yes (%1 key fields)").arg(header.primaryKeyFields)
+                         : QStringLiteral("no"));
+    if (header.encrypted)
+        text += QStringLiteral("Encrypted: yes\n");
+    if (!header.sortOrderName.isEmpty())
+        text += QStringLiteral("Sort order: %1\n").arg(header.sortOrderName);
+    text += QStringLiteral("Fields: %1\n").arg(header.fields.size());
+    int number = 0;
+    for (const engine::paradox::FieldDesc &field : header.fields) {
+        text += QStringLiteral("  %1  %2  %3  %4\n")
+                    .arg(++number, 3)
+                    .arg(field.name.isEmpty() ? QStringLiteral("(no name)") : field.name, -25)
+                    .arg(typeLetter(field.type))
+                    .arg(field.size);
+    }
+    writeOut(text.toUtf8());
+    return 0;
+}
+
+} // namespace pxtool
