@@ -1,1 +1,7 @@
-
+# Keys, indexes, validity checks and lock files. The real tables are read in place from
+# ZE_SHARED_FIXTURES; cases that need them skip when it is absent.
+add_executable(tst_paradox_validity tst_paradox_validity.cpp)
+target_link_libraries(tst_paradox_validity PRIVATE engine Qt6::Test)
+target_compile_definitions(tst_paradox_validity PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME tst_paradox_validity COMMAND tst_paradox_validity)

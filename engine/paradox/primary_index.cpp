@@ -1,0 +1,233 @@
+#include "engine/paradox/primary_index.h"
+
+#include "engine/error.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace engine::paradox {
+
+namespace {
+
+using namespace layout;
+
+constexpr int IndexFileType = 1;
+constexpr int RootBlock = 0x1E; // u16
+constexpr int IndexLevels = 0x20; // u8
+constexpr int ShortDescriptors = 0x58;
+constexpr int IndexTailSize = 6; // block number, count, 0: three sign-flipped u16
+// A tree deeper than this over 65535 blocks can only be a loop.
+constexpr int MaxLevels = 16;
+
+// The 16-bit words of an index record are integers in the record encoding (FORMAT.md 5.1).
+int flippedU16(const char *p)
+{
+    const quint16 raw = quint16(quint8(p[0]) << 8 | quint8(p[1]));
+    return qint16(raw ^ 0x8000);
+}
+
+FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
+{
+    return FormatError(
+            QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+}
+
+} // namespace
+
+KeyOrder::KeyOrder(const QList<FieldDesc> &keyFields, const QString &sortOrderName)
+    : m_fields(keyFields)
+{
+    for (const FieldDesc &field : keyFields) {
+        m_keySize += storedSize(field);
+        if (field.type == FieldType::Alpha
+            && sortOrderName.compare(QLatin1String("ascii"), Qt::CaseInsensitive) != 0)
+            m_exact = false;
+    }
+}
+
+int KeyOrder::compare(const char *a, const char *b) const
+{
+    // Alpha bytes are NUL-padded, so a plain comparison of the whole field puts a prefix
+    // before its extensions, as the engine does; the other encodings sort bytewise by design.
+    return std::memcmp(a, b, size_t(m_keySize));
+}
+
+IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
+{
+    if (bytes.size() < ShortDescriptors)
+        throw formatError(fileName, QStringLiteral("header ends early"), bytes.size());
+    const char *p = bytes.constData();
+    IndexHeader h;
+    h.recordSize = u16At(p + RecordSize);
+    h.headerSize = u16At(p + HeaderSize);
+    const int fileType = quint8(p[FileType]);
+    if (fileType != IndexFileType)
+        throw formatError(fileName,
+                          QStringLiteral("file type %1 is not a primary index").arg(fileType),
+                          FileType);
+    h.blockSize = quint8(p[MaxTableSize]) * 1024;
+    if (h.blockSize == 0)
+        throw formatError(fileName, QStringLiteral("block size 0"), MaxTableSize);
+    h.numRecords = u32At(p + NumRecords);
+    h.usedBlocks = u16At(p + NextBlock);
+    h.fileBlocks = u16At(p + FileBlocks);
+    h.firstBlock = u16At(p + FirstBlock);
+    h.lastBlock = u16At(p + LastBlock);
+    h.rootBlock = u16At(p + RootBlock);
+    h.levels = quint8(p[IndexLevels]);
+    const int numFields = u16At(p + NumFields);
+    if (numFields == 0)
+        throw formatError(fileName, QStringLiteral("no key fields"), NumFields);
+    if (h.headerSize < ShortDescriptors + 2 * numFields)
+        throw formatError(fileName,
+                          QStringLiteral("header size %1 cannot hold %2 key fields")
+                                  .arg(h.headerSize)
+                                  .arg(numFields),
+                          HeaderSize);
+    if (bytes.size() < ShortDescriptors + 2 * numFields)
+        throw formatError(fileName, QStringLiteral("field descriptors end early"), bytes.size());
+    int keySize = 0;
+    for (int i = 0; i < numFields; ++i) {
+        FieldDesc field;
+        field.type = FieldType(quint8(p[ShortDescriptors + 2 * i]));
+        field.size = quint8(p[ShortDescriptors + 2 * i + 1]);
+        keySize += storedSize(field);
+        h.keyFields << field;
+    }
+    if (h.recordSize != keySize + IndexTailSize)
+        throw formatError(fileName,
+                          QStringLiteral("record size %1 is not the key's %2 bytes plus 6")
+                                  .arg(h.recordSize)
+                                  .arg(keySize),
+                          RecordSize);
+    if (h.blockSize < BlockHeaderSize + h.recordSize)
+        throw formatError(fileName,
+                          QStringLiteral("record size %1 does not fit a block of %2 bytes")
+                                  .arg(h.recordSize)
+                                  .arg(h.blockSize),
+                          MaxTableSize);
+    if (h.levels > MaxLevels)
+        throw formatError(fileName, QStringLiteral("%1 index levels").arg(h.levels), IndexLevels);
+    return h;
+}
+
+PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
+    : m_fileName(fileName), m_bytes(bytes), m_header(decodeIndexHeader(bytes, fileName))
+{
+    if (m_header.levels > 0 && (m_header.rootBlock < 1 || m_header.rootBlock > m_header.fileBlocks))
+        throw formatError(m_fileName,
+                          QStringLiteral("root block %1 is outside the %2 blocks of the file")
+                                  .arg(m_header.rootBlock)
+                                  .arg(m_header.fileBlocks),
+                          RootBlock);
+}
+
+PrimaryIndex PrimaryIndex::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+    return PrimaryIndex(bytes, QFileInfo(path).fileName());
+}
+
+QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
+{
+    const IndexHeader &h = m_header;
+    if (block < 1 || block > h.fileBlocks)
+        throw FormatError(QStringLiteral("%1: block %2 is outside the %3 blocks of the file")
+                                  .arg(m_fileName)
+                                  .arg(block)
+                                  .arg(h.fileBlocks));
+    const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
+    if (start + BlockHeaderSize > m_bytes.size())
+        throw formatError(m_fileName, QStringLiteral("block %1 ends early").arg(block),
+                          m_bytes.size());
+    const char *p = m_bytes.constData() + start;
+    const int addDataSize = qint16(u16At(p + BlockAddDataSize));
+    if (addDataSize < 0)
+        return {};
+    const int capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
+    if (addDataSize % h.recordSize != 0 || addDataSize / h.recordSize + 1 > capacity)
+        throw formatError(m_fileName,
+                          QStringLiteral("block %1 counts %2 bytes of records, not a whole "
+                                         "number of %3-byte records that fit")
+                                  .arg(block)
+                                  .arg(addDataSize + h.recordSize)
+                                  .arg(h.recordSize),
+                          start + BlockAddDataSize);
+    const int count = addDataSize / h.recordSize + 1;
+    if (start + BlockHeaderSize + qint64(count) * h.recordSize > m_bytes.size())
+        throw formatError(m_fileName, QStringLiteral("block %1 ends early").arg(block),
+                          m_bytes.size());
+    const int keySize = h.recordSize - IndexTailSize;
+    QList<IndexEntry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const char *record = p + BlockHeaderSize + qint64(i) * h.recordSize;
+        IndexEntry entry;
+        entry.key = QByteArray(record, keySize);
+        entry.block = flippedU16(record + keySize);
+        entry.count = flippedU16(record + keySize + 2);
+        entries << entry;
+    }
+    return entries;
+}
+
+void PrimaryIndex::collectLeaves(int block, int level, QList<IndexEntry> &out, int depth) const
+{
+    if (depth > MaxLevels)
+        throw FormatError(QStringLiteral("%1: the index tree loops through block %2")
+                                  .arg(m_fileName)
+                                  .arg(block));
+    const QList<IndexEntry> entries = blockEntries(block);
+    if (level == 1) {
+        out << entries;
+        return;
+    }
+    for (const IndexEntry &entry : entries)
+        collectLeaves(entry.block, level - 1, out, depth + 1);
+}
+
+QList<IndexEntry> PrimaryIndex::leafEntries() const
+{
+    QList<IndexEntry> out;
+    if (m_header.levels > 0)
+        collectLeaves(m_header.rootBlock, m_header.levels, out, 1);
+    return out;
+}
+
+int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
+{
+    if (m_header.levels == 0)
+        return 0;
+    if (order.keySize() != m_header.recordSize - IndexTailSize)
+        throw FormatError(QStringLiteral("%1: the key of %2 bytes is not the table's key of %3")
+                                  .arg(m_fileName)
+                                  .arg(m_header.recordSize - IndexTailSize)
+                                  .arg(order.keySize()));
+    int block = m_header.rootBlock;
+    for (int level = m_header.levels; level >= 1; --level) {
+        const QList<IndexEntry> entries = blockEntries(block);
+        if (entries.isEmpty())
+            throw FormatError(QStringLiteral("%1: index block %2 is empty")
+                                      .arg(m_fileName)
+                                      .arg(block));
+        int chosen = 0;
+        for (int i = 1; i < entries.size(); ++i) {
+            if (order.compare(entries.at(i).key.constData(), key) <= 0)
+                chosen = i;
+            else
+                break;
+        }
+        block = entries.at(chosen).block;
+    }
+    return block;
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,484 @@
+#include "engine/paradox/validity.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/primary_index.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cstring>
+#include <functional>
+
+namespace engine::paradox {
+
+namespace {
+
+using layout::u16At;
+using layout::u32At;
+
+// .VAL layout, level 4 and later (FORMAT.md 12):
+//   01 u8   table level (5..12; 3.x files have another layout)
+//   02 u8   value-check records
+//   03 u32  the table's fileUpdateTime (0x60)
+//   07 u16  the table's hiFieldID
+//   09 u16  offset of the field list
+//   0D u16  offset of the referential-integrity section, 0 if none
+//   35      value-check records:
+//           u8 field index (0-based), u8 picture length with its NUL, u8 required, u8 flags,
+//           six u32 non-zero when present: lookup, (lookup), minimum, maximum, default,
+//           picture; then in that order the lookup table name (an 80-byte area), minimum,
+//           maximum, default (the field's stored bytes) and the picture (NUL-terminated).
+constexpr int Level = 0x01;
+constexpr int CheckCount = 0x02;
+constexpr int Stamp = 0x03;
+constexpr int HiFieldId = 0x07;
+constexpr int ReferentialIntegrity = 0x0D;
+constexpr int FirstCheck = 0x35;
+constexpr int CheckHeaderSize = 4 + 6 * 4;
+constexpr int LookupNameSize = 80;
+
+FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
+{
+    return FormatError(
+            QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+}
+
+QString nulTerminated(const QByteArray &bytes, qint64 offset, qint64 size, const TextCodec &text)
+{
+    const QByteArray area = bytes.mid(offset, size);
+    const qsizetype nul = area.indexOf('\0');
+    return text.decode(nul < 0 ? area : area.left(nul));
+}
+
+} // namespace
+
+ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
+                              const TableHeader &table, quint32 tableStamp,
+                              const TextCodec &text)
+{
+    if (bytes.size() < FirstCheck)
+        throw formatError(fileName, QStringLiteral("header ends early"), bytes.size());
+    const int level = quint8(bytes.at(Level));
+    if (level < 5)
+        throw formatError(fileName,
+                          QStringLiteral("level %1 validity checks are of the older kind, "
+                                         "which this program does not read")
+                                  .arg(level),
+                          Level);
+    ValidityChecks checks;
+    checks.tableStamp = u32At(bytes, Stamp);
+    checks.hiFieldId = u16At(bytes, HiFieldId);
+    checks.hasReferentialIntegrity = u16At(bytes, ReferentialIntegrity) != 0;
+    if (checks.tableStamp != 0 && checks.tableStamp != tableStamp)
+        throw FormatError(QStringLiteral("%1: the validity checks are out of date: they were made "
+                                         "for table stamp 0x%2, the table holds 0x%3")
+                                  .arg(fileName)
+                                  .arg(checks.tableStamp, 8, 16, QLatin1Char('0'))
+                                  .arg(tableStamp, 8, 16, QLatin1Char('0')));
+
+    const int count = quint8(bytes.at(CheckCount));
+    qint64 offset = FirstCheck;
+    for (int i = 0; i < count; ++i) {
+        if (offset + CheckHeaderSize > bytes.size())
+            throw formatError(fileName, QStringLiteral("check %1 ends early").arg(i + 1),
+                              bytes.size());
+        const char *p = bytes.constData() + offset;
+        FieldCheck check;
+        check.field = quint8(p[0]);
+        const int pictureLength = quint8(p[1]);
+        check.required = p[2] != 0;
+        if (check.field >= table.fields.size())
+            throw formatError(fileName,
+                              QStringLiteral("check %1 names field %2 of a table with %3")
+                                      .arg(i + 1)
+                                      .arg(check.field + 1)
+                                      .arg(table.fields.size()),
+                              offset);
+        const bool hasLookup = u32At(p + 4) != 0;
+        const bool hasMinimum = u32At(p + 12) != 0;
+        const bool hasMaximum = u32At(p + 16) != 0;
+        const bool hasDefault = u32At(p + 20) != 0;
+        const bool hasPicture = u32At(p + 24) != 0;
+        const FieldDesc &field = table.fields.at(check.field);
+        const int size = storedSize(field);
+        offset += CheckHeaderSize;
+        auto take = [&](qint64 length, const QString &what) {
+            if (offset + length > bytes.size())
+                throw formatError(fileName,
+                                  QStringLiteral("the %1 of field '%2' ends early")
+                                          .arg(what, field.name),
+                                  bytes.size());
+            const qint64 at = offset;
+            offset += length;
+            return at;
+        };
+        if (hasLookup) {
+            const qint64 at = take(LookupNameSize, QStringLiteral("lookup table"));
+            check.lookupTable = nulTerminated(bytes, at, LookupNameSize, text);
+        }
+        if (hasMinimum)
+            check.minimum = bytes.mid(take(size, QStringLiteral("minimum")), size);
+        if (hasMaximum)
+            check.maximum = bytes.mid(take(size, QStringLiteral("maximum")), size);
+        if (hasDefault)
+            check.defaultValue = bytes.mid(take(size, QStringLiteral("default")), size);
+        if (hasPicture) {
+            if (pictureLength == 0)
+                throw formatError(fileName,
+                                  QStringLiteral("the picture of field '%1' has length 0")
+                                          .arg(field.name),
+                                  offset);
+            const qint64 at = take(pictureLength, QStringLiteral("picture"));
+            if (bytes.at(at + pictureLength - 1) != '\0')
+                throw formatError(fileName,
+                                  QStringLiteral("the picture of field '%1' is not terminated")
+                                          .arg(field.name),
+                                  at);
+            check.picture = nulTerminated(bytes, at, pictureLength, text);
+        }
+        checks.checks << check;
+    }
+    return checks;
+}
+
+ValidityChecks readValidity(const QString &tablePath, const TableHeader &table,
+                            quint32 tableStamp, const TextCodec &text)
+{
+    const QFileInfo info(tablePath);
+    const QString path
+            = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".VAL"));
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+    return decodeValidity(bytes, QFileInfo(path).fileName(), table, tableStamp, text);
+}
+
+// The picture language as a tree, matched by backtracking: values are at most 255 characters
+// and pictures short, and the alternatives and optional parts of a picture need it.
+struct Picture::Node
+{
+    enum class Kind { Digit, Letter, UpperLetter, Any, UpperAny, Literal, Sequence, Choice,
+                      Optional, Repeat };
+    Kind kind = Kind::Literal;
+    QChar literal;
+    int times = -1; // Repeat: -1 for "any number"
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+namespace {
+
+using Node = Picture::Node;
+using Continuation = std::function<bool(qsizetype)>;
+
+class PictureParser
+{
+public:
+    explicit PictureParser(const QString &picture) : m_text(picture) { }
+
+    std::unique_ptr<Node> parse()
+    {
+        auto root = choice();
+        if (m_pos < m_text.size())
+            fail(QStringLiteral("unexpected '%1'").arg(m_text.at(m_pos)));
+        if (root->children.size() > 1)
+            // Outside braces and brackets a comma may be meant as a character of its own; which
+            // the engine takes it for is not known, so such a picture is not checked at all.
+            fail(QStringLiteral("a comma outside braces or brackets"));
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw FormatError(QStringLiteral("picture '%1' cannot be read: %2").arg(m_text, why));
+    }
+
+    std::unique_ptr<Node> choice()
+    {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Choice;
+        node->children.push_back(sequence());
+        while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(',')) {
+            ++m_pos;
+            node->children.push_back(sequence());
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> sequence()
+    {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Sequence;
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text.at(m_pos);
+            if (c == QLatin1Char(',') || c == QLatin1Char(']') || c == QLatin1Char('}'))
+                break;
+            node->children.push_back(item());
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> item()
+    {
+        if (m_pos >= m_text.size())
+            fail(QStringLiteral("it ends inside a repetition"));
+        const QChar c = m_text.at(m_pos++);
+        auto node = std::make_unique<Node>();
+        switch (c.unicode()) {
+        case '#': node->kind = Node::Kind::Digit; break;
+        case '?': node->kind = Node::Kind::Letter; break;
+        case '&': node->kind = Node::Kind::UpperLetter; break;
+        case '@': node->kind = Node::Kind::Any; break;
+        case '!': node->kind = Node::Kind::UpperAny; break;
+        case ';':
+            if (m_pos >= m_text.size())
+                fail(QStringLiteral("it ends after ';'"));
+            node->literal = m_text.at(m_pos++);
+            break;
+        case '*': {
+            node->kind = Node::Kind::Repeat;
+            qsizetype start = m_pos;
+            while (m_pos < m_text.size() && m_text.at(m_pos).isDigit()
+                   && m_text.at(m_pos).unicode() < 0x80)
+                ++m_pos;
+            if (m_pos > start)
+                node->times = m_text.mid(start, m_pos - start).toInt();
+            node->children.push_back(item());
+            break;
+        }
+        case '[':
+        case '{': {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('}');
+            node->kind = c == QLatin1Char('[') ? Node::Kind::Optional : Node::Kind::Sequence;
+            node->children.push_back(choice());
+            if (m_pos >= m_text.size() || m_text.at(m_pos) != close)
+                fail(QStringLiteral("'%1' is not closed").arg(c));
+            ++m_pos;
+            break;
+        }
+        case ']':
+        case '}':
+        case ',':
+            fail(QStringLiteral("unexpected '%1'").arg(c));
+        default: node->literal = c; break;
+        }
+        return node;
+    }
+
+    QString m_text;
+    qsizetype m_pos = 0;
+};
+
+bool isUpper(QChar c)
+{
+    return c.toUpper() == c;
+}
+
+bool match(const Node &node, const QString &value, qsizetype pos, const Continuation &next);
+
+bool matchFrom(const Node &sequence, size_t index, const QString &value, qsizetype pos,
+               const Continuation &next)
+{
+    if (index == sequence.children.size())
+        return next(pos);
+    return match(*sequence.children[index], value, pos, [&](qsizetype after) {
+        return matchFrom(sequence, index + 1, value, after, next);
+    });
+}
+
+bool matchRepeat(const Node &node, int done, const QString &value, qsizetype pos,
+                 const Continuation &next)
+{
+    if (node.times >= 0 && done == node.times)
+        return next(pos);
+    // Any number of repetitions: try one more first, as typing would, but never one that
+    // consumes nothing, which would loop.
+    const bool more = match(*node.children.front(), value, pos, [&](qsizetype after) {
+        if (node.times < 0 && after == pos)
+            return false;
+        return matchRepeat(node, done + 1, value, after, next);
+    });
+    return more || (node.times < 0 && next(pos));
+}
+
+bool matchOne(const QString &value, qsizetype pos, const Continuation &next,
+              bool (*accepts)(QChar))
+{
+    return pos < value.size() && accepts(value.at(pos)) && next(pos + 1);
+}
+
+bool match(const Node &node, const QString &value, qsizetype pos, const Continuation &next)
+{
+    using Kind = Node::Kind;
+    switch (node.kind) {
+    case Kind::Digit:
+        return matchOne(value, pos, next,
+                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    case Kind::Letter:
+        return matchOne(value, pos, next, [](QChar c) { return c.isLetter(); });
+    case Kind::UpperLetter:
+        return matchOne(value, pos, next, [](QChar c) { return c.isLetter() && isUpper(c); });
+    case Kind::Any:
+        return matchOne(value, pos, next, [](QChar) { return true; });
+    case Kind::UpperAny:
+        return matchOne(value, pos, next, [](QChar c) { return isUpper(c); });
+    case Kind::Literal:
+        return pos < value.size() && value.at(pos) == node.literal && next(pos + 1);
+    case Kind::Sequence:
+        return matchFrom(node, 0, value, pos, next);
+    case Kind::Choice:
+        for (const auto &option : node.children) {
+            if (match(*option, value, pos, next))
+                return true;
+        }
+        return false;
+    case Kind::Optional:
+        return match(*node.children.front(), value, pos, next) || next(pos);
+    case Kind::Repeat:
+        return matchRepeat(node, 0, value, pos, next);
+    }
+    return false;
+}
+
+QString shown(const FieldDesc &field, const QVariant &value)
+{
+    switch (field.type) {
+    case FieldType::Alpha:
+        return QStringLiteral("'%1'").arg(value.toString());
+    case FieldType::Date:
+        return value.toDate().toString(Qt::ISODate);
+    case FieldType::Time:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case FieldType::Timestamp:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case FieldType::Logical:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return value.toString();
+    }
+}
+
+bool allZero(const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Picture::Picture(const QString &picture) : m_root(PictureParser(picture).parse()) { }
+Picture::~Picture() = default;
+Picture::Picture(Picture &&) noexcept = default;
+Picture &Picture::operator=(Picture &&) noexcept = default;
+
+bool Picture::matches(const QString &value) const
+{
+    return match(*m_root, value, 0, [&](qsizetype end) { return end == value.size(); });
+}
+
+void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
+                   const OpenOptions &options, QVariantList &values)
+{
+    for (const FieldCheck &check : checks.checks) {
+        if (check.defaultValue.isEmpty() || check.field >= values.size())
+            continue;
+        if (values.at(check.field).isValid())
+            continue;
+        values[check.field] = decodeField(table.fields.at(check.field),
+                                          check.defaultValue.constData(), text, options);
+    }
+}
+
+void checkRecord(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
+                 const OpenOptions &options, const QString &tableName, const QByteArray &record)
+{
+    QList<int> offsets;
+    int offset = 0;
+    for (const FieldDesc &field : table.fields) {
+        offsets << offset;
+        offset += storedSize(field);
+    }
+    Q_ASSERT(record.size() == offset);
+
+    for (const FieldCheck &check : checks.checks) {
+        const FieldDesc &field = table.fields.at(check.field);
+        const int size = storedSize(field);
+        const char *bytes = record.constData() + offsets.at(check.field);
+        const QString subject = QStringLiteral("%1: field '%2'").arg(tableName, field.name);
+        // Alpha NULL is a first byte of 0, every other fixed-size NULL is all zeros (5.2).
+        const bool empty = field.type == FieldType::Alpha ? bytes[0] == 0 : allZero(bytes, size);
+        if (empty) {
+            if (check.required)
+                throw ValidityCheckError(QStringLiteral("%1 is required").arg(subject));
+            continue;
+        }
+        if (!check.minimum.isEmpty() || !check.maximum.isEmpty()) {
+            const KeyOrder order({field}, table.sortOrderName);
+            if (!order.exact())
+                throw ValidityCheckError(
+                        QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
+                                       "sort order '%2'")
+                                .arg(subject, table.sortOrderName));
+            const QVariant value = decodeField(field, bytes, text, options);
+            if (!check.minimum.isEmpty() && order.compare(bytes, check.minimum.constData()) < 0)
+                throw ValidityCheckError(
+                        QStringLiteral("%1 value %2 is below the minimum %3")
+                                .arg(subject, shown(field, value),
+                                     shown(field, decodeField(field, check.minimum.constData(),
+                                                              text, options))));
+            if (!check.maximum.isEmpty() && order.compare(bytes, check.maximum.constData()) > 0)
+                throw ValidityCheckError(
+                        QStringLiteral("%1 value %2 is above the maximum %3")
+                                .arg(subject, shown(field, value),
+                                     shown(field, decodeField(field, check.maximum.constData(),
+                                                              text, options))));
+        }
+        if (!check.picture.isEmpty()) {
+            QString form;
+            switch (field.type) {
+            case FieldType::Alpha:
+            case FieldType::Short:
+            case FieldType::Long:
+            case FieldType::AutoInc:
+                form = decodeField(field, bytes, text, options).toString();
+                break;
+            default:
+                // The text the engine matches a date, time or fraction against depends on
+                // the machine's settings.
+                throw ValidityCheckError(QStringLiteral("%1 has the picture '%2', which cannot "
+                                                        "be checked on a field of this type")
+                                                 .arg(subject, check.picture));
+            }
+            bool matches = false;
+            try {
+                matches = Picture(check.picture).matches(form);
+            } catch (const FormatError &error) {
+                throw ValidityCheckError(QStringLiteral("%1 cannot be checked: %2")
+                                                 .arg(subject, error.message()));
+            }
+            if (!matches)
+                throw ValidityCheckError(QStringLiteral("%1 value %2 does not match the picture "
+                                                        "'%3'")
+                                                 .arg(subject, shown(field, decodeField(
+                                                                                field, bytes,
+                                                                                text, options)),
+                                                      check.picture));
+        }
+    }
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,399 @@
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/table.h"
+#include "engine/paradox/validity.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace engine::paradox;
+
+namespace {
+
+QString fixture(const QString &relative)
+{
+    return QDir(QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real")).filePath(relative);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot open %s", qPrintable(path));
+    return file.readAll();
+}
+
+quint32 tableStamp(const QString &tablePath)
+{
+    return layout::u32At(fileBytes(tablePath), 0x60);
+}
+
+FieldDesc field(const char *name, FieldType type, int size)
+{
+    FieldDesc f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    f.size = size;
+    return f;
+}
+
+// A table of three fields (Codigo A5, Quantidade S, Preco N) under the 'ascii' sort order.
+TableHeader builtTable()
+{
+    TableHeader header;
+    header.sortOrderName = QStringLiteral("ascii");
+    header.fields = {field("Codigo", FieldType::Alpha, 5), field("Quantidade", FieldType::Short, 2),
+                     field("Preco", FieldType::Number, 8)};
+    return header;
+}
+
+QByteArray encoded(const FieldDesc &f, const QVariant &value)
+{
+    const TextCodec text(1252);
+    QByteArray bytes(storedSize(f), '\0');
+    encodeField(f, value, bytes.data(), text);
+    return bytes;
+}
+
+QByteArray record(const TableHeader &table, const QVariantList &values)
+{
+    QByteArray bytes;
+    for (int i = 0; i < table.fields.size(); ++i)
+        bytes += encoded(table.fields.at(i), values.at(i));
+    return bytes;
+}
+
+} // namespace
+
+class TestParadoxValidity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesRealChecks_data();
+    void decodesRealChecks();
+    void rejectsStaleStamp();
+    void rejectsCutShort_data();
+    void rejectsCutShort();
+    void matchesPictures_data();
+    void matchesPictures();
+    void rejectsMalformedPictures_data();
+    void rejectsMalformedPictures();
+    void appliesRealDefault();
+    void refusesRequiredFieldOnRealTable();
+    void refusesBrokenChecks_data();
+    void refusesBrokenChecks();
+};
+
+void TestParadoxValidity::decodesRealChecks_data()
+{
+    QTest::addColumn<QString>("table");
+    // One line per check: field name, R for required, then the items present.
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("referentialIntegrity");
+
+    QTest::newRow("logical: required, default true")
+            << "leonhad-fields/logical.db" << QStringList{"BOOL R default 81"} << false;
+    QTest::newRow("joinb: lookup") << "leonhad-fields/joinb.db"
+                                   << QStringList{"Id lookup joina.db"} << false;
+    QTest::newRow("origin: lookup on the second field")
+            << "leonhad-fields/origin.db" << QStringList{"FK lookup destination.db"} << false;
+    QTest::newRow("paradox-ascii: required") << "leonhad-fields/paradox-ascii.db"
+                                             << QStringList{"A R"} << false;
+    QTest::newRow("orders: two required fields and links")
+            << "dbdemos/orders.db" << QStringList{"CustNo R", "EmpNo R"} << true;
+    QTest::newRow("customer: links only") << "dbdemos/customer.db" << QStringList{} << true;
+    QTest::newRow("parts: links only") << "dbdemos/parts.db" << QStringList{} << true;
+    QTest::newRow("vendors: links only") << "dbdemos/vendors.db" << QStringList{} << true;
+}
+
+void TestParadoxValidity::decodesRealChecks()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, referentialIntegrity);
+    if (!QFile::exists(fixture(table)))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+
+    const TableReader reader(fixture(table));
+    const TextCodec text(reader.header().codePage ? reader.header().codePage : 437);
+    const ValidityChecks checks
+            = readValidity(fixture(table), reader.header(), tableStamp(fixture(table)), text);
+    QStringList got;
+    for (const FieldCheck &check : checks.checks) {
+        QString line = reader.header().fields.at(check.field).name;
+        if (check.required)
+            line += QStringLiteral(" R");
+        if (!check.lookupTable.isEmpty())
+            line += QStringLiteral(" lookup ") + check.lookupTable;
+        if (!check.minimum.isEmpty())
+            line += QStringLiteral(" minimum ") + QString::fromLatin1(check.minimum.toHex());
+        if (!check.maximum.isEmpty())
+            line += QStringLiteral(" maximum ") + QString::fromLatin1(check.maximum.toHex());
+        if (!check.defaultValue.isEmpty())
+            line += QStringLiteral(" default ") + QString::fromLatin1(check.defaultValue.toHex());
+        if (!check.picture.isEmpty())
+            line += QStringLiteral(" picture ") + check.picture;
+        got << line;
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(checks.hasReferentialIntegrity, referentialIntegrity);
+}
+
+// The stamp at 0x03 ties the checks to one structure of the table; after a restructure that
+// did not rewrite the .VAL, applying it could fill or refuse the wrong fields.
+void TestParadoxValidity::rejectsStaleStamp()
+{
+    const QString table = fixture(QStringLiteral("leonhad-fields/logical.db"));
+    if (!QFile::exists(table))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    const TableReader reader(table);
+    const TextCodec text(1252);
+    const QByteArray bytes = fileBytes(fixture(QStringLiteral("leonhad-fields/logical.val")));
+    try {
+        decodeValidity(bytes, QStringLiteral("logical.val"), reader.header(), 0x5f172e20, text);
+        QFAIL("a stale stamp was accepted");
+    } catch (const engine::FormatError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("logical.val: the validity checks are out of date: they were made "
+                                "for table stamp 0x5f172e1f, the table holds 0x5f172e20"));
+    }
+    QByteArray unstamped = bytes;
+    unstamped.replace(3, 4, QByteArray(4, '\0'));
+    QCOMPARE(decodeValidity(unstamped, QStringLiteral("logical.val"), reader.header(), 0x5f172e20,
+                            text)
+                     .checks.size(),
+             1);
+}
+
+void TestParadoxValidity::rejectsCutShort_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("val");
+    QTest::addColumn<int>("checksEnd"); // offset just past the last check's items
+
+    QTest::newRow("logical: default") << "leonhad-fields/logical.db"
+                                      << "leonhad-fields/logical.val" << 0x52;
+    QTest::newRow("joinb: lookup name") << "leonhad-fields/joinb.db"
+                                        << "leonhad-fields/joinb.val" << 0xA1;
+    QTest::newRow("orders: two checks") << "dbdemos/orders.db" << "dbdemos/orders.VAL" << 0x6D;
+}
+
+// Every prefix that cuts into the checks raises the format error; none crashes.
+void TestParadoxValidity::rejectsCutShort()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, val);
+    QFETCH(int, checksEnd);
+    if (!QFile::exists(fixture(table)))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    const TableReader reader(fixture(table));
+    const TextCodec text(reader.header().codePage);
+    const QByteArray bytes = fileBytes(fixture(val));
+    const quint32 stamp = tableStamp(fixture(table));
+    for (int size = 0; size < checksEnd; ++size) {
+        bool raised = false;
+        try {
+            decodeValidity(bytes.left(size), QStringLiteral("x.val"), reader.header(), stamp, text);
+        } catch (const engine::FormatError &) {
+            raised = true;
+        }
+        if (!raised)
+            QFAIL(qPrintable(QStringLiteral("prefix of %1 bytes was accepted").arg(size)));
+    }
+    decodeValidity(bytes.left(checksEnd), QStringLiteral("x.val"), reader.header(), stamp, text);
+}
+
+void TestParadoxValidity::matchesPictures_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("digits") << "#####" << "12345" << true;
+    QTest::newRow("digits, one short") << "#####" << "1234" << false;
+    QTest::newRow("digits, a letter") << "###" << "1a3" << false;
+    QTest::newRow("letter any case") << "??" << "aB" << true;
+    QTest::newRow("letter, a digit") << "??" << "a1" << false;
+    QTest::newRow("upper letter") << "&&" << "AB" << true;
+    QTest::newRow("upper letter, lower given") << "&&" << "Ab" << false;
+    QTest::newRow("any") << "@@@" << "a1-" << true;
+    QTest::newRow("upper any") << "!!" << "A1" << true;
+    QTest::newRow("upper any, lower given") << "!!" << "a1" << false;
+    QTest::newRow("literal") << "##-##" << "12-34" << true;
+    QTest::newRow("literal missing") << "##-##" << "1234" << false;
+    QTest::newRow("escaped special") << "#;#" << "1#" << true;
+    QTest::newRow("escaped special, digit given") << "#;#" << "12" << false;
+    QTest::newRow("repetition count") << "*3#" << "123" << true;
+    QTest::newRow("repetition count, too many") << "*3#" << "1234" << false;
+    QTest::newRow("any repetition, none") << "*#" << "" << true;
+    QTest::newRow("any repetition, many") << "*#" << "0123456789" << true;
+    QTest::newRow("any repetition then literal") << "*#.##" << "12.50" << true;
+    QTest::newRow("optional present") << "#[#]" << "12" << true;
+    QTest::newRow("optional absent") << "#[#]" << "1" << true;
+    QTest::newRow("alternatives") << "{Mr,Mrs,Ms}" << "Mrs" << true;
+    QTest::newRow("alternatives, none") << "{Mr,Mrs,Ms}" << "Dr" << false;
+    QTest::newRow("alternative needs backtracking") << "{Mr,Mrs}." << "Mrs." << true;
+    QTest::newRow("phone, area code") << "[(*3{#}) ]*3{#}-*4{#}" << "(808) 555-0269" << true;
+    QTest::newRow("phone, no area code") << "[(*3{#}) ]*3{#}-*4{#}" << "555-0269" << true;
+    QTest::newRow("phone, short") << "[(*3{#}) ]*3{#}-*4{#}" << "555-026" << false;
+    QTest::newRow("letters then any digits") << "&*?" << "Abc" << true;
+    QTest::newRow("empty value, digits") << "#" << "" << false;
+    QTest::newRow("optional alternatives") << "#[{A,B}]" << "1B" << true;
+}
+
+void TestParadoxValidity::matchesPictures()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, value);
+    QFETCH(bool, matches);
+    QCOMPARE(Picture(picture).matches(value), matches);
+}
+
+void TestParadoxValidity::rejectsMalformedPictures_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("open bracket") << "#[#" << "picture '#[#' cannot be read: '[' is not closed";
+    QTest::newRow("open brace") << "{A,B" << "picture '{A,B' cannot be read: '{' is not closed";
+    QTest::newRow("stray close") << "#]" << "picture '#]' cannot be read: unexpected ']'";
+    QTest::newRow("trailing escape") << "#;" << "picture '#;' cannot be read: it ends after ';'";
+    QTest::newRow("repetition of nothing")
+            << "#*3" << "picture '#*3' cannot be read: it ends inside a repetition";
+    QTest::newRow("top-level comma")
+            << "#,A" << "picture '#,A' cannot be read: a comma outside braces or brackets";
+}
+
+void TestParadoxValidity::rejectsMalformedPictures()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, message);
+    try {
+        Picture p(picture);
+        QFAIL("a malformed picture was accepted");
+    } catch (const engine::FormatError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+// The default decides what a field the program leaves unset holds, as the engine's own
+// programs would have stored it.
+void TestParadoxValidity::appliesRealDefault()
+{
+    const QString table = fixture(QStringLiteral("leonhad-fields/logical.db"));
+    if (!QFile::exists(table))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    const TableReader reader(table);
+    const TextCodec text(reader.header().codePage);
+    const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
+    QVariantList values{QVariant()};
+    applyDefaults(checks, reader.header(), text, {}, values);
+    QCOMPARE(values, QVariantList{true});
+    values = {false};
+    applyDefaults(checks, reader.header(), text, {}, values);
+    QCOMPARE(values, QVariantList{false});
+}
+
+void TestParadoxValidity::refusesRequiredFieldOnRealTable()
+{
+    const QString table = fixture(QStringLiteral("dbdemos/orders.db"));
+    if (!QFile::exists(table))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    TableReader reader(table);
+    const TextCodec text(reader.header().codePage);
+    const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
+    QVERIFY(reader.next());
+    QByteArray row = reader.rawRecord();
+    checkRecord(checks, reader.header(), text, {}, QStringLiteral("orders.db"), row);
+    // EmpNo, a Long at offset 32, left NULL.
+    row.replace(32, 4, QByteArray(4, '\0'));
+    try {
+        checkRecord(checks, reader.header(), text, {}, QStringLiteral("orders.db"), row);
+        QFAIL("a required field left empty was accepted");
+    } catch (const engine::ValidityCheckError &error) {
+        QCOMPARE(error.message(), QStringLiteral("orders.db: field 'EmpNo' is required"));
+    }
+}
+
+void TestParadoxValidity::refusesBrokenChecks_data()
+{
+    // The checks on one field of builtTable(), a record, and the message (empty: accepted).
+    QTest::addColumn<int>("fieldIndex");
+    QTest::addColumn<QVariant>("minimum");
+    QTest::addColumn<QVariant>("maximum");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("message");
+
+    const QVariant none;
+    QTest::newRow("short within range") << 1 << QVariant(10) << QVariant(20) << QString()
+                                        << QVariantList{"A", 15, 1.0} << QString();
+    QTest::newRow("short at the minimum") << 1 << QVariant(10) << QVariant(20) << QString()
+                                          << QVariantList{"A", 10, 1.0} << QString();
+    QTest::newRow("short below the minimum")
+            << 1 << QVariant(10) << none << QString() << QVariantList{"A", 5, 1.0}
+            << "Estoque.DB: field 'Quantidade' value 5 is below the minimum 10";
+    QTest::newRow("short negative below a positive minimum")
+            << 1 << QVariant(10) << none << QString() << QVariantList{"A", -40, 1.0}
+            << "Estoque.DB: field 'Quantidade' value -40 is below the minimum 10";
+    QTest::newRow("number above the maximum")
+            << 2 << none << QVariant(99.5) << QString() << QVariantList{"A", 1, 100.25}
+            << "Estoque.DB: field 'Preco' value 100.25 is above the maximum 99.5";
+    QTest::newRow("alpha below the minimum")
+            << 0 << QVariant("B") << none << QString() << QVariantList{"AZ", 1, 1.0}
+            << "Estoque.DB: field 'Codigo' value 'AZ' is below the minimum 'B'";
+    QTest::newRow("null is not checked against the minimum")
+            << 1 << QVariant(10) << none << QString() << QVariantList{"A", none, 1.0}
+            << QString();
+    QTest::newRow("alpha picture") << 0 << none << none << "###" << QVariantList{"ab", 1, 1.0}
+                                   << "Estoque.DB: field 'Codigo' value 'ab' does not match the "
+                                      "picture '###'";
+    QTest::newRow("alpha picture matched")
+            << 0 << none << none << "&-##" << QVariantList{"A-12", 1, 1.0} << QString();
+    QTest::newRow("short picture") << 1 << none << none << "##" << QVariantList{"A", 123, 1.0}
+                                   << "Estoque.DB: field 'Quantidade' value 123 does not match "
+                                      "the picture '##'";
+    QTest::newRow("picture on a number")
+            << 2 << none << none << "#.##" << QVariantList{"A", 1, 1.5}
+            << "Estoque.DB: field 'Preco' has the picture '#.##', which cannot be checked on a "
+               "field of this type";
+    QTest::newRow("picture that cannot be read")
+            << 0 << none << none << "[#" << QVariantList{"A", 1, 1.0}
+            << "Estoque.DB: field 'Codigo' cannot be checked: picture '[#' cannot be read: '[' "
+               "is not closed";
+}
+
+void TestParadoxValidity::refusesBrokenChecks()
+{
+    QFETCH(int, fieldIndex);
+    QFETCH(QVariant, minimum);
+    QFETCH(QVariant, maximum);
+    QFETCH(QString, picture);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, message);
+
+    const TableHeader table = builtTable();
+    const FieldDesc &f = table.fields.at(fieldIndex);
+    ValidityChecks checks;
+    FieldCheck check;
+    check.field = fieldIndex;
+    if (minimum.isValid())
+        check.minimum = encoded(f, minimum);
+    if (maximum.isValid())
+        check.maximum = encoded(f, maximum);
+    check.picture = picture;
+    checks.checks << check;
+    const TextCodec text(1252);
+    try {
+        checkRecord(checks, table, text, {}, QStringLiteral("Estoque.DB"), record(table, values));
+        QVERIFY2(message.isEmpty(), "a record breaking a check was accepted");
+    } catch (const engine::ValidityCheckError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestParadoxValidity)
+#include "tst_paradox_validity.moc"
