@@ -1,0 +1,74 @@
+#pragma once
+// Small stock databases for the tests: the four tables as Paradox files made with our own
+// writer, the rows read back, and a driver that wraps STANDARD and refuses one append.
+#include "engine/paradox/table.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace teste {
+
+QDateTime dataHora(int ano, int mes, int dia, int hora = 0, int minuto = 0);
+
+// One Estoque row: Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, Cancelado (an
+// invalid QVariant is NULL).
+struct Movimento
+{
+    QString produto;
+    QVariant quantidade;
+    QDateTime data;
+    QVariant lote;
+    QVariant unidade;
+    QVariant cancelado = QStringLiteral("F");
+};
+
+struct Banco
+{
+    QList<Movimento> estoque;
+    QList<QPair<QString, QVariant>> produtos; // Produto, Grupo
+    QList<QPair<QString, QVariant>> grupos; // Grupo, Supergrupo
+    QList<QPair<QString, QVariant>> supergrupos; // Grupo, Descricao
+};
+
+// The hand-checked database of the zeroing tests: each row says which case it stands for.
+Banco bancoConferido();
+
+// Writes the four tables into `pasta` (level 7, code page 1252). `semGrupo` leaves the column
+// Grupo out of Cad_SuperGruposProdutos.
+void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = false);
+
+// The four tables of a Paradox directory (the fixture databases), as written above.
+Banco lerParadox(const QString &pasta);
+
+// Every record of a table, in the table's order.
+QList<QVariantList> lerTabela(const QString &arquivo);
+
+// A zeroing entry as read back: Produto, Lote (NULL as invalid), Quantidade, Unidade, with the
+// fixed columns checked by whoever reads it.
+struct Lancamento
+{
+    QString produto;
+    QVariant lote;
+    double quantidade;
+    double unidade;
+    bool operator<(const Lancamento &outro) const;
+    bool operator==(const Lancamento &outro) const;
+};
+// "P1/L1 -6 -1", with negative zero written "-0", for readable comparisons.
+QString descrever(const QList<Lancamento> &lancamentos);
+
+// The entries a run over `banco` must append for `supergrupo`, worked out by plain SQL in an
+// in-memory SQLite database over the same rows; sorted.
+// `textoVazioNulo`: the store keeps an empty text as NULL (Paradox does).
+QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &corte,
+                                       const QString &supergrupo, bool textoVazioNulo);
+
+// Registers the driver "FALHA": the STANDARD driver whose table appends go through
+// `antesDoAppend(n)` first (n counts from 1 per session); the hook may throw.
+void registrarDriverFalha(std::function<void(int n)> antesDoAppend);
+
+} // namespace teste

@@ -1,0 +1,305 @@
+// The zeroing run on the Paradox store: exact entries against a hand-checked database and
+// against plain SQL over the same rows, a second run, and failures at every step that leave
+// the posted entries, both datasets closed and the arrow pointer.
+#include "tests/stock/banco_teste.h"
+
+#include "engine/connection.h"
+#include "engine/error.h"
+#include "stock/dados_estoque.h"
+#include "stock/zeragem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using stock::Ponteiro;
+
+namespace {
+
+// Stands for the window: the two controls' values, and what the run shows.
+class TelaFalsa : public stock::TelaZeragem
+{
+public:
+    QDateTime corte = teste::dataHora(2024, 3, 10);
+    QString escolha = QStringLiteral("Todos");
+    QList<Ponteiro> ponteiros;
+    QStringList mensagens;
+    int leiturasData = 0;
+
+    QDateTime dataCorte() const override
+    {
+        ++const_cast<TelaFalsa *>(this)->leiturasData;
+        return corte;
+    }
+    QString supergrupo() const override { return escolha; }
+    void definirPonteiro(Ponteiro p) override { ponteiros.append(p); }
+    void ShowMessage(const QString &texto) override { mensagens.append(texto); }
+};
+
+struct Ambiente
+{
+    QTemporaryDir pasta;
+    engine::Connection database{QStringLiteral("Confeccao")};
+    std::unique_ptr<stock::DadosEstoque> dados;
+
+    explicit Ambiente(const teste::Banco &banco, const QString &driver = QStringLiteral("STANDARD"))
+    {
+        QVERIFY(pasta.isValid());
+        teste::escreverParadox(pasta.path(), banco);
+        database.setDriverName(driver);
+        database.editParams().add(QStringLiteral("PATH=") + pasta.path());
+        dados = std::make_unique<stock::DadosEstoque>(&database);
+    }
+    QString estoque() const { return QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB")); }
+};
+
+// The entries appended after the first `antes` rows, each checked for the columns every entry
+// carries alike.
+QList<teste::Lancamento> lancamentosApos(const QString &arquivo, int antes, const QDateTime &corte)
+{
+    QList<teste::Lancamento> resultado;
+    const QList<QVariantList> linhas = teste::lerTabela(arquivo);
+    for (qsizetype i = antes; i < linhas.size(); ++i) {
+        const QVariantList &l = linhas[i];
+        if (l[2].toString() != QLatin1String("BLExtra") || l[3].toString() != QLatin1String("BAL")
+            || l[4].toDateTime() != corte || !l[7].isNull())
+            qWarning() << "entry" << i << "differs in its fixed columns:" << l;
+        if (l[1].isNull() || l[6].isNull())
+            qWarning() << "entry" << i << "leaves a number NULL:" << l;
+        resultado.append({l[0].toString(), l[5], l[1].toDouble(), l[6].toDouble()});
+    }
+    return resultado;
+}
+
+} // namespace
+
+class TestZeragem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statementIsTheTwelveDeclaredLines();
+    void appendsOneEntryPerBalance_data();
+    void appendsOneEntryPerBalance();
+    void secondRunAppendsTheSameEntriesAgain();
+    void noBalanceStillCompletes();
+    void failingPostKeepsEarlierEntries_data();
+    void failingPostKeepsEarlierEntries();
+    void missingTableCleansUp();
+    void fixtureDatabaseMatchesPlainSql_data();
+    void fixtureDatabaseMatchesPlainSql();
+};
+
+void TestZeragem::statementIsTheTwelveDeclaredLines()
+{
+    engine::Connection database(QStringLiteral("Confeccao"));
+    stock::DadosEstoque dados(&database);
+    QCOMPARE(dados.QEstoque.text(),
+             QStringLiteral(
+                     "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, "
+                     "SUM(Estoque.Unidade) Volumes\r\n"
+                     "FROM Estoque\r\n"
+                     "  INNER JOIN Cad_Produtos\r\n"
+                     "  ON Estoque.Produto = Cad_Produtos.Produto\r\n"
+                     "  LEFT JOIN Cad_Grupos\r\n"
+                     "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo\r\n"
+                     "  LEFT JOIN Cad_SuperGruposProdutos\r\n"
+                     "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo\r\n"
+                     "WHERE  Estoque.Cancelado = 'F'\r\n"
+                     "  AND Estoque.Data <= :Data\r\n"
+                     "GROUP BY Estoque.Produto, Estoque.Lote\r\n"
+                     "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0\r\n"));
+    QCOMPARE(dados.QEstoque.params().size(), 1);
+    QCOMPARE(dados.QEstoque.params().first().name, QStringLiteral("Data"));
+}
+
+void TestZeragem::appendsOneEntryPerBalance_data()
+{
+    QTest::addColumn<QString>("escolha");
+    QTest::addColumn<QString>("esperado");
+
+    // Worked out by hand from bancoConferido(); "-0" is negative zero. An empty lot is NULL
+    // in a Paradox table.
+    QTest::newRow("Todos") << "Todos"
+                           << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0; P2/'L9' -2.5 -1; "
+                              "P3/NULL -0 -4; P4/NULL -1 -0; P6/'L6' 8 2";
+    QTest::newRow("one supergroup") << "Camisas" << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0";
+    QTest::newRow("a description with a quote") << "Calças d'Água" << "P2/'L9' -2.5 -1";
+    QTest::newRow("a description with a colon and no product") << "Moda: Íntima" << "";
+    QTest::newRow("Todos in lower case is a description") << "todos" << "";
+    QTest::newRow("empty choice is a description") << "" << "";
+}
+
+void TestZeragem::appendsOneEntryPerBalance()
+{
+    QFETCH(QString, escolha);
+    QFETCH(QString, esperado);
+    const teste::Banco banco = teste::bancoConferido();
+    Ambiente ambiente(banco);
+    TelaFalsa tela;
+    tela.escolha = escolha;
+
+    stock::ZerarEstoque(*ambiente.dados, tela);
+
+    QList<teste::Lancamento> obtidos =
+            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    std::sort(obtidos.begin(), obtidos.end());
+    QCOMPARE(teste::descrever(obtidos), esperado);
+    QCOMPARE(teste::descrever(teste::lancamentosEsperados(banco, tela.corte, escolha, true)),
+             esperado);
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
+    QCOMPARE(tela.mensagens, QStringList{QStringLiteral("Processo realizado com sucesso.")});
+    QVERIFY(!ambiente.dados->TEstoque.active());
+    QVERIFY(!ambiente.dados->QEstoque.active());
+    QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
+    QVERIFY(ambiente.database.connected());
+}
+
+void TestZeragem::secondRunAppendsTheSameEntriesAgain()
+{
+    // A Paradox table without a .VAL gives a new row a NULL Cancelado, so the entries of the
+    // first run do not count in the second.
+    const teste::Banco banco = teste::bancoConferido();
+    Ambiente ambiente(banco);
+    TelaFalsa tela;
+    tela.escolha = QStringLiteral("Camisas");
+    stock::ZerarEstoque(*ambiente.dados, tela);
+    tela.escolha = QStringLiteral("Todos");
+    stock::ZerarEstoque(*ambiente.dados, tela);
+
+    const QList<teste::Lancamento> todos =
+            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    QCOMPARE(todos.size(), 3 + 7);
+    QList<teste::Lancamento> segunda = todos.mid(3);
+    std::sort(segunda.begin(), segunda.end());
+    QCOMPARE(segunda, teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true));
+    QCOMPARE(tela.mensagens.size(), 2);
+}
+
+void TestZeragem::noBalanceStillCompletes()
+{
+    const teste::Banco banco = teste::bancoConferido();
+    Ambiente ambiente(banco);
+    TelaFalsa tela;
+    tela.corte = teste::dataHora(2000, 3, 22);
+    stock::ZerarEstoque(*ambiente.dados, tela);
+    QCOMPARE(teste::lerTabela(ambiente.estoque()).size(), banco.estoque.size());
+    QCOMPARE(tela.mensagens, QStringList{QStringLiteral("Processo realizado com sucesso.")});
+    QCOMPARE(tela.ponteiros.last(), Ponteiro::Seta);
+}
+
+void TestZeragem::failingPostKeepsEarlierEntries_data()
+{
+    QTest::addColumn<int>("falhaEm");
+    QTest::newRow("first entry") << 1;
+    QTest::newRow("fourth entry") << 4;
+    QTest::newRow("last entry") << 7;
+}
+
+void TestZeragem::failingPostKeepsEarlierEntries()
+{
+    QFETCH(int, falhaEm);
+    const teste::Banco banco = teste::bancoConferido();
+    QList<Ponteiro> ponteiroNoAppend;
+    TelaFalsa tela;
+    teste::registrarDriverFalha([&](int n) {
+        ponteiroNoAppend.append(tela.ponteiros.last());
+        if (n == falhaEm)
+            throw engine::Error(QStringLiteral("Estoque.DB: refused for the test"));
+    });
+    Ambiente ambiente(banco, QStringLiteral("FALHA"));
+
+    try {
+        stock::ZerarEstoque(*ambiente.dados, tela);
+        QFAIL("the run went through a refused post");
+    } catch (const engine::Error &falha) {
+        QCOMPARE(falha.message(), QStringLiteral("Estoque.DB: refused for the test"));
+    }
+
+    const QList<teste::Lancamento> gravados =
+            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    QCOMPARE(gravados.size(), falhaEm - 1);
+    QVERIFY(!ambiente.dados->TEstoque.active());
+    QVERIFY(!ambiente.dados->QEstoque.active());
+    QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
+    QCOMPARE(ponteiroNoAppend, QList<Ponteiro>(falhaEm, Ponteiro::Ampulheta));
+    QVERIFY(tela.mensagens.isEmpty());
+
+    // The balances are computed anew: the next run adds what the first one left out (and,
+    // as Paradox entries do not count, the first n-1 again).
+    teste::registrarDriverFalha({});
+    stock::ZerarEstoque(*ambiente.dados, tela);
+    QList<teste::Lancamento> segunda = lancamentosApos(
+            ambiente.estoque(), banco.estoque.size() + falhaEm - 1, tela.corte);
+    std::sort(segunda.begin(), segunda.end());
+    QCOMPARE(segunda, teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true));
+}
+
+void TestZeragem::missingTableCleansUp()
+{
+    const teste::Banco banco = teste::bancoConferido();
+    Ambiente ambiente(banco);
+    QVERIFY(QFile::remove(QDir(ambiente.pasta.path()).filePath(QStringLiteral("Cad_Grupos.DB"))));
+    TelaFalsa tela;
+    tela.escolha = QStringLiteral("Camisas");
+    QVERIFY_THROWS_EXCEPTION(engine::Error, stock::ZerarEstoque(*ambiente.dados, tela));
+    QVERIFY(!ambiente.dados->TEstoque.active());
+    QVERIFY(!ambiente.dados->QEstoque.active());
+    QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
+    QVERIFY(tela.mensagens.isEmpty());
+    QCOMPARE(teste::lerTabela(ambiente.estoque()).size(), banco.estoque.size());
+}
+
+void TestZeragem::fixtureDatabaseMatchesPlainSql_data()
+{
+    QTest::addColumn<QString>("escolha");
+    QTest::addColumn<QDateTime>("corte");
+    QTest::newRow("Todos, end of 2025") << "Todos" << teste::dataHora(2025, 12, 31);
+    QTest::newRow("Todos, after every movement") << "Todos" << teste::dataHora(2030, 1, 1);
+    QTest::newRow("one supergroup with an accent") << "Calças e Bermudas"
+                                                   << teste::dataHora(2026, 6, 30);
+}
+
+void TestZeragem::fixtureDatabaseMatchesPlainSql()
+{
+#ifndef ZE_SHARED_FIXTURES
+    QSKIP("ZE_SHARED_FIXTURES is not set");
+#else
+    QFETCH(QString, escolha);
+    QFETCH(QDateTime, corte);
+    const QString origem = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-pxlib/stock-2000-seed1");
+    if (!QDir(origem).exists())
+        QSKIP("the shared fixture stock-2000-seed1 is absent");
+    QTemporaryDir pasta;
+    for (const QString &nome : QDir(origem).entryList({QStringLiteral("*.DB")}, QDir::Files)) {
+        QVERIFY(QFile::copy(QDir(origem).filePath(nome), QDir(pasta.path()).filePath(nome)));
+        QFile(QDir(pasta.path()).filePath(nome))
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const teste::Banco banco = teste::lerParadox(pasta.path());
+    engine::Connection database(QStringLiteral("Confeccao"));
+    database.editParams().add(QStringLiteral("PATH=") + pasta.path());
+    stock::DadosEstoque dados(&database);
+    TelaFalsa tela;
+    tela.escolha = escolha;
+    tela.corte = corte;
+
+    stock::ZerarEstoque(dados, tela);
+
+    QList<teste::Lancamento> obtidos = lancamentosApos(
+            QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB")), banco.estoque.size(), corte);
+    std::sort(obtidos.begin(), obtidos.end());
+    const QList<teste::Lancamento> esperados =
+            teste::lancamentosEsperados(banco, corte, escolha, true);
+    QVERIFY(!esperados.isEmpty());
+    QCOMPARE(teste::descrever(obtidos), teste::descrever(esperados));
+    QCOMPARE(obtidos, esperados);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestZeragem)
+#include "tst_zeragem.moc"
