@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class DataSet;
 class Session;
 
 // NAME=VALUE lines, in the order added; names match without regard to letter case.
@@ -66,7 +67,9 @@ public:
     bool connected() const { return m_session != nullptr; }
     // Resolves the alias (aliases.ini), merges the lines and opens the driver's session.
     // Throws engine::Error naming the alias, directory or server that failed; stays closed.
+    // Opening an open connection does nothing.
     void open();
+    // Closes the data sets open on it first (a started row is dropped), then the session.
     void close();
     // The open session, opening the connection first when it is closed.
     Session &session();
@@ -81,6 +84,11 @@ private:
     TransIsolation m_transIsolation = TransIsolation::ReadCommitted;
     bool m_keepConnection = true;
     std::unique_ptr<Session> m_session;
+
+    // The open data sets, so that closing the connection never leaves one holding a cursor
+    // of a session that is gone.
+    friend class DataSet;
+    QList<DataSet *> m_openDataSets;
 };
 
 } // namespace engine

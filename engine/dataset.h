@@ -88,11 +88,16 @@ protected:
     void bindFields(const ColumnList &columns);
     void startCursor(std::unique_ptr<RowCursor> cursor);
 
+    // Marks the data set open on its connection, so closing the connection closes it.
+    void attach();
+
     QString m_name;
     Connection *m_connection;
     QList<Field *> m_fieldList;
     std::unique_ptr<RowCursor> m_cursor;
-    QVariantList m_row; // the current row, or the started row while inserting
+    QVariantList m_row; // the current row (bound columns only)
+    QVariantList m_insertRow; // the started row while inserting
+    ColumnList m_columns; // the bound columns while open
     bool m_active = false;
     bool m_eof = true;
     bool m_inserting = false;
@@ -154,12 +159,17 @@ public:
 
     void prepare(); // checks the connection opens; the statement runs on open()
     // Runs the statement and binds the fields; positioned on the first row, eof at once when
-    // the result is empty.
+    // the result is empty. The rows are fixed here: later writes do not change them. Throws
+    // engine::Error naming the query when a parameter has no value or the store refuses the
+    // statement (with the store's own text).
     void open();
+    // Runs a statement that returns no rows (INSERT); closes the query first.
+    void execSql();
     void close() override;
 
 private:
     void deriveParams();
+    QList<BoundParam> boundParams() const;
 
     QStringList m_sql;
     QList<QueryParam> m_params;

@@ -1,0 +1,40 @@
+#include "engine/driver.h"
+
+#include "engine/connection.h"
+#include "engine/drivers/builtin.h"
+#include "engine/error.h"
+
+#include <QHash>
+
+namespace engine {
+
+namespace {
+
+// Built on first use, so the built-in drivers are there before any connection opens, also
+// from static initialisers of other translation units.
+QHash<QString, DriverFactory> &registry()
+{
+    static QHash<QString, DriverFactory> drivers {
+        { QStringLiteral("STANDARD"), openStandardSession },
+        { QStringLiteral("INTRBASE"), openInterbaseSession },
+        { QStringLiteral("MSSQL"), openMssqlSession },
+    };
+    return drivers;
+}
+
+} // namespace
+
+void registerDriver(const QString &name, DriverFactory factory)
+{
+    registry().insert(name.trimmed().toUpper(), std::move(factory));
+}
+
+std::unique_ptr<Session> openSession(const QString &driverName, const ParamLines &params)
+{
+    const auto found = registry().constFind(driverName.trimmed().toUpper());
+    if (found == registry().constEnd())
+        throw Error(QStringLiteral("Driver '%1' is not installed").arg(driverName));
+    return (*found)(params);
+}
+
+} // namespace engine

@@ -1,0 +1,1358 @@
+#include "engine/drivers/paradox_sql.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+using paradox::FieldDesc;
+using paradox::FieldType;
+
+namespace {
+
+constexpr const char *ModuleName = "paradox";
+
+// Date-times travel through SQLite as Julian day numbers (REAL), computed the way SQLite's own
+// julianday() computes them (whole milliseconds since the Julian epoch, divided by a day), so
+// that a stored value and a bound parameter of the same instant are the same double and
+// `Estoque.Data <= :Data` compares instants, and julianday('2024-01-31') can be compared too.
+constexpr qint64 MSecsPerDay = 86400000;
+// 0001-01-01 00:00 in SQLite's integer milliseconds (Julian day 1721425.5).
+constexpr qint64 JulianMSecsOfYearOne = 148731163200000;
+const QDate YearOne(1, 1, 1);
+
+double julianFromMSecs(qint64 msecsSinceYearOne)
+{
+    return double(JulianMSecsOfYearOne + msecsSinceYearOne) / double(MSecsPerDay);
+}
+
+double julianFromDateTime(const QDate &date, const QTime &time)
+{
+    return julianFromMSecs(YearOne.daysTo(date) * MSecsPerDay + time.msecsSinceStartOfDay());
+}
+
+// Time-only values are the fraction of the day.
+double dayFractionFromTime(const QTime &time)
+{
+    return double(time.msecsSinceStartOfDay()) / double(MSecsPerDay);
+}
+
+QDateTime dateTimeFromJulian(double julian)
+{
+    const qint64 msecs = std::llround(julian * double(MSecsPerDay)) - JulianMSecsOfYearOne;
+    qint64 days = msecs / MSecsPerDay;
+    qint64 rest = msecs % MSecsPerDay;
+    if (rest < 0) {
+        rest += MSecsPerDay;
+        --days;
+    }
+    return QDateTime(YearOne.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)),
+                     Qt::UTC);
+}
+
+QTime timeFromDayFraction(double fraction)
+{
+    const qint64 msecs = std::llround(fraction * double(MSecsPerDay));
+    return QTime::fromMSecsSinceStartOfDay(int(((msecs % MSecsPerDay) + MSecsPerDay) % MSecsPerDay));
+}
+
+// One value as SQLite sees it.
+struct Cell
+{
+    enum class Type : quint8 { Null, Integer, Real, Text, Blob };
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
+void setResult(sqlite3_context *context, const Cell &cell)
+{
+    switch (cell.type) {
+    case Cell::Type::Null: sqlite3_result_null(context); return;
+    case Cell::Type::Integer: sqlite3_result_int64(context, cell.integer); return;
+    case Cell::Type::Real: sqlite3_result_double(context, cell.real); return;
+    case Cell::Type::Text:
+        sqlite3_result_text(context, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
+        return;
+    case Cell::Type::Blob:
+        sqlite3_result_blob(context, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+}
+
+Cell cellFromVariant(const QVariant &value)
+{
+    Cell cell;
+    if (!value.isValid() || value.isNull())
+        return cell;
+    if (value.userType() == qMetaTypeId<Decimal>()) {
+        cell.type = Cell::Type::Text;
+        cell.bytes = value.value<Decimal>().text.toStdString();
+        return cell;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cell.type = Cell::Type::Real;
+        cell.real = value.toDouble();
+        return cell;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        cell.type = Cell::Type::Integer;
+        cell.integer = value.toLongLong();
+        return cell;
+    case QMetaType::QDate:
+        cell.type = Cell::Type::Real;
+        cell.real = julianFromDateTime(value.toDate(), QTime(0, 0));
+        return cell;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        cell.type = Cell::Type::Real;
+        cell.real = julianFromDateTime(dt.date(), dt.time());
+        return cell;
+    }
+    case QMetaType::QTime:
+        cell.type = Cell::Type::Real;
+        cell.real = dayFractionFromTime(value.toTime());
+        return cell;
+    case QMetaType::QByteArray:
+        cell.type = Cell::Type::Blob;
+        cell.bytes = value.toByteArray().toStdString();
+        return cell;
+    default:
+        cell.type = Cell::Type::Text;
+        cell.bytes = value.toString().toStdString();
+        return cell;
+    }
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// The declared type of a column in the virtual table: it gives SQLite the affinity (text,
+// REAL, INTEGER) and gives the result columns their kind back through
+// sqlite3_column_decltype(). The first word names the kind.
+QString declaredType(const ColumnInfo &column)
+{
+    switch (column.kind) {
+    case ColumnKind::String: return QStringLiteral("VARCHAR(%1)").arg(column.size);
+    case ColumnKind::SmallInt: return QStringLiteral("SMALLINT");
+    case ColumnKind::Integer: return QStringLiteral("INTEGER");
+    case ColumnKind::AutoInc: return QStringLiteral("AUTOINC INTEGER");
+    case ColumnKind::Boolean: return QStringLiteral("BOOLEAN INTEGER");
+    case ColumnKind::Float: return QStringLiteral("FLOAT");
+    case ColumnKind::Currency: return QStringLiteral("CURRENCY REAL");
+    case ColumnKind::BCD: return QStringLiteral("BCD(%1)").arg(column.size);
+    case ColumnKind::Date: return QStringLiteral("DATE REAL");
+    case ColumnKind::Time: return QStringLiteral("TIME REAL");
+    case ColumnKind::DateTime: return QStringLiteral("TIMESTAMP REAL");
+    case ColumnKind::Bytes: return QStringLiteral("BYTES BLOB");
+    case ColumnKind::Memo: return QStringLiteral("MEMO TEXT");
+    case ColumnKind::FmtMemo: return QStringLiteral("FMTMEMO TEXT");
+    case ColumnKind::Blob: return QStringLiteral("BINARY BLOB");
+    case ColumnKind::Graphic: return QStringLiteral("GRAPHIC BLOB");
+    case ColumnKind::Ole: return QStringLiteral("OLE BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+std::optional<ColumnInfo> columnFromDeclaredType(const QString &name, const char *declared)
+{
+    if (!declared)
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("^([A-Z]+)(?:\\((\\d+)\\))?"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(declared).toUpper());
+    if (!match.hasMatch())
+        return std::nullopt;
+    static const QHash<QString, ColumnKind> kinds {
+        { QStringLiteral("VARCHAR"), ColumnKind::String },
+        { QStringLiteral("SMALLINT"), ColumnKind::SmallInt },
+        { QStringLiteral("INTEGER"), ColumnKind::Integer },
+        { QStringLiteral("AUTOINC"), ColumnKind::AutoInc },
+        { QStringLiteral("BOOLEAN"), ColumnKind::Boolean },
+        { QStringLiteral("FLOAT"), ColumnKind::Float },
+        { QStringLiteral("CURRENCY"), ColumnKind::Currency },
+        { QStringLiteral("BCD"), ColumnKind::BCD },
+        { QStringLiteral("DATE"), ColumnKind::Date },
+        { QStringLiteral("TIME"), ColumnKind::Time },
+        { QStringLiteral("TIMESTAMP"), ColumnKind::DateTime },
+        { QStringLiteral("BYTES"), ColumnKind::Bytes },
+        { QStringLiteral("MEMO"), ColumnKind::Memo },
+        { QStringLiteral("FMTMEMO"), ColumnKind::FmtMemo },
+        { QStringLiteral("BINARY"), ColumnKind::Blob },
+        { QStringLiteral("GRAPHIC"), ColumnKind::Graphic },
+        { QStringLiteral("OLE"), ColumnKind::Ole },
+    };
+    const auto kind = kinds.constFind(match.captured(1));
+    if (kind == kinds.constEnd())
+        return std::nullopt;
+    ColumnInfo column { name, *kind, 0 };
+    if (*kind == ColumnKind::String || *kind == ColumnKind::BCD)
+        column.size = match.captured(2).toInt();
+    return column;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fast decoding of the fields a scan delivers most: the record layout and encodings of
+// FORMAT.md sections 4 and 5. Everything else goes through the reader's own decoder.
+
+quint64 bigEndian(const uchar *bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool allZero(const uchar *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Integers: two's complement, big-endian, top bit flipped (FORMAT.md 5.1).
+qint64 decodeInteger(const uchar *bytes, int size)
+{
+    const int bits = size * 8;
+    quint64 raw = bigEndian(bytes, size) ^ (quint64(1) << (bits - 1));
+    if (raw & (quint64(1) << (bits - 1)))
+        raw |= ~quint64(0) << bits;
+    return qint64(raw);
+}
+
+// Doubles: a set top bit is cleared, otherwise every bit is inverted (FORMAT.md 5.1).
+double decodeDouble(const uchar *bytes)
+{
+    quint64 raw = bigEndian(bytes, 8);
+    raw = (raw & (quint64(1) << 63)) ? raw & ~(quint64(1) << 63) : ~raw;
+    double value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+struct FieldPlan
+{
+    FieldDesc desc;
+    ColumnKind kind = ColumnKind::String;
+    int offset = 0;
+    bool fast = false;
+};
+
+// The code pages whose every byte is one character, so that text can be converted byte by
+// byte from a table built once per file.
+bool isSingleByteCodePage(int codePage)
+{
+    static const int pages[] = { 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864,
+                                 865, 866, 869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                                 1257, 1258 };
+    return std::find(std::begin(pages), std::end(pages), codePage) != std::end(pages);
+}
+
+// The code page the reader converts text from: the override, else the header's, else 437.
+int textCodePage(const paradox::TableHeader &header, const paradox::OpenOptions &options)
+{
+    if (options.codePageOverride > 0)
+        return options.codePageOverride;
+    return header.codePage > 0 ? header.codePage : 437;
+}
+
+struct Context;
+
+struct Snapshot;
+
+// One table file as a virtual table.
+struct VirtualTable
+{
+    sqlite3_vtab base {}; // first: SQLite hands out pointers to it
+    Context *context = nullptr;
+    QString name;
+    QString path;
+    QString fileName;
+    paradox::TableHeader header;
+    ColumnList columns;
+    std::vector<FieldPlan> plans;
+    // UTF-8 of each byte of the table's code page; empty where the byte has no character, so
+    // the reader's decoder raises its own error for it.
+    std::array<std::string, 256> utf8;
+    bool textTableReady = false;
+    std::shared_ptr<Snapshot> snapshot;
+    std::unique_ptr<paradox::TableAppender> appender;
+};
+
+// A table read into memory for the statement under way, with hash indexes built on the
+// columns that equality constraints look up.
+struct Snapshot
+{
+    quint64 generation = 0;
+    int columnCount = 0;
+    std::vector<Cell> cells; // row-major
+    std::size_t rows = 0;
+    struct Index
+    {
+        bool built = false;
+        std::unordered_map<std::string, std::vector<quint32>> text;
+        std::unordered_map<double, std::vector<quint32>> numbers;
+    };
+    std::vector<Index> indexes;
+
+    const Cell &at(std::size_t row, int column) const { return cells[row * columnCount + column]; }
+};
+
+struct Context
+{
+    QString directory;
+    paradox::OpenOptions options;
+    quint64 generation = 0; // one per statement: snapshots never outlive it
+    QHash<QString, QString> paths; // table name as the statement spells it, lower case → file
+    QList<VirtualTable *> tables;
+    std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
+};
+
+struct Cursor
+{
+    sqlite3_vtab_cursor base {};
+    VirtualTable *table = nullptr;
+    // Streaming scan of the file
+    std::unique_ptr<paradox::TableReader> reader;
+    QByteArray record;
+    // Rows of a snapshot
+    std::shared_ptr<Snapshot> snapshot;
+    const std::vector<quint32> *rowList = nullptr; // null: every row of the snapshot
+    std::size_t position = 0;
+    qint64 rowid = 0;
+    bool eof = true;
+    std::string scratch;
+};
+
+int fail(sqlite3_vtab *vtab, Context *context)
+{
+    context->failure = std::current_exception();
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        sqlite3_free(vtab->zErrMsg);
+        vtab->zErrMsg = sqlite3_mprintf("%s", error.what());
+    } catch (...) {
+        sqlite3_free(vtab->zErrMsg);
+        vtab->zErrMsg = sqlite3_mprintf("unknown failure");
+    }
+    return SQLITE_ERROR;
+}
+
+void buildTextTable(VirtualTable *table)
+{
+    table->textTableReady = true;
+    const int codePage = textCodePage(table->header, table->context->options);
+    if (!isSingleByteCodePage(codePage))
+        return;
+    std::unique_ptr<paradox::TextCodec> codec;
+    try {
+        codec = std::make_unique<paradox::TextCodec>(codePage);
+    } catch (const Error &) {
+        return; // the reader reports it on the first text value
+    }
+    for (int byte = 1; byte < 256; ++byte) {
+        const char c = char(byte);
+        try {
+            table->utf8[byte] = codec->decode(QByteArrayView(&c, 1)).toStdString();
+        } catch (const Error &) {
+            table->utf8[byte].clear();
+        }
+    }
+    for (FieldPlan &plan : table->plans) {
+        if (plan.desc.type == FieldType::Alpha)
+            plan.fast = true;
+    }
+}
+
+// Decodes one field of the current record into `cell`; `reader` decodes what the fast path
+// leaves (BCD, bytes, blobs, text with bytes the code page lacks, out-of-range dates).
+void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
+                const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
+                const char **textData, int *textSize)
+{
+    const uchar *bytes = reinterpret_cast<const uchar *>(record) + plan.offset;
+    if (plan.fast) {
+        switch (plan.desc.type) {
+        case FieldType::Alpha: {
+            const void *nul = std::memchr(bytes, 0, size_t(plan.desc.size));
+            const int length = nul ? int(static_cast<const uchar *>(nul) - bytes) : plan.desc.size;
+            if (length == 0) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            bool ascii = true;
+            for (int i = 0; i < length && ascii; ++i)
+                ascii = bytes[i] < 0x80;
+            cell.type = Cell::Type::Text;
+            if (ascii && textData) {
+                *textData = reinterpret_cast<const char *>(bytes);
+                *textSize = length;
+                return;
+            }
+            std::string &out = textData ? *textOut : cell.bytes;
+            out.clear();
+            for (int i = 0; i < length; ++i) {
+                if (bytes[i] < 0x80) {
+                    out.push_back(char(bytes[i]));
+                    continue;
+                }
+                const std::string &mapped = table->utf8[bytes[i]];
+                if (mapped.empty()) {
+                    // The reader raises the code page's own error, naming file and record.
+                    cell = cellFromVariant(reader.value(column));
+                    if (textData && cell.type == Cell::Type::Text) {
+                        *textOut = cell.bytes;
+                        *textData = textOut->data();
+                        *textSize = int(textOut->size());
+                    }
+                    return;
+                }
+                out += mapped;
+            }
+            if (textData) {
+                *textData = out.data();
+                *textSize = int(out.size());
+            }
+            return;
+        }
+        case FieldType::Number:
+        case FieldType::Currency:
+            if (allZero(bytes, 8)) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            cell.type = Cell::Type::Real;
+            cell.real = decodeDouble(bytes);
+            return;
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc: {
+            const int size = plan.desc.type == FieldType::Short ? 2 : 4;
+            if (allZero(bytes, size)) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            cell.type = Cell::Type::Integer;
+            cell.integer = decodeInteger(bytes, size);
+            return;
+        }
+        case FieldType::Date: {
+            if (allZero(bytes, 4)) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            const qint64 day = decodeInteger(bytes, 4); // 0001-01-01 is day 1
+            if (day < 1 || day > 3652059)
+                break;
+            cell.type = Cell::Type::Real;
+            cell.real = julianFromMSecs((day - 1) * MSecsPerDay);
+            return;
+        }
+        case FieldType::Timestamp: {
+            if (allZero(bytes, 8)) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            const double msecs = decodeDouble(bytes); // 0001-01-01 00:00 is one day
+            if (!(msecs >= double(MSecsPerDay) && msecs < 3652060.0 * double(MSecsPerDay)))
+                break;
+            cell.type = Cell::Type::Real;
+            cell.real = julianFromMSecs(std::llround(msecs) - MSecsPerDay);
+            return;
+        }
+        case FieldType::Time: {
+            if (allZero(bytes, 4)) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            const qint64 msecs = decodeInteger(bytes, 4);
+            if (msecs < 0 || msecs >= MSecsPerDay)
+                break;
+            cell.type = Cell::Type::Real;
+            cell.real = double(msecs) / double(MSecsPerDay);
+            return;
+        }
+        case FieldType::Logical:
+            if (bytes[0] == 0) {
+                cell.type = Cell::Type::Null;
+                return;
+            }
+            if (bytes[0] != 0x80 && bytes[0] != 0x81)
+                break;
+            cell.type = Cell::Type::Integer;
+            cell.integer = bytes[0] == 0x81;
+            return;
+        default:
+            break;
+        }
+    }
+    cell = cellFromVariant(reader.value(column));
+    if (textData && cell.type == Cell::Type::Text) {
+        *textOut = cell.bytes;
+        *textData = textOut->data();
+        *textSize = int(textOut->size());
+    }
+}
+
+bool planIsFast(FieldType type)
+{
+    switch (type) {
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+    case FieldType::Date:
+    case FieldType::Timestamp:
+    case FieldType::Time:
+    case FieldType::Logical:
+        return true;
+    default:
+        return false; // Alpha once the code page table is built
+    }
+}
+
+// A value for a column from an INSERT, in the forms TableAppender takes.
+QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *value)
+{
+    const ColumnInfo &info = table->columns.at(column);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    auto text = [&] {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                 sqlite3_value_bytes(value));
+    };
+    auto refuse = [&](const char *expected) -> QVariant {
+        throw Error(QStringLiteral("%1: column '%2' takes %3, not '%4'")
+                            .arg(table->fileName, info.name, QLatin1StringView(expected),
+                                 text()));
+    };
+    switch (info.kind) {
+    case ColumnKind::String:
+    case ColumnKind::Memo:
+    case ColumnKind::FmtMemo:
+        if (type == SQLITE_FLOAT)
+            return QString::number(sqlite3_value_double(value), 'g', 15);
+        return text();
+    case ColumnKind::Float:
+    case ColumnKind::Currency:
+    case ColumnKind::BCD:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_value_double(value);
+        return text(); // the appender takes text for a number it can hold, or refuses it
+    case ColumnKind::SmallInt:
+    case ColumnKind::Integer:
+    case ColumnKind::AutoInc:
+        if (type == SQLITE_INTEGER)
+            return qint64(sqlite3_value_int64(value));
+        if (type == SQLITE_FLOAT)
+            return sqlite3_value_double(value);
+        return text();
+    case ColumnKind::Boolean:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_value_double(value) != 0;
+        return refuse("a truth value (0 or 1)");
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            const QDateTime dt = dateTimeFromJulian(sqlite3_value_double(value));
+            if (info.kind == ColumnKind::Date)
+                return dt.date();
+            return dt;
+        } else {
+            // ISO text, as julianday() reads it, is taken too.
+            const QString written = text().trimmed();
+            for (const char *format :
+                 { "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" }) {
+                const QDateTime dt = QDateTime::fromString(written, QLatin1StringView(format));
+                if (dt.isValid()) {
+                    if (info.kind == ColumnKind::Date)
+                        return dt.date();
+                    return QDateTime(dt.date(), dt.time(), Qt::UTC);
+                }
+            }
+            return refuse("a Julian day number or a date as YYYY-MM-DD[ HH:MM:SS[.mmm]]");
+        }
+    case ColumnKind::Time:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return timeFromDayFraction(sqlite3_value_double(value));
+        {
+            const QTime time = QTime::fromString(text().trimmed(), Qt::ISODateWithMs);
+            if (time.isValid())
+                return time;
+        }
+        return refuse("a fraction of a day or a time as HH:MM:SS[.mmm]");
+    case ColumnKind::Bytes:
+    case ColumnKind::Blob:
+    case ColumnKind::Graphic:
+    case ColumnKind::Ole:
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_value_blob(value)),
+                          sqlite3_value_bytes(value));
+    }
+    return text();
+}
+
+// A literal for the DEFAULT clause of a declared column: our own values, quoted.
+QString defaultLiteral(const Cell &cell)
+{
+    switch (cell.type) {
+    case Cell::Type::Null: return QString();
+    case Cell::Type::Integer: return QString::number(cell.integer);
+    case Cell::Type::Real: return QString::number(cell.real, 'g', 17);
+    case Cell::Type::Text: {
+        QString text = QString::fromStdString(cell.bytes);
+        text.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + text + u'\'';
+    }
+    case Cell::Type::Blob: return QStringLiteral("X'%1'").arg(QString::fromLatin1(
+                                   QByteArray::fromStdString(cell.bytes).toHex()));
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module's callbacks. Each one catches what the engine raises, keeps it for execute() to
+// raise again with its type, and hands SQLite the text.
+
+int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_vtab **out,
+                 char **error)
+{
+    auto *context = static_cast<Context *>(aux);
+    const QString name = QString::fromUtf8(argv[2]);
+    const QString path = context->paths.value(name.toLower());
+    if (path.isEmpty()) {
+        *error = sqlite3_mprintf("table '%s' was not made through the directory store", argv[2]);
+        return SQLITE_ERROR;
+    }
+    auto table = std::make_unique<VirtualTable>();
+    table->context = context;
+    table->name = name;
+    table->path = path;
+    table->fileName = QFileInfo(path).fileName();
+    try {
+        paradox::TableReader reader(path, context->options);
+        table->header = reader.header();
+        table->columns = reader.columns();
+        int offset = 0;
+        for (qsizetype i = 0; i < table->header.fields.size(); ++i) {
+            const FieldDesc &desc = table->header.fields.at(i);
+            table->plans.push_back(FieldPlan { desc, table->columns.at(i).kind, offset,
+                                               planIsFast(desc.type) });
+            offset += paradox::storedSize(desc);
+        }
+        // Defaults that the table's validity checks give a new row, so that an INSERT which
+        // names only some columns leaves the others as the store would. Only tables with a
+        // .VAL file have any, and only they need an appender opened here.
+        QVariantList defaults;
+        const QString base = QFileInfo(path).completeBaseName();
+        if (!paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
+            try {
+                defaults = paradox::TableAppender(path, context->options).newRecord();
+            } catch (const Error &) {
+                defaults.clear(); // not appendable: an INSERT reports why
+            }
+        }
+        QStringList declared;
+        for (qsizetype i = 0; i < table->columns.size(); ++i) {
+            QString column = quoteIdentifier(table->columns.at(i).name) + u' '
+                    + declaredType(table->columns.at(i));
+            if (i < defaults.size()) {
+                const QString literal = defaultLiteral(cellFromVariant(defaults.at(i)));
+                if (!literal.isEmpty())
+                    column += QStringLiteral(" DEFAULT ") + literal;
+            }
+            declared.append(column);
+        }
+        const QByteArray schema =
+                (QStringLiteral("CREATE TABLE x(") + declared.join(QStringLiteral(", ")) + u')')
+                        .toUtf8();
+        const int rc = sqlite3_declare_vtab(db, schema.constData());
+        if (rc != SQLITE_OK) {
+            *error = sqlite3_mprintf("%s: %s", table->fileName.toUtf8().constData(),
+                                     sqlite3_errmsg(db));
+            return rc;
+        }
+    } catch (...) {
+        context->failure = std::current_exception();
+        try {
+            throw;
+        } catch (const std::exception &e) {
+            *error = sqlite3_mprintf("%s", e.what());
+        }
+        return SQLITE_ERROR;
+    }
+    context->tables.append(table.get());
+    *out = &table.release()->base;
+    return SQLITE_OK;
+}
+
+int disconnectTable(sqlite3_vtab *vtab)
+{
+    auto *table = reinterpret_cast<VirtualTable *>(vtab);
+    table->context->tables.removeAll(table);
+    delete table;
+    return SQLITE_OK;
+}
+
+// An equality on a column is served from a hash index over the table read into memory. A
+// small table is read at once for that; reading a large one costs its whole scan, which
+// SQLite cannot see as a one-time cost, so the cost given for it keeps the large table in the
+// outer loop of a join, scanned once, with the small ones looked up.
+constexpr quint32 SmallTableRows = 100000;
+
+int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
+{
+    auto *table = reinterpret_cast<VirtualTable *>(vtab);
+    const double rows = double(table->header.numRecords) + 1;
+    int chosen = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &constraint = info->aConstraint[i];
+        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ
+            || constraint.iColumn < 0)
+            continue;
+        const char *collation = sqlite3_vtab_collation(info, i);
+        if (collation && sqlite3_stricmp(collation, "BINARY") != 0)
+            continue;
+        chosen = i;
+        break;
+    }
+    if (chosen < 0) {
+        info->idxNum = 0;
+        info->estimatedCost = rows;
+        info->estimatedRows = sqlite3_int64(rows);
+        return SQLITE_OK;
+    }
+    info->idxNum = info->aConstraint[chosen].iColumn + 1;
+    info->aConstraintUsage[chosen].argvIndex = 1;
+    // SQLite checks the equality again: the index may return a superset (values of another
+    // storage class than the column's come back as the whole table).
+    info->aConstraintUsage[chosen].omit = 0;
+    info->estimatedCost = table->header.numRecords <= SmallTableRows ? std::log2(rows) + 1
+                                                                     : rows * 0.9;
+    info->estimatedRows = 4;
+    return SQLITE_OK;
+}
+
+int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
+{
+    auto *cursor = new Cursor;
+    cursor->table = reinterpret_cast<VirtualTable *>(vtab);
+    *out = &cursor->base;
+    return SQLITE_OK;
+}
+
+int closeCursor(sqlite3_vtab_cursor *base)
+{
+    delete reinterpret_cast<Cursor *>(base);
+    return SQLITE_OK;
+}
+
+std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
+{
+    Context *context = table->context;
+    if (table->snapshot && table->snapshot->generation == context->generation)
+        return table->snapshot;
+    if (!table->textTableReady)
+        buildTextTable(table);
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->generation = context->generation;
+    snapshot->columnCount = int(table->columns.size());
+    snapshot->indexes.resize(table->columns.size());
+    paradox::TableReader reader(table->path, context->options);
+    while (reader.next()) {
+        const QByteArray record = reader.rawRecord();
+        for (int c = 0; c < snapshot->columnCount; ++c) {
+            Cell cell;
+            decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
+                       nullptr, nullptr);
+            snapshot->cells.push_back(std::move(cell));
+        }
+        ++snapshot->rows;
+    }
+    table->snapshot = snapshot;
+    return snapshot;
+}
+
+const Snapshot::Index &indexOf(Snapshot &snapshot, int column)
+{
+    Snapshot::Index &index = snapshot.indexes[column];
+    if (index.built)
+        return index;
+    for (std::size_t row = 0; row < snapshot.rows; ++row) {
+        const Cell &cell = snapshot.at(row, column);
+        if (cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob)
+            index.text[cell.bytes].push_back(quint32(row));
+        else if (cell.type == Cell::Type::Integer)
+            index.numbers[double(cell.integer)].push_back(quint32(row));
+        else if (cell.type == Cell::Type::Real)
+            index.numbers[cell.real].push_back(quint32(row));
+    }
+    index.built = true;
+    return index;
+}
+
+void readNext(Cursor *cursor)
+{
+    if (cursor->reader) {
+        cursor->eof = !cursor->reader->next();
+        if (!cursor->eof) {
+            cursor->record = cursor->reader->rawRecord();
+            ++cursor->rowid;
+        }
+        return;
+    }
+    const std::size_t count = cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
+    if (cursor->eof || cursor->position + 1 >= count) {
+        cursor->eof = true;
+        return;
+    }
+    ++cursor->position;
+}
+
+int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+{
+    auto *cursor = reinterpret_cast<Cursor *>(base);
+    VirtualTable *table = cursor->table;
+    try {
+        cursor->reader.reset();
+        cursor->snapshot.reset();
+        cursor->rowList = nullptr;
+        cursor->rowid = 0;
+        cursor->eof = false;
+        const bool haveSnapshot =
+                table->snapshot && table->snapshot->generation == table->context->generation;
+        if (idxNum == 0 && !haveSnapshot) {
+            if (!table->textTableReady)
+                buildTextTable(table);
+            cursor->reader =
+                    std::make_unique<paradox::TableReader>(table->path, table->context->options);
+            readNext(cursor);
+            return SQLITE_OK;
+        }
+        cursor->snapshot = snapshotOf(table);
+        if (idxNum > 0 && argc == 1) {
+            static const std::vector<quint32> none;
+            const int column = idxNum - 1;
+            const Snapshot::Index &index = indexOf(*cursor->snapshot, column);
+            const ColumnKind kind = table->columns.at(column).kind;
+            const bool textColumn = kind == ColumnKind::String || kind == ColumnKind::Memo
+                    || kind == ColumnKind::FmtMemo || kind == ColumnKind::BCD;
+            switch (sqlite3_value_type(argv[0])) {
+            case SQLITE_NULL: cursor->rowList = &none; break;
+            case SQLITE_TEXT:
+                if (textColumn) {
+                    const std::string key(
+                            reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                            size_t(sqlite3_value_bytes(argv[0])));
+                    const auto found = index.text.find(key);
+                    cursor->rowList = found == index.text.end() ? &none : &found->second;
+                }
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                if (!textColumn) {
+                    const auto found = index.numbers.find(sqlite3_value_double(argv[0]));
+                    cursor->rowList = found == index.numbers.end() ? &none : &found->second;
+                }
+                break;
+            default: break;
+            }
+        }
+        cursor->position = 0;
+        const std::size_t count =
+                cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
+        cursor->eof = count == 0;
+    } catch (...) {
+        return fail(&table->base, table->context);
+    }
+    return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor *base)
+{
+    auto *cursor = reinterpret_cast<Cursor *>(base);
+    try {
+        readNext(cursor);
+    } catch (...) {
+        return fail(&cursor->table->base, cursor->table->context);
+    }
+    return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor *base)
+{
+    return reinterpret_cast<Cursor *>(base)->eof;
+}
+
+int column(sqlite3_vtab_cursor *base, sqlite3_context *result, int column)
+{
+    auto *cursor = reinterpret_cast<Cursor *>(base);
+    VirtualTable *table = cursor->table;
+    try {
+        if (cursor->reader) {
+            Cell cell;
+            const char *text = nullptr;
+            int size = 0;
+            decodeInto(table, table->plans[column], cursor->record.constData(), *cursor->reader,
+                       column, cell, &cursor->scratch, &text, &size);
+            if (cell.type == Cell::Type::Text)
+                sqlite3_result_text(result, text, size, SQLITE_TRANSIENT);
+            else
+                setResult(result, cell);
+            return SQLITE_OK;
+        }
+        const std::size_t row =
+                cursor->rowList ? (*cursor->rowList)[cursor->position] : cursor->position;
+        setResult(result, cursor->snapshot->at(row, column));
+    } catch (...) {
+        fail(&table->base, table->context);
+        sqlite3_result_error(result, table->base.zErrMsg, -1);
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
+{
+    auto *cursor = reinterpret_cast<Cursor *>(base);
+    if (cursor->reader)
+        *out = cursor->rowid;
+    else
+        *out = sqlite3_int64(cursor->rowList ? (*cursor->rowList)[cursor->position]
+                                             : cursor->position)
+                + 1;
+    return SQLITE_OK;
+}
+
+// The directory store only appends: changing or deleting rows is refused.
+int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *rowid)
+{
+    auto *table = reinterpret_cast<VirtualTable *>(vtab);
+    try {
+        if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL)
+            throw Error(QStringLiteral("%1: rows cannot be %2: the directory store only appends")
+                                .arg(table->fileName,
+                                     argc == 1 ? QStringLiteral("deleted")
+                                               : QStringLiteral("changed")));
+        QVariantList row;
+        for (int i = 2; i < argc; ++i)
+            row.append(valueForColumn(table, i - 2, argv[i]));
+        if (!table->appender)
+            table->appender =
+                    std::make_unique<paradox::TableAppender>(table->path, table->context->options);
+        table->appender->append(row);
+        *rowid = sqlite3_int64(table->appender->header().numRecords);
+    } catch (...) {
+        return fail(vtab, table->context);
+    }
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module module {};
+    module.iVersion = 0;
+    module.xCreate = connectTable;
+    module.xConnect = connectTable;
+    module.xBestIndex = bestIndex;
+    module.xDisconnect = disconnectTable;
+    module.xDestroy = disconnectTable; // dropping the virtual table leaves the file alone
+    module.xOpen = openCursor;
+    module.xClose = closeCursor;
+    module.xFilter = filter;
+    module.xNext = next;
+    module.xEof = eof;
+    module.xColumn = column;
+    module.xRowid = rowid;
+    module.xUpdate = update;
+    return module;
+}
+
+const sqlite3_module Module = makeModule();
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+class ResultCursor : public RowCursor
+{
+public:
+    ResultCursor(ColumnList columns, std::vector<QVariant> values)
+        : m_columns(std::move(columns)), m_values(std::move(values))
+    {
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_columns.isEmpty())
+            return false;
+        const std::size_t rows = m_values.size() / std::size_t(m_columns.size());
+        if (m_row + 1 >= qint64(rows)) {
+            m_row = qint64(rows);
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
+    QVariant value(int column) const override
+    {
+        return m_values[std::size_t(m_row) * std::size_t(m_columns.size()) + std::size_t(column)];
+    }
+
+private:
+    ColumnList m_columns;
+    std::vector<QVariant> m_values;
+    qint64 m_row = -1;
+};
+
+QVariant variantFor(const ColumnInfo &column, const Cell &cell)
+{
+    if (cell.type == Cell::Type::Null)
+        return QVariant();
+    const bool number = cell.type == Cell::Type::Integer || cell.type == Cell::Type::Real;
+    const double real = cell.type == Cell::Type::Integer ? double(cell.integer) : cell.real;
+    switch (column.kind) {
+    case ColumnKind::String:
+    case ColumnKind::Memo:
+    case ColumnKind::FmtMemo:
+        if (cell.type == Cell::Type::Integer)
+            return QString::number(cell.integer);
+        if (cell.type == Cell::Type::Real)
+            return QString::number(cell.real, 'g', 15);
+        return QString::fromStdString(cell.bytes);
+    case ColumnKind::Float:
+    case ColumnKind::Currency:
+        if (number)
+            return real;
+        return QString::fromStdString(cell.bytes).toDouble();
+    case ColumnKind::BCD:
+        if (cell.type == Cell::Type::Text)
+            return QVariant::fromValue(Decimal { QString::fromStdString(cell.bytes) });
+        return real;
+    case ColumnKind::SmallInt:
+    case ColumnKind::Integer:
+    case ColumnKind::AutoInc:
+        if (cell.type == Cell::Type::Integer)
+            return cell.integer;
+        return qint64(std::llround(real));
+    case ColumnKind::Boolean: return real != 0;
+    case ColumnKind::Date:
+        if (number)
+            return dateTimeFromJulian(real).date();
+        break;
+    case ColumnKind::DateTime:
+        if (number)
+            return dateTimeFromJulian(real);
+        break;
+    case ColumnKind::Time:
+        if (number)
+            return timeFromDayFraction(real);
+        break;
+    case ColumnKind::Bytes:
+    case ColumnKind::Blob:
+    case ColumnKind::Graphic:
+    case ColumnKind::Ole: return QByteArray::fromStdString(cell.bytes);
+    }
+    return QString::fromStdString(cell.bytes);
+}
+
+Cell cellFromColumn(sqlite3_stmt *statement, int column)
+{
+    Cell cell;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        cell.type = Cell::Type::Integer;
+        cell.integer = sqlite3_column_int64(statement, column);
+        break;
+    case SQLITE_FLOAT:
+        cell.type = Cell::Type::Real;
+        cell.real = sqlite3_column_double(statement, column);
+        break;
+    case SQLITE_TEXT:
+        cell.type = Cell::Type::Text;
+        cell.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                          size_t(sqlite3_column_bytes(statement, column)));
+        break;
+    case SQLITE_BLOB:
+        cell.type = Cell::Type::Blob;
+        if (const void *blob = sqlite3_column_blob(statement, column))
+            cell.bytes.assign(static_cast<const char *>(blob),
+                              size_t(sqlite3_column_bytes(statement, column)));
+        break;
+    default: break;
+    }
+    return cell;
+}
+
+// A column without a declared type (an expression) takes the kind of its values: numbers
+// with a fraction or mixed with integers are Float, integers alone Integer, text String as
+// wide as its longest value. With no value at all it is Float, what SUM() and the other
+// aggregates give over no rows.
+ColumnInfo columnFromValues(const QString &name, const std::vector<Cell> &cells, int column,
+                            int columnCount)
+{
+    bool integer = false, real = false, text = false, blob = false;
+    int width = 0;
+    for (std::size_t i = std::size_t(column); i < cells.size(); i += std::size_t(columnCount)) {
+        const Cell &cell = cells[i];
+        switch (cell.type) {
+        case Cell::Type::Integer: integer = true; break;
+        case Cell::Type::Real: real = true; break;
+        case Cell::Type::Text:
+            text = true;
+            width = qMax(width, int(QString::fromStdString(cell.bytes).size()));
+            break;
+        case Cell::Type::Blob:
+            blob = true;
+            width = qMax(width, int(cell.bytes.size()));
+            break;
+        case Cell::Type::Null: break;
+        }
+    }
+    if (text)
+        return ColumnInfo { name, ColumnKind::String, qMax(width, 1) };
+    if (blob)
+        return ColumnInfo { name, ColumnKind::Bytes, width };
+    if (integer && !real)
+        return ColumnInfo { name, ColumnKind::Integer, 0 };
+    return ColumnInfo { name, ColumnKind::Float, 0 };
+}
+
+void bindParameter(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    const Cell cell = cellFromVariant(value);
+    switch (cell.type) {
+    case Cell::Type::Null: sqlite3_bind_null(statement, index); return;
+    case Cell::Type::Integer: sqlite3_bind_int64(statement, index, cell.integer); return;
+    case Cell::Type::Real: sqlite3_bind_double(statement, index, cell.real); return;
+    case Cell::Type::Text:
+        sqlite3_bind_text(statement, index, cell.bytes.data(), int(cell.bytes.size()),
+                          SQLITE_TRANSIENT);
+        return;
+    case Cell::Type::Blob:
+        sqlite3_bind_blob(statement, index, cell.bytes.data(), int(cell.bytes.size()),
+                          SQLITE_TRANSIENT);
+        return;
+    }
+}
+
+struct StatementGuard
+{
+    sqlite3_stmt *statement = nullptr;
+    ~StatementGuard() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+QString paradoxTablePath(const QString &directory, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u'\\')
+        || trimmed == u"." || trimmed == u"..")
+        throw Error(QStringLiteral("Table '%1' is not a plain table name: the directory store "
+                                   "opens only tables inside '%2'")
+                            .arg(name, QDir::toNativeSeparators(directory)));
+    const QString fileName =
+            QFileInfo(trimmed).suffix().isEmpty() ? trimmed + QStringLiteral(".DB") : trimmed;
+    const QString path = paradox::findFile(directory, fileName);
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Table '%1' not found: no file %2 in '%3'")
+                            .arg(name, fileName, QDir::toNativeSeparators(directory)));
+    return path;
+}
+
+struct ParadoxSql::Impl
+{
+    Context context;
+    sqlite3 *db = nullptr;
+
+    Error sqliteError(const QString &what) const
+    {
+        return Error(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    [[noreturn]] void raise(int rc)
+    {
+        // A callback's own error goes up with its type and text; SQLite's otherwise.
+        if (context.failure) {
+            std::exception_ptr failure = std::exchange(context.failure, nullptr);
+            std::rethrow_exception(failure);
+        }
+        Q_UNUSED(rc);
+        throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    // Makes a virtual table for a table the statement names that SQLite does not know yet;
+    // false when the message is not about a missing table.
+    bool addMissingTable(const QString &message, QStringList &added)
+    {
+        static const QRegularExpression missing(
+                QStringLiteral("^no such table: (?:main\\.)?(.+)$"));
+        const QRegularExpressionMatch match = missing.match(message);
+        if (!match.hasMatch())
+            return false;
+        const QString name = match.captured(1);
+        if (added.contains(name, Qt::CaseInsensitive))
+            return false;
+        added.append(name);
+        context.paths.insert(name.toLower(), paradoxTablePath(context.directory, name));
+        const QByteArray create = (QStringLiteral("CREATE VIRTUAL TABLE main.")
+                                   + quoteIdentifier(name) + QStringLiteral(" USING ")
+                                   + QLatin1StringView(ModuleName))
+                                          .toUtf8();
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db, create.constData(), nullptr, nullptr, &error);
+        const QString text = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) {
+            context.paths.remove(name.toLower());
+            if (context.failure)
+                std::rethrow_exception(std::exchange(context.failure, nullptr));
+            throw Error(text);
+        }
+        return true;
+    }
+};
+
+ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &options)
+    : d(std::make_unique<Impl>())
+{
+    d->context.directory = directory;
+    d->context.options = options;
+    const int rc = sqlite3_open_v2(":memory:", &d->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                           | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(d->db ? sqlite3_errmsg(d->db) : sqlite3_errstr(rc));
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw Error(QStringLiteral("SQL engine cannot start: ") + text);
+    }
+    sqlite3_extended_result_codes(d->db, 1);
+    sqlite3_exec(d->db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    if (sqlite3_create_module_v2(d->db, ModuleName, &Module, &d->context, nullptr) != SQLITE_OK) {
+        const Error error = d->sqliteError(QStringLiteral("SQL engine cannot start"));
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw error;
+    }
+}
+
+ParadoxSql::~ParadoxSql()
+{
+    if (d->db)
+        sqlite3_close(d->db);
+}
+
+std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<BoundParam> &params)
+{
+    ++d->context.generation;
+    d->context.failure = nullptr;
+    const QByteArray text = sql.toUtf8();
+    StatementGuard guard;
+    QStringList added;
+    const char *tail = nullptr;
+    for (;;) {
+        const int rc = sqlite3_prepare_v2(d->db, text.constData(), int(text.size()),
+                                          &guard.statement, &tail);
+        if (rc == SQLITE_OK)
+            break;
+        if (d->context.failure)
+            d->raise(rc);
+        if (!d->addMissingTable(QString::fromUtf8(sqlite3_errmsg(d->db)), added))
+            d->raise(rc);
+    }
+    if (!guard.statement)
+        throw Error(QStringLiteral("Statement is empty"));
+    const QByteArray rest = QByteArray(tail).trimmed();
+    if (!rest.isEmpty() && rest != ";")
+        throw Error(QStringLiteral("Statement holds more than one statement: '%1' follows the "
+                                   "first")
+                            .arg(QString::fromUtf8(rest.left(40))));
+
+    // Parameters bind by name without regard to case; a '?' takes the next one in order.
+    int positional = 0;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(guard.statement); ++i) {
+        const char *rawName = sqlite3_bind_parameter_name(guard.statement, i);
+        const QString name = rawName ? QString::fromUtf8(rawName + 1) : QString();
+        const BoundParam *found = nullptr;
+        if (rawName && rawName[0] != '?') {
+            for (const BoundParam &param : params) {
+                if (param.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    found = &param;
+                    break;
+                }
+            }
+        } else if (positional < params.size()) {
+            found = &params.at(positional++);
+        }
+        if (!found)
+            throw Error(QStringLiteral("Parameter '%1' has no value")
+                                .arg(rawName ? QString::fromUtf8(rawName) : QString::number(i)));
+        bindParameter(guard.statement, i, found->value);
+    }
+
+    const int columnCount = sqlite3_column_count(guard.statement);
+    std::vector<Cell> cells;
+    for (;;) {
+        const int rc = sqlite3_step(guard.statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            d->raise(rc);
+        for (int c = 0; c < columnCount; ++c)
+            cells.push_back(cellFromColumn(guard.statement, c));
+    }
+    // Appends are written through as they are made; closing syncs them and lets another
+    // program's appender take the table between statements.
+    for (VirtualTable *table : std::as_const(d->context.tables)) {
+        if (table->appender) {
+            std::unique_ptr<paradox::TableAppender> appender = std::move(table->appender);
+            appender->close();
+        }
+        table->snapshot.reset();
+    }
+
+    ColumnList columns;
+    for (int c = 0; c < columnCount; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(guard.statement, c));
+        const auto declared =
+                columnFromDeclaredType(name, sqlite3_column_decltype(guard.statement, c));
+        columns.append(declared ? *declared : columnFromValues(name, cells, c, columnCount));
+    }
+    std::vector<QVariant> values;
+    values.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        values.push_back(variantFor(columns.at(qsizetype(i % std::size_t(columnCount))), cells[i]));
+    return std::make_unique<ResultCursor>(columns, std::move(values));
+}
+
+} // namespace engine

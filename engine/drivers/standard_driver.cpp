@@ -1,0 +1,130 @@
+#include "engine/connection.h"
+#include "engine/drivers/builtin.h"
+#include "engine/drivers/paradox_sql.h"
+#include "engine/error.h"
+#include "engine/paradox/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace engine {
+
+namespace {
+
+// Streams the records of one table file as they are stepped through.
+class ReaderCursor : public RowCursor
+{
+public:
+    ReaderCursor(const QString &path, const paradox::OpenOptions &options)
+        : m_reader(path, options), m_columns(m_reader.columns())
+    {
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override { return m_reader.next(); }
+    QVariant value(int column) const override { return m_reader.value(column); }
+
+private:
+    paradox::TableReader m_reader;
+    ColumnList m_columns;
+};
+
+class StandardTable : public TableHandle
+{
+public:
+    StandardTable(const QString &path, const paradox::OpenOptions &options)
+        : m_path(path), m_options(options)
+    {
+        paradox::TableReader reader(path, options);
+        m_columns = reader.columns();
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    std::unique_ptr<RowCursor> scan() override
+    {
+        return std::make_unique<ReaderCursor>(m_path, m_options);
+    }
+    QVariantList newRow() const override { return appender().newRecord(); }
+    void append(const QVariantList &row) override { appender().append(row); }
+
+private:
+    // Opened on the first insert, so a table that is only read may sit in a read-only place.
+    paradox::TableAppender &appender() const
+    {
+        if (!m_appender)
+            m_appender = std::make_unique<paradox::TableAppender>(m_path, m_options);
+        return *m_appender;
+    }
+
+    QString m_path;
+    paradox::OpenOptions m_options;
+    ColumnList m_columns;
+    mutable std::unique_ptr<paradox::TableAppender> m_appender;
+};
+
+class StandardSession : public Session
+{
+public:
+    StandardSession(const QString &directory, const paradox::OpenOptions &options)
+        : m_directory(directory), m_options(options)
+    {
+    }
+    std::unique_ptr<TableHandle> openTable(const QString &name) override
+    {
+        return std::make_unique<StandardTable>(paradoxTablePath(m_directory, name), m_options);
+    }
+    std::unique_ptr<RowCursor> execute(const QString &sql,
+                                       const QList<BoundParam> &params) override
+    {
+        // Made on the first statement: a session that only opens tables needs no SQL engine.
+        if (!m_sql)
+            m_sql = std::make_unique<ParadoxSql>(m_directory, m_options);
+        return m_sql->execute(sql, params);
+    }
+
+private:
+    QString m_directory;
+    paradox::OpenOptions m_options;
+    std::unique_ptr<ParadoxSql> m_sql;
+};
+
+bool parseBool(const ParamLines &params, const QString &name, bool byDefault)
+{
+    if (!params.contains(name))
+        return byDefault;
+    const QString value = params.value(name).trimmed();
+    if (value.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+        return false;
+    throw Error(QStringLiteral("Parameter %1 has the value '%2': expected TRUE or FALSE")
+                        .arg(name, value));
+}
+
+} // namespace
+
+std::unique_ptr<Session> openStandardSession(const ParamLines &params)
+{
+    const QString path = params.value(QStringLiteral("PATH")).trimmed();
+    const QString directory = path.isEmpty() ? QDir::currentPath() : path;
+    if (!QFileInfo(directory).isDir())
+        throw Error(QStringLiteral("Directory '%1' does not exist")
+                            .arg(QDir::toNativeSeparators(directory)));
+
+    const QString defaultDriver = params.value(QStringLiteral("DEFAULT DRIVER")).trimmed();
+    if (!defaultDriver.isEmpty() && defaultDriver.compare(u"PARADOX", Qt::CaseInsensitive) != 0)
+        throw Error(QStringLiteral("DEFAULT DRIVER '%1' is not supported: the directory store "
+                                   "holds Paradox tables")
+                            .arg(defaultDriver));
+
+    paradox::OpenOptions options;
+    options.bcdAsDecimal = parseBool(params, QStringLiteral("ENABLE BCD"), false);
+    const QString codePage = params.value(QStringLiteral("CODEPAGE")).trimmed();
+    if (!codePage.isEmpty()) {
+        bool ok = false;
+        options.codePageOverride = codePage.toInt(&ok);
+        if (!ok || options.codePageOverride <= 0)
+            throw Error(QStringLiteral("CODEPAGE '%1' is not a code page number").arg(codePage));
+    }
+    return std::make_unique<StandardSession>(QFileInfo(directory).absoluteFilePath(), options);
+}
+
+} // namespace engine
