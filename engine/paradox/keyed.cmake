@@ -1,4 +1,5 @@
 target_sources(engine PRIVATE
+    paradox/lock_files.cpp
     paradox/primary_index.cpp
     paradox/validity.cpp
 )
