@@ -154,9 +154,7 @@ void TestGuideExamples::guideShowsTheExample()
 void TestGuideExamples::standardExampleOpensTheSampleDatabase()
 {
     const QString data = m_dir->filePath(QStringLiteral("dados"));
-    const QString net = m_dir->filePath(QStringLiteral("net"));
     QVERIFY(QDir().mkpath(data));
-    QVERIFY(QDir().mkpath(net));
     QProcess sample;
     sample.start(QStringLiteral(ZE_PXTOOL), { QStringLiteral("sample"), data });
     QVERIFY(sample.waitForFinished());
@@ -165,8 +163,7 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     writeFile(QStringLiteral("Tarvolin.ini"),
               withValue(example(QStringLiteral("standard/Tarvolin.ini")), "Caminho",
                         QFile::encodeName(data)));
-    writeFile(userConfig(QStringLiteral("aliases.ini")),
-              withValue(example(QStringLiteral("standard/aliases.ini")), "NET DIR", net.toUtf8()));
+    writeFile(userConfig(QStringLiteral("aliases.ini")), example(QStringLiteral("standard/aliases.ini")));
 
     const ConfiguracaoBanco config = LerConfiguracaoBanco();
     QCOMPARE(config.Tipo, QByteArray("Standard"));
