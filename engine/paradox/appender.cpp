@@ -88,7 +88,7 @@ QStringList indexAndCheckFiles(const QString &path)
     const QRegularExpression pattern(QStringLiteral("^%1\\.%2$").arg(base, suffixes),
                                      QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         if (pattern.match(name).hasMatch())
             found << name;

@@ -1,1 +1,22 @@
+# Appending to and creating Paradox tables, checked against pxlib as an independent reader and
+# writer. pxlib aborts on .MB files, so tables with blobs are kept away from it.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
 
+add_library(paradox_write_support STATIC paradox_write_support.cpp)
+target_link_libraries(paradox_write_support PUBLIC engine PkgConfig::PXLIB)
+
+# The child process of the crash and concurrency tests.
+add_executable(paradox_append_child paradox_append_child.cpp)
+target_link_libraries(paradox_append_child PRIVATE engine)
+
+foreach(name tst_paradox_append tst_paradox_create)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE paradox_write_support Qt6::Test)
+    target_compile_definitions(${name} PRIVATE
+        ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}"
+        ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
+    add_dependencies(${name} paradox_append_child)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endforeach()

@@ -1,0 +1,57 @@
+// Child process of the appending tests. Appends rows (Text A, Number N) to a table:
+//   paradox_append_child crash TABLE N TEXT NUMBER   one row; dies with _exit(77) right after
+//                                                     the append's write N (exit 0 if the
+//                                                     append makes fewer writes)
+//   paradox_append_child append TABLE COUNT TAG      COUNT rows "TAG-i", i for i = 1..COUNT
+// Messages go to standard error; exit 1 on failure.
+#include "engine/error.h"
+#include "engine/paradox/table.h"
+#include "engine/paradox/write_access.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+int stopAt = 0;
+
+void stopAfterWrite(int writeNumber)
+{
+    if (writeNumber == stopAt)
+        ::_exit(77);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.size() == 5 && args.at(0) == QLatin1String("crash")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            engine::paradox::TableAppender table(args.at(1));
+            table.append({ args.at(3), args.at(4).toDouble() });
+            table.close();
+            return 0;
+        }
+        if (args.size() == 4 && args.at(0) == QLatin1String("append")) {
+            engine::paradox::TableAppender table(args.at(1));
+            const int count = args.at(2).toInt();
+            for (int i = 1; i <= count; ++i)
+                table.append({ QStringLiteral("%1-%2").arg(args.at(3)).arg(i), double(i) });
+            table.close();
+            return 0;
+        }
+        std::fprintf(stderr, "usage: paradox_append_child crash|append ...\n");
+        return 1;
+    } catch (const engine::Error &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}

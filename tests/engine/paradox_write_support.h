@@ -1,0 +1,61 @@
+#pragma once
+// What the appending and creating tests share: reading a table through our reader and through
+// pxlib (the independent reader), copying fixtures into a scratch directory, and walking the
+// block chain by hand. Never for tables with an .MB file: pxlib aborts on those.
+#include "engine/paradox/table.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace paradoxtest {
+
+// Every record through TableReader: values and raw bytes, in the table's order.
+struct OurTable
+{
+    QList<QVariantList> values;
+    QList<QByteArray> raw;
+};
+OurTable readOurs(const QString &path, const engine::paradox::OpenOptions &options = {});
+
+// Every record through pxlib, as pxlib decodes it. `error` is set, and the rest left empty,
+// when pxlib refuses the file.
+struct PxValue
+{
+    bool isNull = true;
+    long integer = 0; // Short, Long, AutoInc, Date (day number), Time (ms), Logical
+    double number = 0; // Number, Currency, Timestamp (ms)
+    QByteArray bytes; // Alpha (UTF-8), Bytes, BCD
+};
+struct PxTable
+{
+    QString error;
+    int numRecords = 0;
+    QList<QList<PxValue>> values;
+    QList<QByteArray> raw;
+};
+PxTable readPxlib(const QString &path);
+
+// Empty when pxlib sees the same records as our reader, raw bytes and values alike (NULLs as
+// our reader tells them: pxlib reports some as 0), else what differs, first difference only.
+QString pxlibDisagreement(const QString &path);
+
+// Copies every file of a fixture folder into `dir`, writable. False when the folder is absent.
+bool copyFixture(const QString &fixtureFolder, const QString &dir);
+
+// The chain as stored: record counts of each block from firstBlock to next = 0.
+struct Chain
+{
+    QList<int> blocks;
+    QList<int> counts;
+    int sum() const;
+};
+Chain walkChain(const QString &path);
+
+QByteArray fileBytes(const QString &path);
+
+// Day number of a date as the format stores it (0001-01-01 = 1).
+long dayNumber(const QDate &date);
+
+} // namespace paradoxtest

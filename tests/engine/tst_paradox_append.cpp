@@ -1,0 +1,706 @@
+#include "engine/error.h"
+#include "engine/paradox/table.h"
+#include "tests/engine/paradox_write_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+// pxlib's header declares its functions without C linkage for C++.
+extern "C" {
+#include <paradox.h>
+}
+
+using namespace engine::paradox;
+using namespace paradoxtest;
+
+namespace {
+
+const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES);
+
+// Text A10 and Number: 18 bytes a record, 113 records in a 2 KiB block.
+const QList<FieldDesc> smallFields = { { QStringLiteral("Text"), FieldType::Alpha, 10 },
+                                       { QStringLiteral("Number"), FieldType::Number, 0 } };
+constexpr int smallPerBlock = (2048 - 6) / 18;
+
+QVariantList smallRow(int i)
+{
+    return { QStringLiteral("row-%1").arg(i), double(i) };
+}
+
+QString makeSmallTable(const QString &dir, int rows)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("small.db"));
+    createTable(path, smallFields);
+    TableAppender table(path);
+    for (int i = 1; i <= rows; ++i)
+        table.append(smallRow(i));
+    table.close();
+    return path;
+}
+
+void patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray le16(int v)
+{
+    return QByteArray() + char(v & 0xFF) + char(v >> 8 & 0xFF);
+}
+
+// Swaps blocks 2 and 3 of a table with blocks 1, 2 full and 3 partly filled, so that the chain
+// runs 1 -> 3 -> 2 and its last block (2) is neither the highest-numbered nor in file order.
+void reorderChain(const QString &path)
+{
+    QByteArray bytes = fileBytes(path);
+    const qint64 header = 2048, size = 2048;
+    const QByteArray second = bytes.mid(header + size, size);
+    const QByteArray third = bytes.mid(header + 2 * size, size);
+    bytes.replace(header + size, size, third);
+    bytes.replace(header + 2 * size, size, second);
+    // block 1 -> 3, block 3: prev 1 next 2, block 2: prev 3 next 0, lastBlock 2
+    bytes.replace(header + 0, 2, le16(3));
+    bytes.replace(header + 2 * size + 0, 2, le16(2));
+    bytes.replace(header + 2 * size + 2, 2, le16(1));
+    bytes.replace(header + size + 0, 2, le16(0));
+    bytes.replace(header + size + 2, 2, le16(3));
+    bytes.replace(0x10, 2, le16(2));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString childPath()
+{
+    return QStringLiteral(ZE_APPEND_CHILD);
+}
+
+// The table fixtures named `kind` for the write-order tests: the table's rows before the
+// append, and how many writes the append makes.
+struct Prepared
+{
+    QString path;
+    int rowsBefore = 0;
+};
+
+Prepared prepare(const QString &dir, const QString &kind)
+{
+    Prepared p;
+    if (kind == QLatin1String("room in the last block")) {
+        p.rowsBefore = 3;
+        p.path = makeSmallTable(dir, 3);
+    } else if (kind == QLatin1String("new block")) {
+        p.rowsBefore = smallPerBlock;
+        p.path = makeSmallTable(dir, smallPerBlock);
+    } else if (kind == QLatin1String("empty table")) {
+        p.path = makeSmallTable(dir, 0);
+    } else if (kind == QLatin1String("short last block")) {
+        p.rowsBefore = smallPerBlock + 5;
+        p.path = makeSmallTable(dir, p.rowsBefore);
+        QFile::resize(p.path, 2048 + 2048 + 6 + 5 * 18);
+    } else if (kind == QLatin1String("chain out of file order")) {
+        p.rowsBefore = 2 * smallPerBlock + 4;
+        p.path = makeSmallTable(dir, p.rowsBefore);
+        reorderChain(p.path);
+    }
+    return p;
+}
+
+QList<QVariantList> expectedRows(const QString &kind, int rows)
+{
+    QList<QVariantList> list;
+    Q_UNUSED(kind); // the chain order keeps the rows in order whatever the blocks' places
+    for (int i = 1; i <= rows; ++i)
+        list << smallRow(i);
+    return list;
+}
+
+} // namespace
+
+class TestParadoxAppend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appendsWhatTheEngineAppended();
+    void refuses_data();
+    void refuses();
+    void touchesOnlyTheBlockAndHeaderFields_data();
+    void touchesOnlyTheBlockAndHeaderFields();
+    void crashLeavesOldOrNewTable_data();
+    void crashLeavesOldOrNewTable();
+    void concurrentAppendersLoseNothing();
+    void pxlibReadsWhatWeAppend();
+    void readsWhatPxlibWrites();
+    void pxlibAppendsAfterUs();
+    void appendsToPxlibStockTable();
+    void storesNegativeZeroAsZero();
+    void countsAutoIncrement();
+    void encodesInTheOverrideCodePage();
+    void badValueWritesNothing_data();
+    void badValueWritesNothing();
+    void keepsBlobsInTheLeader();
+};
+
+// The real engine added two rows (NULL date and time) to DATE7; the same rows through our
+// appender give the same records and the same header changes, except the change counter and
+// the fields the engine changes for reasons of its own (0x12 and run-time pointers).
+void TestParadoxAppend::appendsWhatTheEngineAppended()
+{
+    const QString before = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-3rows");
+    const QString after = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-5rows/DATE7.db");
+    QTemporaryDir dir;
+    if (!copyFixture(before, dir.path()))
+        QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
+    const QString path = dir.filePath(QStringLiteral("DATE7.db"));
+    const QByteArray old = fileBytes(path);
+
+    const OurTable wanted = readOurs(after);
+    QCOMPARE(wanted.values.size(), 5);
+    {
+        TableAppender table(path);
+        for (int i = 3; i < 5; ++i)
+            table.append(wanted.values.at(i));
+        table.close();
+    }
+    QCOMPARE(readOurs(path).raw, wanted.raw);
+
+    const QByteArray ours = fileBytes(path);
+    const QByteArray engine = fileBytes(after);
+    QCOMPARE(ours.size(), engine.size());
+    const int headerSize = 2048;
+    for (int i = 0; i < headerSize; ++i) {
+        if (i >= 0x06 && i < 0x0A)
+            QVERIFY2(ours.at(i) == engine.at(i), qPrintable(QString::number(i, 16)));
+        else if (i == 0x2D)
+            QCOMPARE(quint8(ours.at(i)), quint8(old.at(i) + 2));
+        else
+            QVERIFY2(ours.at(i) == old.at(i), qPrintable(QStringLiteral("header byte 0x%1").arg(i, 0, 16)));
+    }
+    // block 1: header and the five records as the engine left them
+    QCOMPARE(ours.mid(headerSize, 6 + 5 * 8), engine.mid(headerSize, 6 + 5 * 8));
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+void TestParadoxAppend::refuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("keyed table")
+            << "keyed"
+            << "fk4.db: cannot append to a keyed table: rows must go in key order and the primary "
+               "index must follow them";
+    QTest::newRow("validity checks")
+            << "val"
+            << "small.db: cannot append while small.VAL exists: indexes and validity checks are "
+               "not maintained yet, and the row would leave them stale";
+    QTest::newRow("secondary indexes")
+            << "index"
+            << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: indexes and "
+               "validity checks are not maintained yet, and the row would leave them stale";
+    QTest::newRow("write protected") << "protected" << "small.db: cannot append to a write-protected table";
+    QTest::newRow("changed structure") << "restructured"
+                                       << "small.db: the table's structure changed since it was opened";
+}
+
+void TestParadoxAppend::refuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path;
+    if (kind == QLatin1String("keyed")) {
+        if (!copyFixture(fixtures + QStringLiteral("/paradox-real/engine-append/fk4-empty"), dir.path()))
+            QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
+        path = dir.filePath(QStringLiteral("fk4.db"));
+    } else {
+        path = makeSmallTable(dir.path(), 2);
+    }
+    auto touch = [&](const QString &name) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    if (kind == QLatin1String("val"))
+        touch(QStringLiteral("small.VAL"));
+    if (kind == QLatin1String("index")) {
+        touch(QStringLiteral("small.x02"));
+        touch(QStringLiteral("small.Y02"));
+        touch(QStringLiteral("small.XG0"));
+        touch(QStringLiteral("small.TV")); // view settings: no reason to refuse
+    }
+    if (kind == QLatin1String("protected"))
+        patch(path, 0x38, QByteArray(1, '\1'));
+    const QByteArray old = fileBytes(path);
+
+    QString raised;
+    try {
+        TableAppender table(path);
+        if (kind == QLatin1String("restructured")) {
+            patch(path, 0x23, le16(1));
+            table.append(smallRow(3));
+        }
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, message);
+    if (kind == QLatin1String("restructured"))
+        patch(path, 0x23, le16(0));
+    QCOMPARE(fileBytes(path), old);
+}
+
+void TestParadoxAppend::touchesOnlyTheBlockAndHeaderFields_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("block"); // the block that takes the row
+    QTest::addColumn<bool>("newBlock");
+    QTest::newRow("room in the last block") << "room in the last block" << 1 << false;
+    QTest::newRow("new block") << "new block" << 2 << true;
+    QTest::newRow("empty table") << "empty table" << 1 << true;
+    QTest::newRow("short last block") << "short last block" << 2 << false;
+    QTest::newRow("chain out of file order") << "chain out of file order" << 2 << false;
+}
+
+// Everything outside the taken slot (or the new block and its link) and the header counters
+// stays byte for byte as it was.
+void TestParadoxAppend::touchesOnlyTheBlockAndHeaderFields()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, block);
+    QFETCH(bool, newBlock);
+    QTemporaryDir dir;
+    const Prepared p = prepare(dir.path(), kind);
+    QByteArray old = fileBytes(p.path);
+    const Chain chainBefore = walkChain(p.path);
+    {
+        TableAppender table(p.path);
+        table.append(smallRow(p.rowsBefore + 1));
+        table.close();
+    }
+    const QByteArray now = fileBytes(p.path);
+    const qint64 blockAt = 2048 + qint64(block - 1) * 2048;
+    old.resize(qMax(old.size(), now.size()), '\0'); // a short block is padded with zeros
+    QCOMPARE(now.size(), qint64(2048 + 2048 * (chainBefore.blocks.size() + (newBlock ? 1 : 0))));
+
+    QSet<qint64> allowed;
+    auto allow = [&](qint64 from, qint64 count) {
+        for (qint64 i = from; i < from + count; ++i)
+            allowed.insert(i);
+    };
+    allow(0x06, 4); // numRecords
+    allow(0x2D, 1); // changeCount1
+    if (newBlock) {
+        allow(0x0A, 8); // nextBlock, fileBlocks, firstBlock, lastBlock
+        allow(0x3A, 2); // maxBlocks
+        allow(blockAt, 2048);
+        if (!chainBefore.blocks.isEmpty())
+            allow(2048 + qint64(chainBefore.blocks.last() - 1) * 2048, 2);
+    } else {
+        const int count = chainBefore.counts.last();
+        allow(blockAt + 4, 2);
+        allow(blockAt + 6 + count * 18, 18);
+    }
+    for (qint64 i = 0; i < now.size(); ++i) {
+        if (!allowed.contains(i))
+            QVERIFY2(now.at(i) == old.at(i), qPrintable(QStringLiteral("byte 0x%1 changed").arg(i, 0, 16)));
+    }
+    auto u16 = [&](const QByteArray &b, int at) { return quint8(b.at(at)) | quint8(b.at(at + 1)) << 8; };
+    QCOMPARE(u16(now, 0x06), p.rowsBefore + 1);
+    QCOMPARE(quint8(now.at(0x2D)), quint8(old.at(0x2D) + 1));
+    QCOMPARE(u16(now, 0x10), block);
+    QCOMPARE(u16(now, 0x0C), u16(old, 0x0C) + (newBlock ? 1 : 0));
+    QCOMPARE(u16(now, 0x0A), u16(old, 0x0A) + (newBlock ? 1 : 0));
+    QCOMPARE(u16(now, 0x3A), u16(old, 0x3A) + (newBlock ? 1 : 0));
+    QCOMPARE(u16(now, 0x0E), chainBefore.blocks.isEmpty() ? 1 : chainBefore.blocks.first());
+
+    const Chain chain = walkChain(p.path);
+    QCOMPARE(chain.blocks.last(), block);
+    QCOMPARE(chain.sum(), p.rowsBefore + 1);
+    QCOMPARE(readOurs(p.path).values, expectedRows(kind, p.rowsBefore + 1));
+    QCOMPARE(pxlibDisagreement(p.path), QString());
+}
+
+void TestParadoxAppend::crashLeavesOldOrNewTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("writes"); // the writes one append makes
+    QTest::newRow("room in the last block") << "room in the last block" << 3;
+    QTest::newRow("new block") << "new block" << 3;
+    QTest::newRow("empty table") << "empty table" << 2;
+    QTest::newRow("short last block") << "short last block" << 4;
+    QTest::newRow("chain out of file order") << "chain out of file order" << 3;
+}
+
+// A child dies right after each write of one append. Both readers then see the table with or
+// without the row, and the next append (ours, then pxlib reading) builds on the table the
+// readers saw, overwriting what the dead append left behind.
+void TestParadoxAppend::crashLeavesOldOrNewTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, writes);
+    for (int stop = 1; stop <= writes + 1; ++stop) {
+        QTemporaryDir dir;
+        const Prepared p = prepare(dir.path(), kind);
+        QProcess child;
+        child.start(childPath(), { QStringLiteral("crash"), p.path, QString::number(stop),
+                                   QStringLiteral("dying"), QStringLiteral("-1") });
+        QVERIFY(child.waitForFinished(30000));
+        const QString context = QStringLiteral("stop at write %1: %2")
+                                        .arg(stop)
+                                        .arg(QString::fromLocal8Bit(child.readAllStandardError()));
+        QVERIFY2(child.exitCode() == (stop <= writes ? 77 : 0), qPrintable(context));
+
+        QList<QVariantList> rows = expectedRows(kind, p.rowsBefore);
+        if (stop >= writes)
+            rows << QVariantList{ QStringLiteral("dying"), -1.0 };
+        QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+        QVERIFY2(pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
+
+        {
+            TableAppender table(p.path);
+            table.append({ QStringLiteral("after"), 7.0 });
+            table.close();
+        }
+        rows << QVariantList{ QStringLiteral("after"), 7.0 };
+        QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+        QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
+        QVERIFY2(pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
+    }
+}
+
+void TestParadoxAppend::concurrentAppendersLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), 0);
+    constexpr int each = 300;
+    QProcess first, second;
+    first.start(childPath(), { QStringLiteral("append"), path, QString::number(each), QStringLiteral("a") });
+    second.start(childPath(), { QStringLiteral("append"), path, QString::number(each), QStringLiteral("b") });
+    QVERIFY(first.waitForFinished(60000));
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+
+    const OurTable table = readOurs(path);
+    QCOMPARE(table.values.size(), 2 * each);
+    int nextA = 1, nextB = 1;
+    for (const QVariantList &row : table.values) {
+        const QString text = row.at(0).toString();
+        if (text == QStringLiteral("a-%1").arg(nextA))
+            ++nextA;
+        else if (text == QStringLiteral("b-%1").arg(nextB))
+            ++nextB;
+        else
+            QFAIL(qPrintable(QStringLiteral("unexpected row %1 after a-%2, b-%3").arg(text).arg(nextA - 1).arg(nextB - 1)));
+    }
+    QCOMPARE(walkChain(path).sum(), 2 * each);
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+namespace {
+
+const QList<FieldDesc> allTypes = {
+    { QStringLiteral("Alpha"), FieldType::Alpha, 12 },
+    { QStringLiteral("Date"), FieldType::Date, 0 },
+    { QStringLiteral("Short"), FieldType::Short, 0 },
+    { QStringLiteral("Long"), FieldType::Long, 0 },
+    { QStringLiteral("Money"), FieldType::Currency, 0 },
+    { QStringLiteral("Number"), FieldType::Number, 0 },
+    { QStringLiteral("Logical"), FieldType::Logical, 0 },
+    { QStringLiteral("Time"), FieldType::Time, 0 },
+    { QStringLiteral("Stamp"), FieldType::Timestamp, 0 },
+    { QStringLiteral("Counter"), FieldType::AutoInc, 0 },
+    { QStringLiteral("Decimal"), FieldType::BCD, 2 },
+    { QStringLiteral("Bytes"), FieldType::Bytes, 3 },
+};
+
+QList<QVariantList> allTypesRows()
+{
+    const QDateTime stamp(QDate(2024, 3, 1), QTime(0, 12, 5, 250), Qt::UTC);
+    return {
+        { QStringLiteral("Calças"), QDate(2024, 2, 29), qint64(-40), qint64(123456), 10.5,
+          -1.25, true, QTime(23, 59, 59, 999), stamp, QVariant(), QStringLiteral("-12.34"),
+          QByteArray("\x01\x02\x03", 3) },
+        { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+          QVariant(), QVariant(), QVariant(), QVariant(), QVariant() },
+        { QStringLiteral("D'Água"), QDate(1, 1, 1), qint64(0), qint64(-2147483647), 0.0, 0.0,
+          false, QTime(0, 0), QDateTime(QDate(1899, 12, 30), QTime(6, 0), Qt::UTC),
+          QVariant(), QStringLiteral("0"), QByteArray("\xff\x00\x01", 3) },
+    };
+}
+
+} // namespace
+
+void TestParadoxAppend::pxlibReadsWhatWeAppend()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("types.db"));
+    createTable(path, allTypes);
+    {
+        TableAppender table(path);
+        for (const QVariantList &row : allTypesRows())
+            table.append(row);
+        table.close();
+    }
+    QCOMPARE(pxlibDisagreement(path), QString());
+    const PxTable theirs = readPxlib(path);
+    QCOMPARE(theirs.values.at(0).at(0).bytes, QStringLiteral("Calças").toUtf8());
+    QCOMPARE(theirs.values.at(0).at(1).integer, dayNumber(QDate(2024, 2, 29)));
+    QCOMPARE(theirs.values.at(2).at(9).integer, 3L); // the counter's third value
+}
+
+// pxlib encodes the values itself here, so an error shared by our writer and reader shows.
+void TestParadoxAppend::readsWhatPxlibWrites()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bypxlib.db"));
+    pxdoc_t *doc = PX_new();
+    pxfield_t *fields = static_cast<pxfield_t *>(doc->malloc(doc, 6 * sizeof(pxfield_t), "test"));
+    const char *names[] = { "Produto", "Quantidade", "Data", "Dia", "Numero", "Hora" };
+    const char types[] = { pxfAlpha, pxfNumber, pxfTimestamp, pxfDate, pxfLong, pxfTime };
+    const int sizes[] = { 15, 8, 8, 4, 4, 4 };
+    for (int i = 0; i < 6; ++i) {
+        fields[i].px_fname = static_cast<char *>(doc->malloc(doc, 16, "test"));
+        qstrcpy(fields[i].px_fname, names[i]);
+        fields[i].px_ftype = types[i];
+        fields[i].px_flen = sizes[i];
+        fields[i].px_fdc = 0;
+    }
+    QCOMPARE(PX_create_file(doc, fields, 6, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    const double stampMs = double(dayNumber(QDate(2025, 7, 12))) * 86400000.0 + 37 * 60000.0;
+    for (int r = 0; r < 150; ++r) {
+        pxval_t *values[6];
+        for (auto &value : values) {
+            value = static_cast<pxval_t *>(doc->malloc(doc, sizeof(pxval_t), "test"));
+            memset(value, 0, sizeof(pxval_t));
+        }
+        QByteArray text = QStringLiteral("Ação-%1").arg(r).toLatin1(); // as code page 1252
+        values[0]->type = pxfAlpha;
+        values[0]->value.str.val = text.data();
+        values[0]->value.str.len = int(text.size());
+        values[1]->type = pxfNumber;
+        values[1]->value.dval = r - 75.25;
+        values[2]->type = pxfTimestamp;
+        values[2]->value.dval = stampMs + r;
+        values[3]->type = pxfDate;
+        values[3]->value.lval = dayNumber(QDate(2024, 1 + r % 12, 1 + r % 28));
+        values[4]->type = pxfLong;
+        values[4]->value.lval = r * 1000 - 5;
+        values[5]->type = pxfTime;
+        values[5]->isnull = r % 10 == 3;
+        values[5]->value.lval = r * 1000;
+        QVERIFY(PX_insert_record(doc, values) >= 0);
+        for (auto &value : values)
+            doc->free(doc, value);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+
+    const OurTable ours = readOurs(path);
+    QCOMPARE(ours.values.size(), 150);
+    const QVariantList row = ours.values.at(80);
+    QCOMPARE(row.at(0).toString(), QStringLiteral("Ação-80"));
+    QCOMPARE(row.at(1).toDouble(), 4.75);
+    QCOMPARE(row.at(2).toDateTime(), QDateTime(QDate(2025, 7, 12), QTime(0, 37, 0, 80), Qt::UTC));
+    QCOMPARE(row.at(3).toDate(), QDate(2024, 9, 25));
+    QCOMPARE(row.at(4).toLongLong(), 79995);
+    QCOMPARE(row.at(5).toTime(), QTime(0, 1, 20));
+    QVERIFY(!ours.values.at(73).at(5).isValid());
+    QCOMPARE(pxlibDisagreement(path), QString());
+
+    // and we append to what pxlib wrote
+    {
+        TableAppender table(path);
+        table.append({ QStringLiteral("Último"), 1.5, QVariant(), QDate(2026, 1, 2), qint64(9), QVariant() });
+        table.close();
+    }
+    QCOMPARE(readOurs(path).values.last().at(0).toString(), QStringLiteral("Último"));
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+void TestParadoxAppend::pxlibAppendsAfterUs()
+{
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), smallPerBlock - 1);
+    pxdoc_t *doc = PX_new();
+    QCOMPARE(PX_open_file(doc, QFile::encodeName(path).constData()), 0);
+    for (int r = 0; r < 3; ++r) {
+        pxval_t *values[2];
+        for (auto &value : values) {
+            value = static_cast<pxval_t *>(doc->malloc(doc, sizeof(pxval_t), "test"));
+            memset(value, 0, sizeof(pxval_t));
+        }
+        QByteArray text = QStringLiteral("px-%1").arg(r).toLatin1();
+        values[0]->type = pxfAlpha;
+        values[0]->value.str.val = text.data();
+        values[0]->value.str.len = int(text.size());
+        values[1]->type = pxfNumber;
+        values[1]->value.dval = 100 + r;
+        QVERIFY(PX_insert_record(doc, values) >= 0);
+        for (auto &value : values)
+            doc->free(doc, value);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+
+    QList<QVariantList> rows = expectedRows(QString(), smallPerBlock - 1);
+    for (int r = 0; r < 3; ++r)
+        rows << QVariantList{ QStringLiteral("px-%1").arg(r), double(100 + r) };
+    QCOMPARE(readOurs(path).values, rows);
+    QCOMPARE(pxlibDisagreement(path), QString());
+    {
+        TableAppender table(path);
+        table.append({ QStringLiteral("ours"), 1.0 });
+        table.close();
+    }
+    rows << QVariantList{ QStringLiteral("ours"), 1.0 };
+    QCOMPARE(readOurs(path).values, rows);
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+void TestParadoxAppend::appendsToPxlibStockTable()
+{
+    QTemporaryDir dir;
+    if (!copyFixture(fixtures + QStringLiteral("/paradox-pxlib/stock-2000-seed1"), dir.path()))
+        QSKIP("the paradox-pxlib fixtures are not in ZE_SHARED_FIXTURES");
+    const QString path = dir.filePath(QStringLiteral("Estoque.DB"));
+    const OurTable before = readOurs(path);
+    QCOMPARE(before.values.size(), 2000);
+    const QVariantList entry = { QStringLiteral("CAM-00001"), -50.75, QStringLiteral("ZERAGEM"),
+                                 QStringLiteral("Z0001"),
+                                 QDateTime(QDate(2025, 12, 31), QTime(0, 30), Qt::UTC),
+                                 QVariant(), -3.0, QStringLiteral("F") };
+    {
+        TableAppender table(path);
+        table.append(entry);
+        table.close();
+    }
+    const OurTable after = readOurs(path);
+    QCOMPARE(after.values.mid(0, 2000), before.values);
+    QCOMPARE(after.values.last(), entry);
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+void TestParadoxAppend::storesNegativeZeroAsZero()
+{
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), 0);
+    {
+        TableAppender table(path);
+        table.append({ QStringLiteral("minus"), -0.0 });
+        table.close();
+    }
+    QCOMPARE(readOurs(path).raw.first().mid(10), QByteArray("\x80\0\0\0\0\0\0\0", 8));
+}
+
+void TestParadoxAppend::countsAutoIncrement()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counter.db"));
+    createTable(path, { { QStringLiteral("Id"), FieldType::AutoInc, 0 },
+                        { QStringLiteral("Name"), FieldType::Alpha, 5 } });
+    TableAppender table(path);
+    for (int i = 0; i < 3; ++i)
+        table.append({ QVariant(), QStringLiteral("n%1").arg(i) });
+    QString raised;
+    try {
+        table.append({ qint64(99), QStringLiteral("x") });
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, QStringLiteral("counter.db: field 'Id' is an autoincrement field; the table assigns its value"));
+    table.close();
+    const OurTable ours = readOurs(path);
+    QCOMPARE(ours.values.size(), 3);
+    QCOMPARE(ours.values.at(2).at(0).toLongLong(), 3);
+    const QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.mid(0x49, 4), QByteArray("\x03\0\0\0", 4));
+    QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+// Tables from a Russian setup mark 1252 and hold 1251 text; the override writes 1251 too.
+void TestParadoxAppend::encodesInTheOverrideCodePage()
+{
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), 0);
+    OpenOptions options;
+    options.codePageOverride = 1251;
+    {
+        TableAppender table(path, options);
+        table.append({ QStringLiteral("Привет"), 1.0 });
+        table.close();
+    }
+    QCOMPARE(readOurs(path).raw.first().left(7), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\0", 7));
+    QCOMPARE(readOurs(path, options).values.first().first().toString(), QStringLiteral("Привет"));
+}
+
+void TestParadoxAppend::badValueWritesNothing_data()
+{
+    QTest::addColumn<QVariantList>("row");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text too long") << QVariantList{ QStringLiteral("much too long"), 1.0 }
+                                   << "small.db: ";
+    QTest::newRow("unmappable text") << QVariantList{ QStringLiteral("€uro"), 1.0 } << "small.db: ";
+    QTest::newRow("wrong kind") << QVariantList{ QStringLiteral("ok"), QDate(2020, 1, 1) } << "small.db: ";
+    QTest::newRow("too few values") << QVariantList{ QStringLiteral("ok") }
+                                    << "small.db: a record has 2 fields, not 1";
+}
+
+void TestParadoxAppend::badValueWritesNothing()
+{
+    QFETCH(QVariantList, row);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), 2);
+    const QByteArray old = fileBytes(path);
+    QString raised;
+    {
+        OpenOptions options;
+        options.codePageOverride = 437; // no euro sign
+        TableAppender table(path, options);
+        try {
+            table.append(row);
+        } catch (const engine::Error &error) {
+            raised = error.message();
+        }
+        table.append(smallRow(3));
+        table.close();
+    }
+    QVERIFY2(raised.startsWith(message), qPrintable(raised));
+    QVERIFY(raised.size() > message.size() || message.endsWith(QLatin1String("not 1")));
+    QCOMPARE(readOurs(path).values, expectedRows(QString(), 3));
+    QCOMPARE(fileBytes(path).left(0x06), old.left(0x06));
+}
+
+void TestParadoxAppend::keepsBlobsInTheLeader()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    createTable(path, { { QStringLiteral("Note"), FieldType::Memo, 20 },
+                        { QStringLiteral("Data"), FieldType::Blob, 14 } });
+    TableAppender table(path);
+    table.append({ QStringLiteral("curta"), QByteArray("\x01\x02", 2) });
+    QString raised;
+    try {
+        table.append({ QStringLiteral("longa demais para o líder"), QVariant() });
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    table.close();
+    QCOMPARE(raised, QStringLiteral("notes.db: value of field 'Note' is 25 bytes, more than the 10 "
+                                    "its leader holds: values kept in the .MB file are not written"));
+    const OurTable ours = readOurs(path);
+    QCOMPARE(ours.values.size(), 1);
+    QCOMPARE(ours.values.first(), (QVariantList{ QStringLiteral("curta"), QByteArray("\x01\x02", 2) }));
+    QCOMPARE(ours.raw.first().mid(10, 10), QByteArray("\0\0\0\0\x05\0\0\0\0\0", 10));
+}
+
+QTEST_GUILESS_MAIN(TestParadoxAppend)
+#include "tst_paradox_append.moc"
