@@ -1,0 +1,14 @@
+#pragma once
+// The INTRBASE driver's own rules that tests check without a server. Private to the engine;
+// the driver itself is reached through openInterbaseSession (builtin.h).
+#include <QString>
+
+namespace engine::firebird {
+
+// The name to attach, from the SERVER NAME line: "host:path" and "host/port:path" as given, a
+// plain path (or a drive letter path) as the server on this machine ("localhost:path"), so
+// that the client library never opens the file with its embedded engine, which would skip
+// the login check. "\\host\path" becomes "host:path". Throws engine::Error when it is empty.
+QString attachName(const QString &serverName);
+
+} // namespace engine::firebird

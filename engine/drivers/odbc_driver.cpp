@@ -1,0 +1,454 @@
+// MSSQL: SQL Server through Qt's ODBC driver and FreeTDS, connected without a DSN. Qt's ODBC
+// driver runs with autocommit on, so every append and statement is stored when it returns,
+// as the program starts no transaction.
+//
+// TDS carries one result at a time on a connection: a query's rows are therefore read into
+// memory when it opens (which also fixes them), while a table scan streams and must end
+// before the next append on the same connection.
+#include "engine/drivers/odbc_driver.h"
+
+#include "engine/connection.h"
+#include "engine/driver.h"
+#include "engine/drivers/builtin.h"
+#include "engine/drivers/server_text.h"
+#include "engine/error.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace odbc {
+
+namespace {
+
+// Debian's tdsodbc; named by path so that no odbcinst.ini entry is needed.
+constexpr auto FreeTdsLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+
+QString braced(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + text + QLatin1Char('}');
+}
+
+} // namespace
+
+QString connectionString(const ParamLines &params)
+{
+    QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
+    if (server.isEmpty())
+        server = params.value(QStringLiteral("HOST")).trimmed();
+    if (server.isEmpty())
+        throw Error(QStringLiteral("MSSQL: no server given (SERVER NAME or HOST)"));
+    QString driver = params.value(QStringLiteral("ODBC DRIVER")).trimmed();
+    if (driver.isEmpty())
+        driver = QFileInfo::exists(QLatin1String(FreeTdsLibrary)) ? QLatin1String(FreeTdsLibrary)
+                                                                   : QStringLiteral("FreeTDS");
+    QStringList parts;
+    parts << QStringLiteral("DRIVER=") + braced(driver) << QStringLiteral("SERVER=") + braced(server);
+    const QString port = params.value(QStringLiteral("PORT")).trimmed();
+    if (!port.isEmpty())
+        parts << QStringLiteral("PORT=") + braced(port);
+    const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
+    if (!database.isEmpty())
+        parts << QStringLiteral("DATABASE=") + braced(database);
+    const QString tdsVersion = params.value(QStringLiteral("TDS VERSION")).trimmed();
+    if (!tdsVersion.isEmpty())
+        parts << QStringLiteral("TDS_Version=") + braced(tdsVersion);
+    parts << QStringLiteral("ClientCharset={UTF-8}");
+    return parts.join(QLatin1Char(';'));
+}
+
+QString connectOptions(const ParamLines &params)
+{
+    bool ok = false;
+    int seconds = params.value(QStringLiteral("LOGIN TIMEOUT")).trimmed().toInt(&ok);
+    if (!ok || seconds <= 0)
+        seconds = 10;
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(seconds);
+}
+
+} // namespace odbc
+
+namespace {
+
+QString errorText(const QSqlError &error, const QString &password)
+{
+    QStringList parts;
+    if (!error.databaseText().isEmpty())
+        parts << error.databaseText().trimmed();
+    if (!error.driverText().isEmpty() && !error.databaseText().contains(error.driverText()))
+        parts << error.driverText().trimmed();
+    QString text = parts.join(QLatin1String("; "));
+    // A driver may echo what it was handed; the password must not travel on in a message.
+    if (!password.isEmpty())
+        text.replace(password, QLatin1String("***"));
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("the driver gave no reason") : text;
+}
+
+// ODBC's own codes for a field's type, as QSqlField::typeID() reports them.
+constexpr int OdbcNumeric = 2;
+constexpr int OdbcDecimal = 3;
+constexpr int OdbcSmallInt = 5;
+constexpr int OdbcTinyInt = -6;
+constexpr int OdbcDate = 91;
+constexpr int OdbcTime = 92;
+constexpr int OdbcLongVarChar = -1;
+constexpr int OdbcWLongVarChar = -10;
+
+ColumnList columnsOf(const QSqlRecord &record)
+{
+    ColumnList columns;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        ColumnInfo column;
+        column.name = field.name();
+        const int odbcType = field.typeID();
+        switch (field.metaType().id()) {
+        case QMetaType::QString:
+            if (odbcType == OdbcLongVarChar || odbcType == OdbcWLongVarChar) {
+                column.kind = ColumnKind::Memo;
+            } else {
+                column.kind = ColumnKind::String;
+                column.size = qMax(field.length(), 0);
+            }
+            break;
+        case QMetaType::Double:
+            column.kind = ColumnKind::Float;
+            break;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::Char:
+            column.kind = ColumnKind::SmallInt;
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            column.kind = odbcType == OdbcSmallInt || odbcType == OdbcTinyInt ? ColumnKind::SmallInt
+                                                                             : ColumnKind::Integer;
+            if (odbcType == OdbcNumeric || odbcType == OdbcDecimal)
+                column.kind = ColumnKind::Float;
+            break;
+        case QMetaType::Bool:
+            column.kind = ColumnKind::Boolean;
+            break;
+        case QMetaType::QDate:
+            column.kind = ColumnKind::Date;
+            break;
+        case QMetaType::QTime:
+            column.kind = ColumnKind::Time;
+            break;
+        case QMetaType::QDateTime:
+            column.kind = odbcType == OdbcDate ? ColumnKind::Date
+                    : odbcType == OdbcTime     ? ColumnKind::Time
+                                               : ColumnKind::DateTime;
+            break;
+        case QMetaType::QByteArray:
+            column.kind = ColumnKind::Blob;
+            break;
+        default:
+            column.kind = ColumnKind::Bytes;
+            break;
+        }
+        columns.append(column);
+    }
+    return columns;
+}
+
+// Values as the engine passes them: integers as qint64, date-times as zone-less UTC.
+QVariant engineValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::UChar:
+    case QMetaType::Char:
+        return value.toLongLong();
+    case QMetaType::QDateTime: {
+        const QDateTime local = value.toDateTime();
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    }
+    default:
+        return value;
+    }
+}
+
+// What Qt's ODBC driver binds: a zone-less date-time travels as its wall-clock reading.
+QVariant boundValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        return QDateTime(dateTime.date(), dateTime.time());
+    }
+    return value;
+}
+
+QString bracketed(const QString &identifier)
+{
+    QString text = identifier;
+    text.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + text + QLatin1Char(']');
+}
+
+struct OdbcConnection
+{
+    QString name; // the QSqlDatabase connection name
+    QString server; // as messages name it: "server/database"
+    QString password; // kept only to keep it out of messages
+    ~OdbcConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
+
+    [[noreturn]] void raise(const QString &what, const QSqlError &error) const
+    {
+        throw Error(QStringLiteral("%1 on '%2': %3").arg(what, server, errorText(error, password)));
+    }
+};
+using ConnectionPtr = std::shared_ptr<OdbcConnection>;
+
+class QueryCursor : public RowCursor
+{
+public:
+    QueryCursor(ConnectionPtr connection, QSqlQuery query, ColumnList columns, QString what)
+        : m_connection(std::move(connection))
+        , m_query(std::move(query))
+        , m_columns(std::move(columns))
+        , m_what(std::move(what))
+    {
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            m_connection->raise(m_what, m_query.lastError());
+        m_query.finish();
+        return false;
+    }
+    QVariant value(int column) const override { return engineValue(m_query.value(column)); }
+
+private:
+    ConnectionPtr m_connection;
+    QSqlQuery m_query;
+    ColumnList m_columns;
+    QString m_what;
+};
+
+class ListCursor : public RowCursor
+{
+public:
+    ListCursor(ColumnList columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows))
+    {
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override { return ++m_at < m_rows.size(); }
+    QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
+
+private:
+    ColumnList m_columns;
+    QList<QVariantList> m_rows;
+    qsizetype m_at = -1;
+};
+
+QSqlQuery newQuery(const ConnectionPtr &connection)
+{
+    QSqlQuery query(connection->db());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    return query;
+}
+
+class MssqlTable : public TableHandle
+{
+public:
+    MssqlTable(ConnectionPtr connection, const QString &name)
+        : m_connection(std::move(connection)), m_name(name)
+    {
+        // Describes the columns without reading a row.
+        QSqlQuery query = newQuery(m_connection);
+        if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(bracketed(name))))
+            m_connection->raise(QStringLiteral("cannot open table '%1'").arg(name), query.lastError());
+        m_columns = columnsOf(query.record());
+    }
+
+    const ColumnList &columns() const override { return m_columns; }
+
+    std::unique_ptr<RowCursor> scan() override
+    {
+        const QString what = QStringLiteral("cannot read table '%1'").arg(m_name);
+        QSqlQuery query = newQuery(m_connection);
+        if (!query.exec(QStringLiteral("SELECT * FROM %1").arg(bracketed(m_name))))
+            m_connection->raise(what, query.lastError());
+        return std::make_unique<QueryCursor>(m_connection, std::move(query), m_columns, what);
+    }
+
+    // The server applies its defaults on insert; none are known before.
+    QVariantList newRow() const override
+    {
+        QVariantList row;
+        row.resize(m_columns.size());
+        return row;
+    }
+
+    // Only the columns that hold a value are inserted, so the server's DEFAULT applies to
+    // the rest.
+    void append(const QVariantList &row) override
+    {
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (int i = 0; i < m_columns.size() && i < row.size(); ++i) {
+            if (row.at(i).isValid() && !row.at(i).isNull()) {
+                names << bracketed(m_columns.at(i).name);
+                marks << QStringLiteral("?");
+                values << boundValue(row.at(i));
+            }
+        }
+        const QString sql = names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(m_name))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(bracketed(m_name), names.join(QLatin1String(", ")),
+                               marks.join(QLatin1String(", ")));
+        const QString what = QStringLiteral("cannot append a row to table '%1'").arg(m_name);
+        QSqlQuery query = newQuery(m_connection);
+        if (!query.prepare(sql))
+            m_connection->raise(what, query.lastError());
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            m_connection->raise(what, query.lastError());
+    }
+
+private:
+    ConnectionPtr m_connection;
+    QString m_name;
+    ColumnList m_columns;
+};
+
+class MssqlSession : public Session
+{
+public:
+    explicit MssqlSession(ConnectionPtr connection) : m_connection(std::move(connection)) { }
+
+    std::unique_ptr<TableHandle> openTable(const QString &name) override
+    {
+        return std::make_unique<MssqlTable>(m_connection, name);
+    }
+
+    std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
+    {
+        const servers::PositionalSql positional = servers::toPositional(sql);
+        const QString what = QStringLiteral("statement failed");
+        QSqlQuery query = newQuery(m_connection);
+        if (!query.prepare(positional.text))
+            m_connection->raise(what, query.lastError());
+        for (qsizetype i = 0; i < positional.names.size(); ++i) {
+            const QString &name = positional.names.at(i);
+            const auto found = i < params.size()
+                            && params.at(i).name.compare(name, Qt::CaseInsensitive) == 0
+                    ? params.cbegin() + i
+                    : std::find_if(params.cbegin(), params.cend(), [&](const BoundParam &p) {
+                          return p.name.compare(name, Qt::CaseInsensitive) == 0;
+                      });
+            if (found == params.cend())
+                throw Error(QStringLiteral("parameter '%1' has no value").arg(name));
+            query.addBindValue(boundValue(found->value));
+        }
+        if (!query.exec())
+            m_connection->raise(what, query.lastError());
+        if (!query.isSelect())
+            return std::make_unique<ListCursor>(ColumnList(), QList<QVariantList>());
+        const ColumnList columns = columnsOf(query.record());
+        QList<QVariantList> rows;
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row.append(engineValue(query.value(i)));
+            rows.append(row);
+        }
+        if (query.lastError().isValid())
+            m_connection->raise(what, query.lastError());
+        return std::make_unique<ListCursor>(columns, std::move(rows));
+    }
+
+private:
+    ConnectionPtr m_connection;
+};
+
+} // namespace
+
+std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
+{
+    static QAtomicInt counter;
+    const QString connectionString = odbc::connectionString(params);
+    const QString user = params.value(QStringLiteral("USER NAME"));
+    auto connection = std::make_shared<OdbcConnection>();
+    connection->name = QStringLiteral("engine-mssql-%1").arg(counter.fetchAndAddRelaxed(1));
+    connection->password = params.value(QStringLiteral("PASSWORD"));
+    QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
+    if (server.isEmpty())
+        server = params.value(QStringLiteral("HOST")).trimmed();
+    const QString port = params.value(QStringLiteral("PORT")).trimmed();
+    if (!port.isEmpty())
+        server += QLatin1Char(':') + port;
+    const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
+    connection->server = database.isEmpty() ? server : server + QLatin1Char('/') + database;
+
+    // Qt's ODBC driver appends ";UID=...;PWD=..." to the string as they are, without braces:
+    // a ';' or a brace there would add attributes of the caller's choosing.
+    static const QRegularExpression unsafe(QStringLiteral("[;{}]"));
+    if (user.contains(unsafe))
+        throw Error(QStringLiteral("MSSQL: user name '%1' holds ';', '{' or '}', which cannot "
+                                   "be handed to the ODBC driver safely")
+                            .arg(user));
+    if (connection->password.contains(unsafe))
+        throw Error(QStringLiteral("MSSQL: the password for user '%1' holds ';', '{' or '}', "
+                                   "which cannot be handed to the ODBC driver safely")
+                            .arg(user));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection->name);
+        if (!db.isValid())
+            throw Error(QStringLiteral("MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
+                                .arg(errorText(db.lastError(), connection->password)));
+        db.setDatabaseName(connectionString);
+        db.setConnectOptions(odbc::connectOptions(params));
+        if (!db.open(user, connection->password)) {
+            const QString as = user.isEmpty() ? QString()
+                                              : QStringLiteral(" as user '%1'").arg(user);
+            throw Error(QStringLiteral("cannot connect to '%1'%2: %3")
+                                .arg(connection->server, as,
+                                     errorText(db.lastError(), connection->password)));
+        }
+    }
+    return std::make_unique<MssqlSession>(std::move(connection));
+}
+
+} // namespace engine

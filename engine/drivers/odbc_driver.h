@@ -1,0 +1,22 @@
+#pragma once
+// The MSSQL driver's own rules that tests check without a server. Private to the engine; the
+// driver itself is reached through openMssqlSession (builtin.h).
+#include <QString>
+
+namespace engine {
+class ParamLines;
+}
+
+namespace engine::odbc {
+
+// The DSN-less ODBC connection string for FreeTDS from an alias's lines: ODBC DRIVER (default
+// FreeTDS's library), SERVER NAME or HOST, PORT, DATABASE NAME, TDS VERSION. Every value is
+// braced, '}' doubled, so that no value can add attributes. The user name and the password
+// are never part of it. Throws engine::Error when neither SERVER NAME nor HOST is given.
+QString connectionString(const ParamLines &params);
+
+// The connect options for Qt's ODBC driver: the login timeout in seconds from LOGIN TIMEOUT
+// (default 10), since FreeTDS waits for minutes on a server that accepts and never answers.
+QString connectOptions(const ParamLines &params);
+
+} // namespace engine::odbc

@@ -1,0 +1,41 @@
+#pragma once
+// What the two server drivers share: the 8-bit texts of a connection's character set, and
+// statements with :Name parameters turned into the positional ? form both client libraries
+// take. Private to engine/drivers.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace engine::servers {
+
+// A connection character set by its server name (WIN1252, NONE, ISO8859_1, UTF8). NONE is
+// read and written as Windows-1252: old installations keep those bytes in NONE databases.
+class TextCodec
+{
+public:
+    // Throws engine::Error naming the character set when it is none of the above.
+    explicit TextCodec(const QString &charsetName);
+
+    const QString &name() const { return m_name; }
+    int maxBytesPerChar() const { return m_utf8 ? 4 : 1; }
+    QString decode(const QByteArray &bytes) const;
+    // Throws engine::Error quoting the text when a character has no code in the set: a text
+    // is never written with a character silently replaced.
+    QByteArray encode(const QString &text) const;
+
+private:
+    QString m_name;
+    bool m_utf8 = false;
+    bool m_latin1 = false;
+};
+
+// A statement whose :Name parameters (outside quoted literals, quoted identifiers and
+// comments) became '?', with the names in order of appearance.
+struct PositionalSql
+{
+    QString text;
+    QStringList names;
+};
+PositionalSql toPositional(const QString &sql);
+
+} // namespace engine::servers
