@@ -282,11 +282,31 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
     return resultado;
 }
 
+Lancamento lancamentoDe(const QVariantList &l, const QDateTime &corte, bool *fixas)
+{
+    if (l.size() < 8 || l[2].toString() != QLatin1String("BLExtra")
+        || l[3].toString() != QLatin1String("BAL") || l[4].toDateTime() != corte
+        || !l[7].isNull() || l[1].isNull() || l[6].isNull())
+        *fixas = false;
+    return {l.value(0).toString(), l.value(5), l.value(1).toDouble(), l.value(6).toDouble()};
+}
+
+QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos)
+{
+    for (Lancamento &l : lancamentos) {
+        if (l.quantidade == 0)
+            l.quantidade = 0.0;
+        if (l.unidade == 0)
+            l.unidade = 0.0;
+    }
+    return lancamentos;
+}
+
 namespace {
 
-std::function<void(int)> &ganchoFalha()
+GanchoAppend &ganchoFalha()
 {
-    static std::function<void(int)> gancho;
+    static GanchoAppend gancho;
     return gancho;
 }
 
@@ -303,7 +323,7 @@ public:
     void append(const QVariantList &row) override
     {
         if (ganchoFalha())
-            ganchoFalha()(++*m_contador);
+            ganchoFalha()(++*m_contador, row);
         m_base->append(row);
     }
 
@@ -333,7 +353,7 @@ private:
 
 } // namespace
 
-void registrarDriverFalha(std::function<void(int n)> antesDoAppend)
+void registrarDriverFalha(GanchoAppend antesDoAppend)
 {
     ganchoFalha() = std::move(antesDoAppend);
     engine::registerDriver(QStringLiteral("FALHA"), [](const engine::ParamLines &params) {

@@ -68,7 +68,17 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
                                        const QString &supergrupo, bool textoVazioNulo);
 
 // Registers the driver "FALHA": the STANDARD driver whose table appends go through
-// `antesDoAppend(n)` first (n counts from 1 per session); the hook may throw.
-void registrarDriverFalha(std::function<void(int n)> antesDoAppend);
+// `antesDoAppend(n, row)` first (n counts from 1 per session, row as the data set hands it to
+// the store); the hook may throw, and the row is then not stored.
+using GanchoAppend = std::function<void(int n, const QVariantList &row)>;
+void registrarDriverFalha(GanchoAppend antesDoAppend);
+
+// An Estoque row as the store is handed it or reads it back, as an entry; `fixas` is set to
+// false when a column every entry carries alike (Tipo, Chave1, Data, Cancelado) differs or a
+// number is NULL.
+Lancamento lancamentoDe(const QVariantList &linha, const QDateTime &corte, bool *fixas);
+
+// The same entries with every zero made positive: the Paradox store writes -0 as 0.
+QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos);
 
 } // namespace teste

@@ -56,20 +56,16 @@ struct Ambiente
     QString estoque() const { return QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB")); }
 };
 
-// The entries appended after the first `antes` rows, each checked for the columns every entry
-// carries alike.
+// The entries appended after the first `antes` rows; each must carry the fixed columns.
 QList<teste::Lancamento> lancamentosApos(const QString &arquivo, int antes, const QDateTime &corte)
 {
     QList<teste::Lancamento> resultado;
     const QList<QVariantList> linhas = teste::lerTabela(arquivo);
     for (qsizetype i = antes; i < linhas.size(); ++i) {
-        const QVariantList &l = linhas[i];
-        if (l[2].toString() != QLatin1String("BLExtra") || l[3].toString() != QLatin1String("BAL")
-            || l[4].toDateTime() != corte || !l[7].isNull())
-            qWarning() << "entry" << i << "differs in its fixed columns:" << l;
-        if (l[1].isNull() || l[6].isNull())
-            qWarning() << "entry" << i << "leaves a number NULL:" << l;
-        resultado.append({l[0].toString(), l[5], l[1].toDouble(), l[6].toDouble()});
+        bool fixas = true;
+        resultado.append(teste::lancamentoDe(linhas[i], corte, &fixas));
+        if (!fixas)
+            qWarning() << "entry" << i << "differs in its fixed columns:" << linhas[i];
     }
     return resultado;
 }
@@ -137,18 +133,29 @@ void TestZeragem::appendsOneEntryPerBalance()
     QFETCH(QString, escolha);
     QFETCH(QString, esperado);
     const teste::Banco banco = teste::bancoConferido();
-    Ambiente ambiente(banco);
     TelaFalsa tela;
     tela.escolha = escolha;
+    // The rows as the run hands them to the store, where negative zero can still be seen.
+    QList<teste::Lancamento> entregues;
+    bool fixas = true;
+    teste::registrarDriverFalha([&](int, const QVariantList &linha) {
+        entregues.append(teste::lancamentoDe(linha, tela.corte, &fixas));
+    });
+    Ambiente ambiente(banco, QStringLiteral("FALHA"));
 
     stock::ZerarEstoque(*ambiente.dados, tela);
 
-    QList<teste::Lancamento> obtidos =
+    std::sort(entregues.begin(), entregues.end());
+    QCOMPARE(teste::descrever(entregues), esperado);
+    QVERIFY(fixas);
+    const QList<teste::Lancamento> esperados =
+            teste::lancamentosEsperados(banco, tela.corte, escolha, true);
+    QCOMPARE(teste::descrever(esperados), esperado);
+    QList<teste::Lancamento> gravados =
             lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
-    std::sort(obtidos.begin(), obtidos.end());
-    QCOMPARE(teste::descrever(obtidos), esperado);
-    QCOMPARE(teste::descrever(teste::lancamentosEsperados(banco, tela.corte, escolha, true)),
-             esperado);
+    std::sort(gravados.begin(), gravados.end());
+    QCOMPARE(gravados, teste::semSinalNoZero(esperados));
+    teste::registrarDriverFalha({});
     QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
     QCOMPARE(tela.mensagens, QStringList{QStringLiteral("Processo realizado com sucesso.")});
     QVERIFY(!ambiente.dados->TEstoque.active());
@@ -174,7 +181,8 @@ void TestZeragem::secondRunAppendsTheSameEntriesAgain()
     QCOMPARE(todos.size(), 3 + 7);
     QList<teste::Lancamento> segunda = todos.mid(3);
     std::sort(segunda.begin(), segunda.end());
-    QCOMPARE(segunda, teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true));
+    QCOMPARE(segunda,
+             teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
     QCOMPARE(tela.mensagens.size(), 2);
 }
 
@@ -204,7 +212,7 @@ void TestZeragem::failingPostKeepsEarlierEntries()
     const teste::Banco banco = teste::bancoConferido();
     QList<Ponteiro> ponteiroNoAppend;
     TelaFalsa tela;
-    teste::registrarDriverFalha([&](int n) {
+    teste::registrarDriverFalha([&](int n, const QVariantList &) {
         ponteiroNoAppend.append(tela.ponteiros.last());
         if (n == falhaEm)
             throw engine::Error(QStringLiteral("Estoque.DB: refused for the test"));
@@ -235,7 +243,8 @@ void TestZeragem::failingPostKeepsEarlierEntries()
     QList<teste::Lancamento> segunda = lancamentosApos(
             ambiente.estoque(), banco.estoque.size() + falhaEm - 1, tela.corte);
     std::sort(segunda.begin(), segunda.end());
-    QCOMPARE(segunda, teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true));
+    QCOMPARE(segunda,
+             teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
 }
 
 void TestZeragem::missingTableCleansUp()
@@ -294,7 +303,7 @@ void TestZeragem::fixtureDatabaseMatchesPlainSql()
             QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB")), banco.estoque.size(), corte);
     std::sort(obtidos.begin(), obtidos.end());
     const QList<teste::Lancamento> esperados =
-            teste::lancamentosEsperados(banco, corte, escolha, true);
+            teste::semSinalNoZero(teste::lancamentosEsperados(banco, corte, escolha, true));
     QVERIFY(!esperados.isEmpty());
     QCOMPARE(teste::descrever(obtidos), teste::descrever(esperados));
     QCOMPARE(obtidos, esperados);
