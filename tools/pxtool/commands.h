@@ -26,10 +26,17 @@ struct Command
 
 int runInfo(const QStringList &arguments);
 int runDump(const QStringList &arguments);
+int runCreate(const QStringList &arguments);
+int runAppend(const QStringList &arguments);
+int runSample(const QStringList &arguments);
 
 inline constexpr Command Commands[] = {
     {"info", "FILE", "print the table's level, code page, counts and fields", runInfo},
     {"dump", "FILE [--codepage N]", "write the records as CSV on standard output", runDump},
+    {"create", "FILE --field NAME:TYPE[:SIZE] ... [--level 7|4] [--codepage N]",
+     "create an empty unkeyed table", runCreate},
+    {"append", "FILE [--codepage N] < CSV", "append the CSV records on standard input", runAppend},
+    {"sample", "DIR", "write the sample stock database", runSample},
 };
 
 // The usage text of one command: its synopsis, summary and the details given.
