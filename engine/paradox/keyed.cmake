@@ -1,4 +1,5 @@
 target_sources(engine PRIVATE
+    paradox/index_check.cpp
     paradox/lock_files.cpp
     paradox/primary_index.cpp
     paradox/validity.cpp

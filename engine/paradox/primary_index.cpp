@@ -14,7 +14,6 @@ namespace {
 
 using namespace layout;
 
-constexpr int IndexFileType = 1;
 constexpr int RootBlock = 0x1E; // u16
 constexpr int IndexLevels = 0x20; // u8
 constexpr int ShortDescriptors = 0x58;
@@ -64,9 +63,11 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     h.recordSize = u16At(p + RecordSize);
     h.headerSize = u16At(p + HeaderSize);
     const int fileType = quint8(p[FileType]);
-    if (fileType != IndexFileType)
+    // 1: a table's .PX; 4 and 7: the .Ynn and .YGn that index a secondary index's records,
+    // laid out the same way.
+    if (fileType != 1 && fileType != 4 && fileType != 7)
         throw formatError(fileName,
-                          QStringLiteral("file type %1 is not a primary index").arg(fileType),
+                          QStringLiteral("file type %1 is not an index of records").arg(fileType),
                           FileType);
     h.blockSize = quint8(p[MaxTableSize]) * 1024;
     if (h.blockSize == 0)

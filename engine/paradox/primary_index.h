@@ -61,7 +61,8 @@ struct IndexHeader
 };
 
 // Throws FormatError naming fileName and the offset when the bytes end early or do not hold a
-// primary index (file type 1, a key of whole fields plus the three 16-bit words).
+// primary index (file type 1, or 4 and 7 for the .Ynn/.YGn of a secondary index, which are
+// built the same way; a key of whole fields plus the three 16-bit words).
 IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName);
 
 // A whole .PX read into memory (they are small: one record per data block).

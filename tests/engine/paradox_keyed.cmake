@@ -9,3 +9,9 @@ add_test(NAME tst_paradox_validity COMMAND tst_paradox_validity)
 add_executable(tst_paradox_lock_files tst_paradox_lock_files.cpp)
 target_link_libraries(tst_paradox_lock_files PRIVATE engine Qt6::Test)
 add_test(NAME tst_paradox_lock_files COMMAND tst_paradox_lock_files)
+
+add_executable(tst_paradox_index_check tst_paradox_index_check.cpp)
+target_link_libraries(tst_paradox_index_check PRIVATE engine Qt6::Test)
+target_compile_definitions(tst_paradox_index_check PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME tst_paradox_index_check COMMAND tst_paradox_index_check)

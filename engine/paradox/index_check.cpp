@@ -1,0 +1,458 @@
+#include "engine/paradox/index_check.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
+#include "engine/paradox/primary_index.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace engine::paradox {
+
+namespace {
+
+using namespace layout;
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+struct DataBlock
+{
+    int number = 0;
+    QList<QByteArray> records;
+};
+
+// A keyed file (a .DB or a secondary index's .X) read block by block in chain order; the
+// checker needs the block numbers and counts that TableReader keeps to itself.
+struct KeyedFile
+{
+    QString name;
+    QByteArray bytes;
+    TableHeader header;
+    QList<DataBlock> chain;
+};
+
+KeyedFile readKeyedFile(const QString &path)
+{
+    KeyedFile file;
+    file.name = QFileInfo(path).fileName();
+    file.bytes = readWhole(path);
+    file.header = decodeHeader(file.bytes, file.name);
+    const TableHeader &h = file.header;
+    QList<bool> seen(h.fileBlocks + 1, false);
+    quint32 rows = 0;
+    for (int block = h.firstBlock; block != 0;) {
+        if (block > h.fileBlocks || seen.at(block))
+            throw FormatError(QStringLiteral("%1: the block chain %2 at block %3")
+                                      .arg(file.name,
+                                           block > h.fileBlocks ? QStringLiteral("leaves the file")
+                                                                : QStringLiteral("loops"))
+                                      .arg(block));
+        seen[block] = true;
+        const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
+        if (start + BlockHeaderSize > file.bytes.size())
+            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
+                                      .arg(file.name)
+                                      .arg(block)
+                                      .arg(file.bytes.size(), 0, 16));
+        const char *p = file.bytes.constData() + start;
+        const int addDataSize = qint16(u16At(p + BlockAddDataSize));
+        const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
+        if (addDataSize >= 0
+            && (addDataSize % h.recordSize != 0
+                || BlockHeaderSize + count * h.recordSize > h.blockSize
+                || start + BlockHeaderSize + qint64(count) * h.recordSize > file.bytes.size()))
+            throw FormatError(QStringLiteral("%1: block %2 counts %3 records that do not fit it")
+                                      .arg(file.name)
+                                      .arg(block)
+                                      .arg(count));
+        DataBlock data;
+        data.number = block;
+        for (int i = 0; i < count; ++i)
+            data.records << QByteArray(p + BlockHeaderSize + i * h.recordSize, h.recordSize);
+        rows += quint32(count);
+        file.chain << data;
+        block = u16At(p + BlockNext);
+    }
+    if (rows != h.numRecords)
+        throw FormatError(QStringLiteral("%1: the blocks hold %2 records, the header counts %3")
+                                  .arg(file.name)
+                                  .arg(rows)
+                                  .arg(h.numRecords));
+    return file;
+}
+
+QString hex(const QByteArray &key)
+{
+    return QString::fromLatin1(key.toHex(' '));
+}
+
+// Checks a primary index against the keyed file it indexes: one level-1 record per block
+// of the chain, in chain order, holding the block's first key, its number and its count;
+// above, the first key of each lower block and the sum of its counts; keys ascending; the
+// header's record count over all levels.
+void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath,
+                  IndexReport &report)
+{
+    const QString indexName = QFileInfo(indexPath).fileName();
+    QStringList &problems = report.problems;
+    auto problem = [&](const QString &what) { problems << indexName + QStringLiteral(": ") + what; };
+
+    std::optional<PrimaryIndex> index;
+    try {
+        index.emplace(PrimaryIndex::read(indexPath));
+    } catch (const Error &error) {
+        problems << error.message();
+        return;
+    }
+    const IndexHeader &ih = index->header();
+    const QList<FieldDesc> keys = data.header.fields.mid(0, keyFields);
+    if (ih.keyFields.size() != keys.size()) {
+        problem(QStringLiteral("%1 key fields, the table has %2")
+                        .arg(ih.keyFields.size())
+                        .arg(keys.size()));
+        return;
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        if (ih.keyFields.at(i).type != keys.at(i).type || ih.keyFields.at(i).size != keys.at(i).size) {
+            problem(QStringLiteral("key field %1 differs from the table's field '%2'")
+                            .arg(i + 1)
+                            .arg(keys.at(i).name));
+            return;
+        }
+    }
+    const KeyOrder order(keys, data.header.sortOrderName);
+    const int keySize = order.keySize();
+
+    // Key order of the rows themselves.
+    QByteArray previous;
+    int orderChecked = 0;
+    for (const DataBlock &block : data.chain) {
+        for (const QByteArray &record : block.records) {
+            const QByteArray key = record.left(keySize);
+            if (!previous.isNull() && order.exact()
+                && order.compare(previous.constData(), key.constData()) >= 0)
+                problems << QStringLiteral("%1: block %2: key %3 does not follow %4")
+                                    .arg(data.name)
+                                    .arg(block.number)
+                                    .arg(hex(key), hex(previous));
+            previous = key;
+            ++orderChecked;
+        }
+    }
+
+    if (data.chain.isEmpty()) {
+        if (ih.levels != 0 || ih.numRecords != 0)
+            problem(QStringLiteral("%1 levels and %2 records for an empty table")
+                            .arg(ih.levels)
+                            .arg(ih.numRecords));
+        report.checked << QStringLiteral("%1: empty").arg(indexName);
+        return;
+    }
+    if (ih.levels == 0) {
+        problem(QStringLiteral("no index levels for %1 data blocks").arg(data.chain.size()));
+        return;
+    }
+
+    // Walks one index block at `level`; returns its rows and first key, matching level-1
+    // records to the chain from `next`.
+    int next = 0;
+    quint32 records = 0;
+    std::function<std::pair<qint64, QByteArray>(int, int, int)> walk;
+    walk = [&](int block, int level, int depth) -> std::pair<qint64, QByteArray> {
+        if (depth > 16)
+            throw FormatError(indexName + QStringLiteral(": the index tree loops"));
+        const QList<IndexEntry> entries = index->blockEntries(block);
+        if (entries.isEmpty())
+            problem(QStringLiteral("index block %1 is empty").arg(block));
+        records += quint32(entries.size());
+        qint64 sum = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            const IndexEntry &entry = entries.at(i);
+            if (i > 0 && order.exact()
+                && order.compare(entries.at(i - 1).key.constData(), entry.key.constData()) >= 0)
+                problem(QStringLiteral("index block %1: record %2 is out of key order")
+                                .arg(block)
+                                .arg(i + 1));
+            if (level == 1) {
+                if (next >= data.chain.size()) {
+                    problem(QStringLiteral("index block %1 record %2 points at block %3, past "
+                                           "the end of the chain")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(entry.block));
+                    continue;
+                }
+                const DataBlock &target = data.chain.at(next++);
+                const QByteArray first = target.records.isEmpty()
+                        ? QByteArray()
+                        : target.records.first().left(keySize);
+                if (entry.block != target.number)
+                    problem(QStringLiteral("index block %1 record %2 names data block %3 where "
+                                           "the chain has block %4")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(entry.block)
+                                    .arg(target.number));
+                if (entry.count != target.records.size())
+                    problem(QStringLiteral("index block %1 record %2 counts %3 rows, data block "
+                                           "%4 holds %5")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(entry.count)
+                                    .arg(target.number)
+                                    .arg(target.records.size()));
+                if (entry.key != first)
+                    problem(QStringLiteral("index block %1 record %2 holds key %3, data block "
+                                           "%4 starts with %5")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(hex(entry.key))
+                                    .arg(target.number)
+                                    .arg(hex(first)));
+                sum += entry.count;
+            } else {
+                const auto [childRows, childKey] = walk(entry.block, level - 1, depth + 1);
+                if (entry.count != childRows)
+                    problem(QStringLiteral("index block %1 record %2 counts %3 rows, the blocks "
+                                           "under it hold %4")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(entry.count)
+                                    .arg(childRows));
+                if (entry.key != childKey)
+                    problem(QStringLiteral("index block %1 record %2 holds key %3, index block "
+                                           "%4 starts with %5")
+                                    .arg(block)
+                                    .arg(i + 1)
+                                    .arg(hex(entry.key))
+                                    .arg(entry.block)
+                                    .arg(hex(childKey)));
+                sum += entry.count;
+            }
+        }
+        return {sum, entries.isEmpty() ? QByteArray() : entries.first().key};
+    };
+    try {
+        const auto [rows, firstKey] = walk(ih.rootBlock, ih.levels, 1);
+        if (rows != qint64(data.header.numRecords))
+            problem(QStringLiteral("the index counts %1 rows, the table holds %2")
+                            .arg(rows)
+                            .arg(data.header.numRecords));
+    } catch (const FormatError &error) {
+        problems << error.message();
+        return;
+    }
+    if (next != data.chain.size())
+        problem(QStringLiteral("%1 level-1 records for %2 data blocks")
+                        .arg(next)
+                        .arg(data.chain.size()));
+    if (records != ih.numRecords)
+        problem(QStringLiteral("the header counts %1 index records, the tree holds %2")
+                        .arg(ih.numRecords)
+                        .arg(records));
+    report.checked << QStringLiteral("%1: %2 levels, %3 data blocks, %4 rows%5")
+                              .arg(indexName)
+                              .arg(ih.levels)
+                              .arg(data.chain.size())
+                              .arg(data.header.numRecords)
+                              .arg(order.exact() ? QString()
+                                                 : QStringLiteral(" (key order under '%1' not "
+                                                                  "checked)")
+                                                           .arg(data.header.sortOrderName));
+}
+
+// The secondary index's .X records: the indexed fields, the primary key, and the number of
+// the data block that held the row ("Blk Num", a hint). Each row of the table must have one,
+// and nothing else may be there. Alpha values of a case-insensitive index are kept in upper
+// case; which indexes are case-insensitive is not marked anywhere this program knows, so an
+// Alpha value matches its row's text or that text in upper case.
+void checkSecondary(const KeyedFile &table, const QString &xPath, const QString &yPath,
+                    IndexReport &report)
+{
+    const QString xName = QFileInfo(xPath).fileName();
+    KeyedFile x;
+    try {
+        x = readKeyedFile(xPath);
+    } catch (const Error &error) {
+        report.problems << error.message();
+        return;
+    }
+    const QList<FieldDesc> &xf = x.header.fields;
+    if (xf.size() < 2 || xf.last().name != QLatin1String("Blk Num")
+        || xf.last().type != FieldType::Short) {
+        report.skipped << QStringLiteral("%1: records end in '%2', not the block-number hint "
+                                         "this program knows (descending and 7.x tuple "
+                                         "indexes are not checked)")
+                                  .arg(xName, xf.isEmpty() ? QString() : xf.last().name);
+        return;
+    }
+    const int pk = table.header.primaryKeyFields;
+    const int indexed = int(xf.size()) - 1 - pk;
+    QList<int> sourceFields;
+    for (int i = 0; i < int(xf.size()) - 1; ++i) {
+        const QString &name = xf.at(i).name;
+        int found = -1;
+        if (i >= indexed) {
+            found = i - indexed;
+        } else {
+            for (int f = 0; f < table.header.fields.size(); ++f) {
+                if (table.header.fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
+                    found = f;
+            }
+        }
+        if (indexed < 1 || found < 0 || table.header.fields.at(found).type != xf.at(i).type
+            || table.header.fields.at(found).size != xf.at(i).size) {
+            report.problems << QStringLiteral("%1: field '%2' is not a field of the table")
+                                       .arg(xName, name);
+            return;
+        }
+        sourceFields << found;
+    }
+    QList<int> offsets;
+    int offset = 0;
+    for (const FieldDesc &f : table.header.fields) {
+        offsets << offset;
+        offset += storedSize(f);
+    }
+    const TextCodec text(detail::textCodePage(table.header.codePage, 0));
+
+    // The rows as the index must hold them, hint aside: exact and upper-cased forms.
+    QList<QByteArray> exact;
+    QList<QByteArray> upper;
+    QList<int> blocks;
+    for (const DataBlock &block : table.chain) {
+        for (const QByteArray &record : block.records) {
+            QByteArray e;
+            QByteArray u;
+            for (int i = 0; i < sourceFields.size(); ++i) {
+                const FieldDesc &f = table.header.fields.at(sourceFields.at(i));
+                const QByteArray bytes = record.mid(offsets.at(sourceFields.at(i)), storedSize(f));
+                e += bytes;
+                if (f.type == FieldType::Alpha && i < indexed) {
+                    QByteArray up(storedSize(f), '\0');
+                    const QByteArray upText = text.encode(
+                            text.decode(QByteArrayView(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())))
+                                    .toUpper());
+                    up.replace(0, qMin(upText.size(), up.size()), upText.left(up.size()));
+                    u += up;
+                } else {
+                    u += bytes;
+                }
+            }
+            exact << e;
+            upper << u;
+            blocks << block.number;
+        }
+    }
+    QList<QByteArray> stored;
+    for (const DataBlock &block : x.chain) {
+        for (const QByteArray &record : block.records)
+            stored << record;
+    }
+    const int keySize = x.header.recordSize - 2;
+    QList<QByteArray> sortedExact = exact;
+    QList<QByteArray> sortedUpper = upper;
+    std::sort(sortedExact.begin(), sortedExact.end());
+    std::sort(sortedUpper.begin(), sortedUpper.end());
+    QList<QByteArray> storedKeys;
+    for (const QByteArray &record : stored)
+        storedKeys << record.left(keySize);
+    QList<QByteArray> sortedStored = storedKeys;
+    std::sort(sortedStored.begin(), sortedStored.end());
+    const bool caseInsensitive = sortedStored == sortedUpper && sortedUpper != sortedExact;
+    if (sortedStored != sortedExact && !caseInsensitive)
+        report.problems << QStringLiteral("%1: the index holds %2 records that are not the "
+                                          "table's %3 rows")
+                                   .arg(xName)
+                                   .arg(stored.size())
+                                   .arg(exact.size());
+    const KeyOrder order(xf.mid(0, xf.size() - 1), table.header.sortOrderName);
+    if (order.exact()) {
+        for (int i = 1; i < storedKeys.size(); ++i) {
+            if (order.compare(storedKeys.at(i - 1).constData(), storedKeys.at(i).constData()) >= 0) {
+                report.problems << QStringLiteral("%1: record %2 is out of key order")
+                                           .arg(xName)
+                                           .arg(i + 1);
+                break;
+            }
+        }
+    }
+    report.checked << QStringLiteral("%1: %2 records on %3%4")
+                              .arg(xName)
+                              .arg(stored.size())
+                              .arg([&] {
+                                  QStringList names;
+                                  for (int i = 0; i < indexed; ++i)
+                                      names << xf.at(i).name;
+                                  return names.join(QStringLiteral(", "));
+                              }())
+                              .arg(caseInsensitive ? QStringLiteral(", case-insensitive")
+                                                   : QString());
+    if (!yPath.isEmpty())
+        checkPrimary(x, int(xf.size()) - 1, yPath, report);
+    else
+        report.problems << QStringLiteral("%1: its index file (.Y) is missing").arg(xName);
+}
+
+} // namespace
+
+IndexReport checkIndexes(const QString &tablePath)
+{
+    IndexReport report;
+    const KeyedFile table = readKeyedFile(tablePath);
+    const QFileInfo info(tablePath);
+    const QString directory = info.absolutePath();
+    const QString base = info.completeBaseName();
+    if (table.header.primaryKeyFields > 0) {
+        const QString px = findFile(directory, base + QStringLiteral(".PX"));
+        if (px.isEmpty())
+            report.problems << QStringLiteral("%1: keyed, but its primary index (.PX) is missing")
+                                       .arg(table.name);
+        else
+            checkPrimary(table, table.header.primaryKeyFields, px, report);
+    }
+    const QRegularExpression secondary(
+            QStringLiteral("^%1\\.X(G[0-9A-F]|[0-9A-F]{2})$")
+                    .arg(QRegularExpression::escape(base)),
+            QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = QDir(directory).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const auto match = secondary.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString y = findFile(directory, base + QStringLiteral(".Y") + match.captured(1));
+        if (table.header.primaryKeyFields == 0) {
+            report.skipped << QStringLiteral("%1: a secondary index on an unkeyed table").arg(name);
+            continue;
+        }
+        checkSecondary(table, QDir(directory).filePath(name), y, report);
+    }
+    return report;
+}
+
+void verifyIndexes(const QString &tablePath)
+{
+    const IndexReport report = checkIndexes(tablePath);
+    if (!report.problems.isEmpty())
+        throw FormatError(QStringLiteral("%1: indexes disagree with the data: %2")
+                                  .arg(QFileInfo(tablePath).fileName(),
+                                       report.problems.join(QStringLiteral("; "))));
+}
+
+} // namespace engine::paradox
