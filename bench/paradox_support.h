@@ -1,0 +1,48 @@
+#pragma once
+// The stock table layout the Paradox benchmarks use, and its generated rows (fixed seed).
+#include "engine/paradox/table.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <random>
+
+namespace bench {
+
+inline QList<engine::paradox::FieldDesc> estoqueFields()
+{
+    using engine::paradox::FieldType;
+    return { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+             { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+             { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+             { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+             { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+             { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+             { QStringLiteral("Unidade"), FieldType::Number, 8 },
+             { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } };
+}
+
+class EstoqueRows
+{
+public:
+    QVariantList next()
+    {
+        const quint32 r = m_engine();
+        const QDateTime when = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)
+                                       .addSecs(qint64(r % (3 * 365 * 86400)));
+        return { QStringLiteral("CAM-%1").arg(r % 400, 5, 10, QLatin1Char('0')),
+                 double(int(r % 4000) - 2000) / 4,
+                 r % 2 ? QStringLiteral("ENTRADA") : QStringLiteral("SAIDA"),
+                 QString::number(10000 + r % 90000),
+                 when,
+                 r % 8 ? QVariant(QStringLiteral("L%1-01").arg(r % 400, 5, 10, QLatin1Char('0')))
+                       : QVariant(),
+                 double(r % 20),
+                 r % 10 ? QStringLiteral("F") : QStringLiteral("T") };
+    }
+
+private:
+    std::mt19937 m_engine{ 1u };
+};
+
+} // namespace bench
