@@ -1,1 +1,10 @@
-
+# The Paradox reader, checked against pxlib as an independent reader of the same files.
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::PXLIB)
+    pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
+endif()
+add_executable(tst_paradox_read tst_paradox_read.cpp)
+target_link_libraries(tst_paradox_read PRIVATE engine Qt6::Test PkgConfig::PXLIB)
+target_compile_definitions(tst_paradox_read PRIVATE ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME tst_paradox_read COMMAND tst_paradox_read)
+set_tests_properties(tst_paradox_read PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
