@@ -1,0 +1,64 @@
+#include "app/lista_ordenada.h"
+
+#include <QAbstractItemView>
+#include <QStyledItemDelegate>
+
+namespace app {
+
+namespace {
+
+// Rows of the open list are 16 pixels high, as the list declares.
+class DelegadoLinha16 : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize tamanho = QStyledItemDelegate::sizeHint(option, index);
+        tamanho.setHeight(16);
+        return tamanho;
+    }
+};
+
+// Letters without their accents, case folded: "Íntima" sorts with "intima", not after "Z".
+QString chave(const QString &texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString resultado;
+    resultado.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            resultado.append(c);
+    }
+    return resultado.toCaseFolded();
+}
+
+} // namespace
+
+ListaOrdenada::ListaOrdenada(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setMaxVisibleItems(8);
+    setItemDelegate(new DelegadoLinha16(this));
+}
+
+int ListaOrdenada::comparar(const QString &a, const QString &b)
+{
+    if (const int primeira = chave(a).compare(chave(b)); primeira != 0)
+        return primeira;
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+void ListaOrdenada::adicionar(const QString &texto)
+{
+    int posicao = count();
+    for (int i = 0; i < count(); ++i) {
+        if (comparar(texto, itemText(i)) < 0) {
+            posicao = i;
+            break;
+        }
+    }
+    insertItem(posicao, texto);
+}
+
+} // namespace app

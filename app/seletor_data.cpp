@@ -1,0 +1,90 @@
+#include "app/seletor_data.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace app {
+
+SeletorData::SeletorData(QWidget *parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(formatoDataCurta(locale()));
+    clearMinimumDate();
+    clearMaximumDate();
+}
+
+QString SeletorData::formatoDataCurta(const QLocale &locale)
+{
+    QString formato = locale.dateFormat(QLocale::ShortFormat);
+    formato.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+    return formato;
+}
+
+void SeletorData::abrirCalendario()
+{
+    // QDateEdit opens its calendar only from a press on its arrow; press it where the style
+    // draws it, so the calendar opens as a click would open it.
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(this);
+    opcao.editable = true;
+    opcao.subControls = QStyle::SC_All;
+    const QRect seta =
+            style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxArrow, this);
+    const QPointF ponto = seta.center();
+    const QPointF global = mapToGlobal(ponto);
+    QMouseEvent pressao(QEvent::MouseButtonPress, ponto, global, Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(this, &pressao);
+    QMouseEvent soltura(QEvent::MouseButtonRelease, ponto, global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(this, &soltura);
+}
+
+bool SeletorData::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        const bool semCtrlAlt = !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (semCtrlAlt && (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab)) {
+            const bool avancar = tecla->key() == Qt::Key_Tab
+                    && !(tecla->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(avancar);
+            return true;
+        }
+    }
+    return QDateEdit::event(event);
+}
+
+void SeletorData::keyPressEvent(QKeyEvent *event)
+{
+    const auto modificadores = event->modifiers() & ~Qt::KeypadModifier;
+    const bool abrir = (event->key() == Qt::Key_F4 && modificadores == Qt::NoModifier)
+            || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+                && modificadores == Qt::AltModifier);
+    if (abrir) {
+        abrirCalendario();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+        && modificadores == Qt::NoModifier && sectionCount() > 0) {
+        int secao = currentSectionIndex() + (event->key() == Qt::Key_Right ? 1 : -1);
+        secao = qBound(0, secao, sectionCount() - 1);
+        setSelectedSection(sectionAt(secao));
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+bool SeletorData::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
+} // namespace app
