@@ -484,8 +484,9 @@ QueryParam &Query::paramByName(const QString &name)
 }
 
 // A parameter is a colon followed by a name, outside quoted literals ('', inside one, is a
-// quote), quoted identifiers and comments. One entry per name, in order of first appearance;
-// a value set before the text changed stays with its name.
+// quote), quoted identifiers and comments. One entry per name. Names the list held before
+// keep their places and values, new ones follow in order of appearance: a condition line
+// inserted in front of ":Data" leaves Data the first parameter. Drivers bind by name.
 void Query::deriveParams()
 {
     const QString sql = text();
@@ -524,7 +525,16 @@ void Query::deriveParams()
             i = end - 1;
         }
     }
-    m_params = derived;
+    QList<QueryParam> ordered;
+    for (const QueryParam &old : std::as_const(m_params)) {
+        for (qsizetype i = 0; i < derived.size(); ++i) {
+            if (derived.at(i).name.compare(old.name, Qt::CaseInsensitive) == 0) {
+                ordered.append(derived.takeAt(i));
+                break;
+            }
+        }
+    }
+    m_params = ordered + derived;
 }
 
 QList<BoundParam> Query::boundParams() const

@@ -1,1 +1,16 @@
+# The connection, the data components and SQL on the directory store. Tables are made with
+# createTable in temporary directories; the shared stock fixture is read in place.
+find_package(SQLite3 REQUIRED)
 
+add_library(dataset_test_support STATIC dataset_support.cpp)
+target_link_libraries(dataset_test_support PUBLIC engine Qt6::Test)
+target_compile_definitions(dataset_test_support PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+
+foreach(name tst_connection tst_dataset tst_balance_query)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE dataset_test_support SQLite::SQLite3)
+    target_compile_definitions(${name} PRIVATE ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endforeach()

@@ -29,6 +29,7 @@ int runDump(const QStringList &arguments);
 int runCreate(const QStringList &arguments);
 int runAppend(const QStringList &arguments);
 int runSample(const QStringList &arguments);
+int runQuery(const QStringList &arguments);
 
 inline constexpr Command Commands[] = {
     {"info", "FILE", "print the table's level, code page, counts and fields", runInfo},
@@ -37,6 +38,8 @@ inline constexpr Command Commands[] = {
      "create an empty unkeyed table", runCreate},
     {"append", "FILE [--codepage N] < CSV", "append the CSV records on standard input", runAppend},
     {"sample", "DIR", "write the sample stock database", runSample},
+    {"query", "DIR 'SQL' [--param NAME=VALUE ...]",
+     "run an SQL statement on the tables of DIR and write its rows as CSV", runQuery},
 };
 
 // The usage text of one command: its synopsis, summary and the details given.

@@ -1,0 +1,41 @@
+#pragma once
+// What the connection, data component and balance query tests share: tables made with
+// createTable and filled through TableAppender, the shared fixtures folder, and a driver that
+// records the lines it was opened with.
+#include "engine/connection.h"
+#include "engine/driver.h"
+#include "engine/paradox/table.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace datasettest {
+
+using engine::paradox::FieldDesc;
+using engine::paradox::FieldType;
+
+FieldDesc alpha(const QString &name, int size);
+FieldDesc field(const QString &name, FieldType type); // fixed-size types
+
+// Creates `dir`/`fileName` with `fields` and appends `rows`.
+void makeTable(const QString &dir, const QString &fileName, const QList<FieldDesc> &fields,
+               const QList<QVariantList> &rows = {});
+
+// ${ZE_SHARED_FIXTURES}/paradox-pxlib/stock-2000-seed1, or empty when absent.
+QString stockFixture();
+// Copies the files of `from` into `to`, writable. False when `from` is absent.
+bool copyFolder(const QString &from, const QString &to);
+
+// Every row of a table file through TableReader.
+QList<QVariantList> readRows(const QString &path);
+
+// Registers driver RECORDER: its sessions store the lines they were opened with in
+// recordedLines() and open no table.
+void registerRecorder();
+engine::ParamLines recordedLines();
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+             int msec = 0);
+
+} // namespace datasettest

@@ -1,0 +1,367 @@
+#include "engine/connection.h"
+#include "engine/dataset.h"
+#include "engine/error.h"
+#include "tests/engine/dataset_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace engine;
+using namespace datasettest;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+ParamLines lines(const QStringList &texts)
+{
+    ParamLines result;
+    for (const QString &text : texts)
+        result.add(text);
+    return result;
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void mergesLinesByName_data();
+    void mergesLinesByName();
+    void readsValueOfFirstLineOfName();
+
+    void refusesChangesWhileOpen_data();
+    void refusesChangesWhileOpen();
+    void driverAndAliasAreOneText();
+
+    void namesAliasThatIsNotConfigured_data();
+    void namesAliasThatIsNotConfigured();
+    void mergesDriverAliasAndProgramLines();
+    void usesFirstConfigurationFileFound_data();
+    void usesFirstConfigurationFileFound();
+    void namesMissingDirectory();
+    void opensWorkingDirectoryWithoutPathLine();
+    void opensAliasOfStandardDriver();
+    void namesDriverNotInstalled();
+
+    void openingDataSetOpensConnection();
+    void closingConnectionClosesDataSets();
+    void failedOpenLeavesConnectionClosedAndConfigured();
+
+private:
+    QTemporaryDir m_config;
+};
+
+// Every test gets its own empty XDG configuration, so no aliases.ini of the machine is read.
+void TestConnection::init()
+{
+    QVERIFY(m_config.isValid());
+    QDir(m_config.path()).removeRecursively();
+    QDir().mkpath(m_config.filePath(QStringLiteral("home")));
+    QDir().mkpath(m_config.filePath(QStringLiteral("dirs")));
+    qputenv("XDG_CONFIG_HOME", m_config.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", m_config.filePath(QStringLiteral("dirs")).toUtf8());
+    registerRecorder();
+}
+
+void TestConnection::mergesLinesByName_data()
+{
+    QTest::addColumn<QStringList>("base");
+    QTest::addColumn<QStringList>("overrides");
+    QTest::addColumn<QStringList>("merged");
+    QTest::newRow("program line replaces alias line in its place")
+            << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=guest", "CHARSET=WIN1252" }
+            << QStringList { "USER NAME=SYSDBA" }
+            << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=SYSDBA", "CHARSET=WIN1252" };
+    QTest::newRow("names match without regard to case")
+            << QStringList { "PASSWORD=old" } << QStringList { "password=new" }
+            << QStringList { "password=new" };
+    QTest::newRow("new names are appended in order")
+            << QStringList { "PATH=/a" }
+            << QStringList { "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" }
+            << QStringList { "PATH=/a", "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" };
+    QTest::newRow("a name given twice below keeps one line")
+            << QStringList { "PATH=/a", "X=1", "PATH=/b" } << QStringList { "PATH=/c" }
+            << QStringList { "PATH=/c", "X=1" };
+    QTest::newRow("nothing to merge") << QStringList { "A=1" } << QStringList {}
+                                      << QStringList { "A=1" };
+}
+
+void TestConnection::mergesLinesByName()
+{
+    QFETCH(QStringList, base);
+    QFETCH(QStringList, overrides);
+    QFETCH(QStringList, merged);
+    QCOMPARE(lines(base).mergedWith(lines(overrides)).lines(), merged);
+}
+
+void TestConnection::readsValueOfFirstLineOfName()
+{
+    const ParamLines params = lines({ "USER NAME=sa", "password=", "PATH= C:\\Dados ", "NOVALUE" });
+    QCOMPARE(params.value("user name"), QStringLiteral("sa"));
+    QCOMPARE(params.value("PASSWORD"), QString());
+    QVERIFY(params.contains("Password"));
+    QCOMPARE(params.value("path"), QStringLiteral(" C:\\Dados "));
+    QVERIFY(params.contains("NOVALUE"));
+    QVERIFY(!params.contains("SERVER NAME"));
+}
+
+void TestConnection::refusesChangesWhileOpen_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("params") << 0
+                            << "Confeccao: cannot change Params while the connection is open";
+    QTest::newRow("driver") << 1
+                            << "Confeccao: cannot change DriverName while the connection is open";
+    QTest::newRow("alias") << 2
+                           << "Confeccao: cannot change AliasName while the connection is open";
+}
+
+void TestConnection::refusesChangesWhileOpen()
+{
+    QFETCH(int, change);
+    QFETCH(QString, message);
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setDriverName(QStringLiteral("RECORDER"));
+    connection.editParams().add(QStringLiteral("A=1"));
+    connection.open();
+    try {
+        switch (change) {
+        case 0: connection.editParams().add(QStringLiteral("B=2")); break;
+        case 1: connection.setDriverName(QStringLiteral("STANDARD")); break;
+        case 2: connection.setAliasName(QStringLiteral("Dravik")); break;
+        }
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(connection.params().lines(), QStringList { "A=1" });
+    QCOMPARE(connection.driverName(), QStringLiteral("RECORDER"));
+    connection.close();
+    connection.editParams().add(QStringLiteral("B=2"));
+    QCOMPARE(connection.params().lines(), (QStringList { "A=1", "B=2" }));
+}
+
+void TestConnection::driverAndAliasAreOneText()
+{
+    Connection connection(QStringLiteral("Confeccao"));
+    QCOMPARE(connection.driverName(), QStringLiteral("STANDARD"));
+    QCOMPARE(connection.aliasName(), QString());
+    connection.setAliasName(QStringLiteral("Dravik"));
+    QCOMPARE(connection.driverName(), QString());
+    QCOMPARE(connection.aliasName(), QStringLiteral("Dravik"));
+    connection.setDriverName(QStringLiteral("STANDARD"));
+    QCOMPARE(connection.aliasName(), QString());
+    QCOMPARE(connection.driverName(), QStringLiteral("STANDARD"));
+}
+
+void TestConnection::namesAliasThatIsNotConfigured_data()
+{
+    QTest::addColumn<QByteArray>("file"); // aliases.ini in XDG_CONFIG_HOME; empty: none
+    QTest::addColumn<QString>("message"); // %1: the file's path
+    QTest::newRow("no aliases.ini")
+            << QByteArray() << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini "
+                               "in the XDG configuration directories";
+    QTest::newRow("no section of that name")
+            << QByteArray("[Outro]\nDRIVER=INTRBASE\n")
+            << "Alias 'Dravik' is not configured: no section [Dravik] in '%1'";
+    QTest::newRow("section without driver")
+            << QByteArray("[Dravik]\nSERVER NAME=localhost:/x.fdb\n")
+            << "Alias 'Dravik' names no driver: no DRIVER line in section [Dravik] of '%1'";
+}
+
+void TestConnection::namesAliasThatIsNotConfigured()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    const QString path = m_config.filePath(QStringLiteral("home/zerar-estoque/aliases.ini"));
+    if (!file.isEmpty())
+        writeFile(path, file);
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setAliasName(QStringLiteral("Dravik"));
+    try {
+        connection.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), message.contains(u"%1") ? message.arg(path) : message);
+    }
+    QVERIFY(!connection.connected());
+}
+
+void TestConnection::mergesDriverAliasAndProgramLines()
+{
+    writeFile(m_config.filePath(QStringLiteral("home/zerar-estoque/aliases.ini")),
+              "[Driver RECORDER]\nCODEPAGE=1251\nNET DIR=/srv/net\n"
+              "[Dravik]\nDRIVER=recorder\nSERVER NAME=db:/stock.fdb\nUSER NAME=guest\n"
+              "NET DIR=/alias/net\n");
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setAliasName(QStringLiteral("dravik"));
+    connection.editParams().add(QStringLiteral("user name=SYSDBA"));
+    connection.editParams().add(QStringLiteral("password=x"));
+    connection.open();
+    QCOMPARE(recordedLines().lines(),
+             (QStringList { "CODEPAGE=1251", "NET DIR=/alias/net", "SERVER NAME=db:/stock.fdb",
+                            "user name=SYSDBA", "password=x" }));
+}
+
+void TestConnection::usesFirstConfigurationFileFound_data()
+{
+    QTest::addColumn<QStringList>("present"); // folders holding a zerar-estoque/aliases.ini
+    QTest::addColumn<QString>("used");
+    QTest::newRow("XDG_CONFIG_HOME first") << QStringList { "home", "dirs/a", "dirs/b" } << "home";
+    QTest::newRow("then XDG_CONFIG_DIRS in order") << QStringList { "dirs/a", "dirs/b" } << "dirs/a";
+    QTest::newRow("a later directory") << QStringList { "dirs/b" } << "dirs/b";
+}
+
+void TestConnection::usesFirstConfigurationFileFound()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, used);
+    qputenv("XDG_CONFIG_DIRS", (m_config.filePath(QStringLiteral("dirs/a")) + u':'
+                                + m_config.filePath(QStringLiteral("dirs/b")))
+                                       .toUtf8());
+    for (const QString &folder : present)
+        writeFile(m_config.filePath(folder + QStringLiteral("/zerar-estoque/aliases.ini")),
+                  "[Dravik]\nDRIVER=RECORDER\nFROM=" + folder.toUtf8() + "\n");
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setAliasName(QStringLiteral("Dravik"));
+    connection.open();
+    QCOMPARE(recordedLines().value(QStringLiteral("FROM")), used);
+}
+
+void TestConnection::namesMissingDirectory()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("Sistemas/Dados"));
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.editParams().add(QStringLiteral("PATH=") + missing);
+    connection.editParams().add(QStringLiteral("DEFAULT DRIVER=PARADOX"));
+    connection.editParams().add(QStringLiteral("ENABLE BCD=FALSE"));
+    try {
+        connection.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Directory '%1' does not exist").arg(missing));
+    }
+    QVERIFY(!connection.connected());
+}
+
+void TestConnection::opensWorkingDirectoryWithoutPathLine()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("CAD_GRUPOS.DB"),
+              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    Connection connection(QStringLiteral("Confeccao"));
+    Table table(QStringLiteral("TGrupos"), &connection);
+    table.setTableName(QStringLiteral("Cad_Grupos"));
+    Field *grupo = table.addField(QStringLiteral("TGruposGrupo"), QStringLiteral("Grupo"),
+                                  FieldKind::String, 5);
+    try {
+        table.open();
+    } catch (...) {
+        QDir::setCurrent(previous);
+        throw;
+    }
+    QDir::setCurrent(previous);
+    QCOMPARE(grupo->asString(), QStringLiteral("G0001"));
+}
+
+void TestConnection::opensAliasOfStandardDriver()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
+              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0002", "02" } });
+    writeFile(m_config.filePath(QStringLiteral("home/zerar-estoque/aliases.ini")),
+              "[Local]\nDRIVER=STANDARD\nPATH=" + dir.path().toUtf8() + "\n");
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setAliasName(QStringLiteral("Local"));
+    Table table(QStringLiteral("TGrupos"), &connection);
+    table.setTableName(QStringLiteral("cad_grupos"));
+    Field *supergrupo = table.addField(QStringLiteral("TGruposSupergrupo"),
+                                       QStringLiteral("Supergrupo"), FieldKind::String, 2);
+    table.open();
+    QCOMPARE(supergrupo->asString(), QStringLiteral("02"));
+}
+
+void TestConnection::namesDriverNotInstalled()
+{
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setDriverName(QStringLiteral("DBASE"));
+    QVERIFY_THROWS_EXCEPTION(Error, connection.open());
+    try {
+        connection.open();
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Driver 'DBASE' is not installed"));
+    }
+}
+
+void TestConnection::openingDataSetOpensConnection()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
+              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.editParams().add(QStringLiteral("PATH=") + dir.path());
+    Query query(QStringLiteral("QGrupos"), &connection);
+    query.setSql({ QStringLiteral("SELECT Grupo FROM Cad_Grupos") });
+    query.addField(QStringLiteral("QGruposGrupo"), QStringLiteral("Grupo"), FieldKind::String, 5);
+    QVERIFY(!connection.connected());
+    query.open();
+    QVERIFY(connection.connected());
+    QCOMPARE(query.fieldByName(QStringLiteral("Grupo"))->asString(), QStringLiteral("G0001"));
+    query.close();
+    QVERIFY(connection.connected());
+}
+
+void TestConnection::closingConnectionClosesDataSets()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
+              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.editParams().add(QStringLiteral("PATH=") + dir.path());
+    Table table(QStringLiteral("TGrupos"), &connection);
+    table.setTableName(QStringLiteral("Cad_Grupos"));
+    table.open();
+    table.insert();
+    connection.close();
+    QVERIFY(!table.active());
+    QCOMPARE(readRows(dir.filePath(QStringLiteral("Cad_Grupos.DB"))).size(), 1);
+}
+
+// Part of the start-up contract: a failed opening keeps the configuration, and the next data
+// set opening tries again with it.
+void TestConnection::failedOpenLeavesConnectionClosedAndConfigured()
+{
+    QTemporaryDir dir;
+    const QString later = dir.filePath(QStringLiteral("Dados"));
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.editParams().add(QStringLiteral("PATH=") + later);
+    QVERIFY_THROWS_EXCEPTION(Error, connection.open());
+    QVERIFY(!connection.connected());
+    QCOMPARE(connection.params().lines(), QStringList { QStringLiteral("PATH=") + later });
+    QVERIFY(QDir().mkpath(later));
+    makeTable(later, QStringLiteral("Cad_Grupos.DB"), { alpha("Grupo", 5) }, { { "G0009" } });
+    Table table(QStringLiteral("TGrupos"), &connection);
+    table.setTableName(QStringLiteral("Cad_Grupos"));
+    table.open();
+    QVERIFY(connection.connected());
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,623 @@
+#include "engine/connection.h"
+#include "engine/dataset.h"
+#include "engine/error.h"
+#include "tests/engine/dataset_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace engine;
+using namespace datasettest;
+
+Q_DECLARE_METATYPE(engine::paradox::FieldDesc)
+
+namespace {
+
+// The stock table as the program declares it, over the connection.
+struct Estoque
+{
+    Table table;
+    Field *produto, *quantidade, *tipo, *chave1, *data, *lote, *unidade;
+    explicit Estoque(Connection *connection)
+        : table(QStringLiteral("TEstoque"), connection)
+    {
+        table.setTableName(QStringLiteral("Estoque"));
+        produto = table.addField("TEstoqueProduto", "Produto", FieldKind::String, 15);
+        quantidade = table.addField("TEstoqueQuantidade", "Quantidade", FieldKind::Float);
+        tipo = table.addField("TEstoqueTipo", "Tipo", FieldKind::String, 10);
+        chave1 = table.addField("TEstoqueChave1", "Chave1", FieldKind::String, 5);
+        data = table.addField("TEstoqueData", "Data", FieldKind::DateTime);
+        lote = table.addField("TEstoqueLote", "Lote", FieldKind::String, 20);
+        unidade = table.addField("TEstoqueUnidade", "Unidade", FieldKind::Float);
+    }
+};
+
+QList<FieldDesc> estoqueFields()
+{
+    return { alpha("Produto", 15), field("Quantidade", FieldType::Number), alpha("Tipo", 10),
+             alpha("Chave1", 5),   field("Data", FieldType::Timestamp),    alpha("Lote", 20),
+             field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
+}
+
+void openOn(Connection &connection, const QString &dir, const QString &bcd = "FALSE")
+{
+    connection.editParams().add(QStringLiteral("PATH=") + dir);
+    connection.editParams().add(QStringLiteral("DEFAULT DRIVER=PARADOX"));
+    connection.editParams().add(QStringLiteral("ENABLE BCD=") + bcd);
+}
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsFixtureRowsInTableOrder();
+    void sqlDeliversWhatTheReaderDelivers();
+
+    void refusesFieldOnOpen_data();
+    void refusesFieldOnOpen();
+    void acceptsCompatibleKinds_data();
+    void acceptsCompatibleKinds();
+    void reachesOnlyDeclaredFields();
+
+    void postStoresRowAtOnce();
+    void insertStartsWithWhatStoreGivesNewRow();
+    void closeDropsStartedRow();
+    void failedPostLeavesRowUnstored();
+    void closingWhatIsNotOpenDoesNothing();
+
+    void derivesParameters_data();
+    void derivesParameters();
+    void changingTextClosesQuery();
+    void joinsLinesWithCrLf();
+    void dateTimeParameterHasDateTimeType();
+    void refusesQueryWithoutParameterValue();
+    void queryResultIsFixedAtOpen();
+    void emptyResultIsAtEofAtOnce();
+    void readsNullsAsEmptyAndZero();
+    void insertStatementAppendsThroughTheStore();
+    void refusesChangingRowsThroughSql();
+    void namesMissingTableOfStatement();
+};
+
+void TestDataSet::readsFixtureRowsInTableOrder()
+{
+    const QString fixture = stockFixture();
+    if (fixture.isEmpty())
+        QSKIP("the shared stock fixture is absent (ZE_SHARED_FIXTURES)");
+    Connection connection(QStringLiteral("Confeccao"));
+    openOn(connection, fixture);
+    Estoque estoque(&connection);
+    estoque.table.open();
+    // The first rows as the fixture's manifest lists them.
+    QCOMPARE(estoque.produto->asString(), QStringLiteral("VES-00031"));
+    QCOMPARE(estoque.quantidade->asFloat(), 50.75);
+    QCOMPARE(estoque.tipo->asString(), QStringLiteral("TRANSF"));
+    QCOMPARE(estoque.chave1->asString(), QStringLiteral("66141"));
+    QCOMPARE(estoque.data->asDateTime(), at(2024, 7, 23, 0, 37, 57));
+    QCOMPARE(estoque.lote->asString(), QStringLiteral("L00031-01"));
+    QCOMPARE(estoque.unidade->asFloat(), 12.0);
+    estoque.table.next();
+    estoque.table.next();
+    QCOMPARE(estoque.produto->asString(), QStringLiteral("BLU-00030"));
+    QVERIFY(estoque.lote->isNull());
+    QCOMPARE(estoque.lote->asString(), QString());
+    QCOMPARE(estoque.data->asDateTime(), at(2025, 7, 12));
+    int rows = 3;
+    for (estoque.table.next(); !estoque.table.eof(); estoque.table.next())
+        ++rows;
+    QCOMPARE(rows, 2000);
+    QVERIFY(estoque.produto->isNull());
+}
+
+// The virtual table decodes the common field types itself, for speed; every value of the
+// fixture must come out as the reader decodes it.
+void TestDataSet::sqlDeliversWhatTheReaderDelivers()
+{
+    const QString fixture = stockFixture();
+    if (fixture.isEmpty())
+        QSKIP("the shared stock fixture is absent (ZE_SHARED_FIXTURES)");
+    for (const QString table : { "Estoque", "Cad_Produtos", "Cad_Grupos",
+                                 "Cad_SuperGruposProdutos" }) {
+        const QList<QVariantList> expected = readRows(QDir(fixture).filePath(table + ".DB"));
+        std::unique_ptr<Session> session = openSession(
+                "STANDARD", [&] {
+                    ParamLines p;
+                    p.add("PATH=" + fixture);
+                    return p;
+                }());
+        std::unique_ptr<RowCursor> cursor = session->execute("SELECT * FROM " + table, {});
+        QList<QVariantList> got;
+        while (cursor->next()) {
+            QVariantList row;
+            for (int i = 0; i < cursor->columns().size(); ++i)
+                row.append(cursor->value(i));
+            got.append(row);
+        }
+        QCOMPARE(got.size(), expected.size());
+        for (int r = 0; r < got.size(); ++r)
+            QCOMPARE(got.at(r), expected.at(r));
+    }
+}
+
+void TestDataSet::refusesFieldOnOpen_data()
+{
+    QTest::addColumn<QList<FieldDesc>>("fields");
+    QTest::addColumn<QString>("bcd");
+    QTest::addColumn<QString>("message");
+    QList<FieldDesc> integerQuantidade = estoqueFields();
+    integerQuantidade[1] = field("Quantidade", FieldType::Long);
+    QTest::newRow("integer Quantidade") << integerQuantidade << "FALSE"
+            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: Integer";
+    QList<FieldDesc> shortUnidade = estoqueFields();
+    shortUnidade[6] = field("Unidade", FieldType::Short);
+    QTest::newRow("short Unidade") << shortUnidade << "FALSE"
+            << "TEstoque: Type mismatch for field 'Unidade', expecting: Float actual: SmallInt";
+    QList<FieldDesc> autoIncQuantidade = estoqueFields();
+    autoIncQuantidade[1] = field("Quantidade", FieldType::AutoInc);
+    QTest::newRow("autoincrement Quantidade") << autoIncQuantidade << "FALSE"
+            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: AutoInc";
+    QList<FieldDesc> bcdQuantidade = estoqueFields();
+    bcdQuantidade[1] = field("Quantidade", FieldType::BCD);
+    QTest::newRow("BCD delivered as packed decimal") << bcdQuantidade << "TRUE"
+            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: BCD";
+    QList<FieldDesc> numberProduto = estoqueFields();
+    numberProduto[0] = field("Produto", FieldType::Number);
+    QTest::newRow("number Produto") << numberProduto << "FALSE"
+            << "TEstoque: Type mismatch for field 'Produto', expecting: String actual: Float";
+    QList<FieldDesc> alphaData = estoqueFields();
+    alphaData[4] = alpha("Data", 10);
+    QTest::newRow("text Data") << alphaData << "FALSE"
+            << "TEstoque: Type mismatch for field 'Data', expecting: DateTime actual: String";
+    QList<FieldDesc> noLote = estoqueFields();
+    noLote.removeAt(5);
+    QTest::newRow("no Lote") << noLote << "FALSE" << "TEstoque: Field 'Lote' not found";
+}
+
+void TestDataSet::refusesFieldOnOpen()
+{
+    QFETCH(QList<FieldDesc>, fields);
+    QFETCH(QString, bcd);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", fields);
+    Connection connection("Confeccao");
+    openOn(connection, dir.path(), bcd);
+    Estoque estoque(&connection);
+    try {
+        estoque.table.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), message);
+        QCOMPARE(bool(dynamic_cast<const FieldNotFoundError *>(&error)),
+                 message.endsWith("not found"));
+        QCOMPARE(bool(dynamic_cast<const TypeMismatchError *>(&error)),
+                 message.contains("Type mismatch"));
+    }
+    QVERIFY(!estoque.table.active());
+}
+
+void TestDataSet::acceptsCompatibleKinds_data()
+{
+    QTest::addColumn<FieldDesc>("column");
+    QTest::addColumn<QString>("declaredAs"); // "Float" or "DateTime"
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("read"); // asString of the stored value
+    QTest::newRow("currency") << field("X", FieldType::Currency) << "Float" << QVariant(12.5)
+                              << "12.5";
+    QTest::newRow("BCD delivered as floating point")
+            << field("X", FieldType::BCD) << "Float" << QVariant(-3.25) << "-3.25";
+    QTest::newRow("date") << field("X", FieldType::Date) << "DateTime"
+                          << QVariant(QDate(2024, 2, 29)) << "2024-02-29";
+    QTest::newRow("time") << field("X", FieldType::Time) << "DateTime"
+                          << QVariant(QTime(11, 11, 11)) << "1899-12-30 11:11:11";
+    QTest::newRow("timestamp") << field("X", FieldType::Timestamp) << "DateTime"
+                               << QVariant(at(2013, 8, 20, 1, 39, 21, 671))
+                               << "2013-08-20 01:39:21.671";
+}
+
+void TestDataSet::acceptsCompatibleKinds()
+{
+    QFETCH(FieldDesc, column);
+    QFETCH(QString, declaredAs);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    makeTable(dir.path(), "T.DB", { column }, { { stored } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Table table("TT", &connection);
+    table.setTableName("t");
+    Field *x = table.addField("TTX", "X",
+                              declaredAs == "Float" ? FieldKind::Float : FieldKind::DateTime);
+    table.open();
+    QCOMPARE(x->asString(), read);
+}
+
+void TestDataSet::reachesOnlyDeclaredFields()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields());
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    estoque.table.open();
+    try {
+        estoque.table.fieldByName("Cancelado");
+        QFAIL("no error raised");
+    } catch (const FieldNotFoundError &error) {
+        QCOMPARE(error.message(), QStringLiteral("TEstoque: Field 'Cancelado' not found"));
+    }
+}
+
+void TestDataSet::postStoresRowAtOnce()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+              { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    estoque.table.open();
+    estoque.table.insert();
+    estoque.data->setAsDateTime(QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::LocalTime));
+    estoque.chave1->setAsString("BAL");
+    estoque.produto->setAsString("CAMISA-LONGA-AZUL-01"); // 20 characters into 15
+    estoque.quantidade->setAsFloat(-0.0);
+    estoque.unidade->setAsFloat(-7.5);
+    estoque.tipo->setAsString("BLExtra");
+    estoque.table.post();
+    // Stored before the table closes: another reader sees it now.
+    const QList<QVariantList> rows = readRows(dir.filePath("Estoque.DB"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1),
+             (QVariantList { "CAMISA-LONGA-AZ", 0.0, "BLExtra", "BAL", at(2024, 3, 31),
+                             QVariant(), -7.5, QVariant() }));
+    // The cursor stays where it was.
+    QCOMPARE(estoque.produto->asString(), QStringLiteral("P1"));
+}
+
+void TestDataSet::insertStartsWithWhatStoreGivesNewRow()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+              { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    estoque.table.open();
+    estoque.table.insert();
+    for (Field *field : estoque.table.fields())
+        QVERIFY2(field->isNull(), qPrintable(field->fieldName()));
+    QCOMPARE(estoque.quantidade->asFloat(), 0.0);
+}
+
+void TestDataSet::closeDropsStartedRow()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields());
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    estoque.table.open();
+    estoque.table.insert();
+    estoque.produto->setAsString("P9");
+    estoque.table.close();
+    QVERIFY(readRows(dir.filePath("Estoque.DB")).isEmpty());
+    estoque.table.open();
+    QVERIFY(estoque.table.eof());
+}
+
+namespace {
+
+// A store that refuses the n-th append, to see what a failed post leaves.
+class RefusingTable : public TableHandle
+{
+public:
+    RefusingTable(int refuse, QList<QVariantList> *stored) : m_refuse(refuse), m_stored(stored)
+    {
+        m_columns = { { "Produto", ColumnKind::String, 15 } };
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    std::unique_ptr<RowCursor> scan() override
+    {
+        struct Empty : RowCursor
+        {
+            ColumnList c;
+            const ColumnList &columns() const override { return c; }
+            bool next() override { return false; }
+            QVariant value(int) const override { return {}; }
+        };
+        return std::make_unique<Empty>();
+    }
+    QVariantList newRow() const override { return { QVariant() }; }
+    void append(const QVariantList &row) override
+    {
+        if (++m_calls == m_refuse)
+            throw Error("Estoque.DB: record refused by the test store");
+        m_stored->append(row);
+    }
+
+private:
+    int m_refuse;
+    int m_calls = 0;
+    QList<QVariantList> *m_stored;
+    ColumnList m_columns;
+};
+
+QList<QVariantList> refusedStore;
+
+class RefusingSession : public Session
+{
+public:
+    std::unique_ptr<TableHandle> openTable(const QString &) override
+    {
+        return std::make_unique<RefusingTable>(2, &refusedStore);
+    }
+    std::unique_ptr<RowCursor> execute(const QString &, const QList<BoundParam> &) override
+    {
+        throw Error("no SQL here");
+    }
+};
+
+} // namespace
+
+void TestDataSet::failedPostLeavesRowUnstored()
+{
+    refusedStore.clear();
+    registerDriver("REFUSING", [](const ParamLines &) { return std::make_unique<RefusingSession>(); });
+    Connection connection("Confeccao");
+    connection.setDriverName("REFUSING");
+    Table table("TEstoque", &connection);
+    table.setTableName("Estoque");
+    Field *produto = table.addField("TEstoqueProduto", "Produto", FieldKind::String, 15);
+    table.open();
+    table.insert();
+    produto->setAsString("P1");
+    table.post();
+    table.insert();
+    produto->setAsString("P2");
+    try {
+        table.post();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Estoque.DB: record refused by the test store"));
+    }
+    QCOMPARE(refusedStore, QList<QVariantList> { { "P1" } });
+    // Still started: the row is there to be posted again or dropped.
+    QCOMPARE(produto->asString(), QStringLiteral("P2"));
+    table.close();
+    QCOMPARE(refusedStore.size(), 1);
+}
+
+void TestDataSet::closingWhatIsNotOpenDoesNothing()
+{
+    Connection connection("Confeccao");
+    Table table("TEstoque", &connection);
+    Query query("QEstoque", &connection);
+    table.close();
+    query.close();
+    QVERIFY(!table.active());
+    QVERIFY(!connection.connected());
+}
+
+void TestDataSet::derivesParameters_data()
+{
+    QTest::addColumn<QStringList>("sql");
+    QTest::addColumn<QStringList>("params");
+    QTest::newRow("one parameter") << QStringList { "SELECT * FROM E", "WHERE Data <= :Data" }
+                                   << QStringList { "Data" };
+    QTest::newRow("colon inside a literal")
+            << QStringList { "WHERE D = 'Moda: Praia'", "  AND Data <= :Data" }
+            << QStringList { "Data" };
+    QTest::newRow("escaped quote before a colon in a literal")
+            << QStringList { "WHERE D = 'Linha D''Água :x'", "  AND Data <= :Data" }
+            << QStringList { "Data" };
+    QTest::newRow("two parameters in order of appearance")
+            << QStringList { "WHERE S = :Supergrupo", "  AND Data <= :Data" }
+            << QStringList { "Supergrupo", "Data" };
+    QTest::newRow("a name used twice is one parameter")
+            << QStringList { "WHERE A = :Data OR B = :DATA" } << QStringList { "Data" };
+    QTest::newRow("quoted identifier and comment")
+            << QStringList { "SELECT \"a:b\" FROM E -- :nope", "WHERE x = :Yes /* :no */" }
+            << QStringList { "Yes" };
+    QTest::newRow("colon without a name") << QStringList { "SELECT 1 : 2" } << QStringList {};
+}
+
+void TestDataSet::derivesParameters()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(QStringList, params);
+    Query query("QEstoque", nullptr);
+    query.setSql(sql);
+    QStringList names;
+    for (const QueryParam &param : query.params())
+        names.append(param.name);
+    QCOMPARE(names, params);
+}
+
+void TestDataSet::changingTextClosesQuery()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Cad_Grupos.DB", { alpha("Grupo", 5) }, { { "G1" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QGrupos", &connection);
+    query.setSql({ "SELECT Grupo FROM Cad_Grupos", "WHERE Grupo <> :Skip" });
+    query.paramByName("Skip").value = QString("X");
+    query.open();
+    QVERIFY(query.active());
+    query.insertLine(1, "WHERE Grupo = :Only");
+    QVERIFY(!query.active());
+    // The parameter known before keeps its place, though the new line comes first.
+    QCOMPARE(query.params().size(), 2);
+    QCOMPARE(query.params().at(0).name, QStringLiteral("Skip"));
+    QCOMPARE(query.params().at(1).name, QStringLiteral("Only"));
+    // A value set before the change stays with its name.
+    QCOMPARE(query.paramByName("skip").value, QVariant(QString("X")));
+    try {
+        query.insertLine(4, "x");
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("QGrupos: line position 4 is out of range 0..3"));
+    }
+}
+
+void TestDataSet::joinsLinesWithCrLf()
+{
+    Query query("QEstoque", nullptr);
+    query.setSql({ "SELECT 1", "  FROM x " });
+    QCOMPARE(query.text(), QStringLiteral("SELECT 1\r\n  FROM x \r\n"));
+}
+
+void TestDataSet::dateTimeParameterHasDateTimeType()
+{
+    Query query("QEstoque", nullptr);
+    query.setSql({ "WHERE Data <= :Data" });
+    query.paramByName("Data").setAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    QCOMPARE(query.params().at(0).value.typeId(), QMetaType::QDateTime);
+    QCOMPARE(query.params().at(0).value.toDateTime(), at(2024, 5, 1));
+}
+
+void TestDataSet::refusesQueryWithoutParameterValue()
+{
+    QTemporaryDir dir;
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QEstoque", &connection);
+    query.setSql({ "SELECT 1 WHERE 2 <= :Data" });
+    try {
+        query.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("QEstoque: No value for parameter 'Data'"));
+    }
+}
+
+void TestDataSet::queryResultIsFixedAtOpen()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+              { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" },
+                { "P2", 3.0, "E", "2", at(2024, 1, 2), QVariant(), 4.0, "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QEstoque", &connection);
+    query.setSql({ "SELECT Produto FROM Estoque" });
+    Field *produto = query.addField("QEstoqueProduto", "Produto", FieldKind::String, 15);
+    query.open();
+    Estoque estoque(&connection);
+    estoque.table.open();
+    for (const char *name : { "P3", "P4" }) {
+        estoque.table.insert();
+        estoque.produto->setAsString(name);
+        estoque.table.post();
+    }
+    QStringList seen;
+    for (; !query.eof(); query.next())
+        seen.append(produto->asString());
+    QCOMPARE(seen, (QStringList { "P1", "P2" }));
+    query.close();
+    query.open();
+    seen.clear();
+    for (; !query.eof(); query.next())
+        seen.append(produto->asString());
+    QCOMPARE(seen, (QStringList { "P1", "P2", "P3", "P4" }));
+}
+
+void TestDataSet::emptyResultIsAtEofAtOnce()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields());
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QEstoque", &connection);
+    query.setSql({ "SELECT SUM(Quantidade) Estoque FROM Estoque GROUP BY Produto" });
+    Field *sum = query.addField("QEstoqueEstoque", "Estoque", FieldKind::Float);
+    query.open();
+    QVERIFY(query.eof());
+    QVERIFY(sum->isNull());
+}
+
+void TestDataSet::readsNullsAsEmptyAndZero()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+              { { "P1", QVariant(), "E", "1", at(2024, 1, 1), QVariant(), QVariant(), "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QEstoque", &connection);
+    query.setSql({ "SELECT Lote, SUM(Unidade) Volumes FROM Estoque GROUP BY Lote" });
+    Field *lote = query.addField("QEstoqueLote", "Lote", FieldKind::String, 20);
+    Field *volumes = query.addField("QEstoqueVolumes", "Volumes", FieldKind::Float);
+    query.open();
+    QVERIFY(!query.eof());
+    QVERIFY(lote->isNull());
+    QCOMPARE(lote->asString(), QString());
+    QVERIFY(volumes->isNull());
+    QCOMPARE(volumes->asFloat(), 0.0);
+    query.next();
+    QVERIFY(query.eof());
+}
+
+void TestDataSet::insertStatementAppendsThroughTheStore()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "ESTOQUE.DB", estoqueFields());
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QInsert", &connection);
+    query.setSql({ "INSERT INTO Estoque (Produto, Quantidade, Data, Lote, Cancelado)",
+                   "VALUES (:Produto, -2.5, :Data, 'it''s: a lot', 'F')" });
+    query.paramByName("Produto").value = QString("Calça");
+    query.paramByName("Data").setAsDateTime(at(2024, 6, 30, 23, 59, 59, 999));
+    query.execSql();
+    QCOMPARE(readRows(dir.filePath("ESTOQUE.DB")),
+             (QList<QVariantList> { { "Calça", -2.5, QVariant(), QVariant(),
+                                      at(2024, 6, 30, 23, 59, 59, 999), "it's: a lot",
+                                      QVariant(), "F" } }));
+}
+
+void TestDataSet::refusesChangingRowsThroughSql()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+              { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QApaga", &connection);
+    query.setSql({ "DELETE FROM Estoque" });
+    try {
+        query.execSql();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("QApaga: Estoque.DB: rows cannot be deleted: "
+                                                 "the directory store only appends"));
+    }
+    QCOMPARE(readRows(dir.filePath("Estoque.DB")).size(), 1);
+}
+
+void TestDataSet::namesMissingTableOfStatement()
+{
+    QTemporaryDir dir;
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QEstoque", &connection);
+    query.setSql({ "SELECT * FROM Estoqe" });
+    try {
+        query.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
+                         .arg(dir.path()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
