@@ -1,2 +1,4 @@
 target_sources(engine PRIVATE
+    ini_file.cpp
+    ini_file.h
 )

@@ -3,6 +3,14 @@
 // them: section and key names match without regard to letter case, blanks around names and
 // values are trimmed, lines starting with ';' are comments, and the first occurrence of a
 // section or key wins. Values are the file's bytes, not decoded.
+// Finer rules: lines end in LF or CR LF; letter case is folded for ASCII letters only; a line
+// whose first non-blank character is '#' is a comment too (no key we read starts with one, and
+// the administrators of these files are used to it); a UTF-8 byte order mark at the start is
+// skipped, so a file saved by an editor that writes one still finds its first section; a
+// section header is '[' name ']' with anything after the ']' ignored; a later section of a name
+// already seen is ignored with its keys, as the private-profile reader never reaches it; quotes
+// around a value are kept; lines before the first section, lines without '=' and lines with an
+// empty name are ignored.
 #include <QByteArray>
 #include <QList>
 #include <QPair>

@@ -1,0 +1,264 @@
+// The INI reader's rules, one row per rule, and the XDG lookup of configuration files.
+#include "engine/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readsValue_data();
+    void readsValue();
+    void keepsFileOrder();
+    void readsAbsentFileAsEmpty();
+    void findsConfigFile_data();
+    void findsConfigFile();
+
+private:
+    QList<QPair<const char *, QByteArray>> m_savedEnvironment;
+    QString m_previousDir;
+};
+
+// Every test may change the variables of the lookup and the working directory.
+void TestIniFile::init()
+{
+    m_previousDir = QDir::currentPath();
+    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS" })
+        m_savedEnvironment.append({ name, qgetenv(name) });
+}
+
+void TestIniFile::cleanup()
+{
+    QDir::setCurrent(m_previousDir);
+    for (const auto &[name, value] : std::as_const(m_savedEnvironment)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    m_savedEnvironment.clear();
+}
+
+void TestIniFile::readsValue_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("value");
+
+    const QByteArray plain = "[BDados]\nTipo=MSSQL\n";
+    QTest::newRow("plain") << plain << QByteArray("BDados") << QByteArray("Tipo") << true
+                           << QByteArray("MSSQL");
+    QTest::newRow("section name in another case")
+        << plain << QByteArray("bdados") << QByteArray("Tipo") << true << QByteArray("MSSQL");
+    QTest::newRow("key name in another case")
+        << plain << QByteArray("BDados") << QByteArray("TIPO") << true << QByteArray("MSSQL");
+    QTest::newRow("value keeps its case") << QByteArray("[s]\nk=Sim\n") << QByteArray("s")
+                                          << QByteArray("k") << true << QByteArray("Sim");
+    QTest::newRow("absent key") << plain << QByteArray("BDados") << QByteArray("Caminho") << false
+                                << QByteArray();
+    QTest::newRow("absent section")
+        << plain << QByteArray("Outra") << QByteArray("Tipo") << false << QByteArray();
+    QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << QByteArray("s") << QByteArray("k")
+                                 << true << QByteArray("");
+    QTest::newRow("only blanks after equals") << QByteArray("[s]\nk= \t \n") << QByteArray("s")
+                                              << QByteArray("k") << true << QByteArray("");
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ s ]  \n \t k \t=  a b  \t\n") << QByteArray("s") << QByteArray("k")
+        << true << QByteArray("a b");
+    QTest::newRow("CR LF line ends") << QByteArray("[s]\r\nk=v\r\nm=w\r\n") << QByteArray("s")
+                                     << QByteArray("m") << true << QByteArray("w");
+    QTest::newRow("last line without line end")
+        << QByteArray("[s]\nk=v") << QByteArray("s") << QByteArray("k") << true << QByteArray("v");
+    QTest::newRow("equals sign in the value") << QByteArray("[s]\nk=a=b\n") << QByteArray("s")
+                                              << QByteArray("k") << true << QByteArray("a=b");
+    QTest::newRow("quotes kept") << QByteArray("[s]\nk=\"a b\"\n") << QByteArray("s")
+                                 << QByteArray("k") << true << QByteArray("\"a b\"");
+    QTest::newRow("Windows-1252 bytes kept")
+        << QByteArray("[s]\nk=N\xE3o \x81\x9D\xFF\n") << QByteArray("s") << QByteArray("k") << true
+        << QByteArray("N\xE3o \x81\x9D\xFF");
+    QTest::newRow("semicolon comment") << QByteArray("[s]\n;k=1\nk=2\n") << QByteArray("s")
+                                       << QByteArray("k") << true << QByteArray("2");
+    QTest::newRow("indented semicolon comment") << QByteArray("[s]\n   ;k=1\n") << QByteArray("s")
+                                                << QByteArray("k") << false << QByteArray();
+    QTest::newRow("hash comment") << QByteArray("[s]\n#k=1\n") << QByteArray("s")
+                                  << QByteArray("#k") << false << QByteArray();
+    QTest::newRow("semicolon inside a value is no comment")
+        << QByteArray("[s]\nk=a;b\n") << QByteArray("s") << QByteArray("k") << true
+        << QByteArray("a;b");
+    QTest::newRow("commented-out section hides nothing")
+        << QByteArray(";[s]\n[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << true
+        << QByteArray("v");
+    QTest::newRow("keys of a commented-out section belong to none")
+        << QByteArray(";[s]\nk=v\n") << QByteArray("s") << QByteArray("k") << false << QByteArray();
+    QTest::newRow("first of a repeated key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s")
+                                             << QByteArray("k") << true << QByteArray("1");
+    // The private-profile reader looks a key up in the first section of that name only.
+    QTest::newRow("repeated section ignored")
+        << QByteArray("[s]\nk=1\n[t]\n[S]\nk=2\nm=3\n") << QByteArray("s") << QByteArray("m")
+        << false << QByteArray();
+    QTest::newRow("section after a repeated one")
+        << QByteArray("[s]\n[s]\n[t]\nk=v\n") << QByteArray("t") << QByteArray("k") << true
+        << QByteArray("v");
+    QTest::newRow("key before any section")
+        << QByteArray("k=v\n[s]\n") << QByteArray("s") << QByteArray("k") << false << QByteArray();
+    QTest::newRow("line without equals") << QByteArray("[s]\nk\nk=v\n") << QByteArray("s")
+                                         << QByteArray("k") << true << QByteArray("v");
+    QTest::newRow("empty key name")
+        << QByteArray("[s]\n=v\n") << QByteArray("s") << QByteArray("") << false << QByteArray();
+    QTest::newRow("text after the closing bracket")
+        << QByteArray("[s] ; kind\nk=v\n") << QByteArray("s") << QByteArray("k") << true
+        << QByteArray("v");
+    QTest::newRow("bracket without its closing one starts no section") << QByteArray(
+        "[s]\n[t\nk=v\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("v");
+    QTest::newRow("section name with a space")
+        << QByteArray("[Driver PARADOX]\nNET DIR=/srv/net\n") << QByteArray("driver paradox")
+        << QByteArray("net dir") << true << QByteArray("/srv/net");
+    QTest::newRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBF[BDados]\nTipo=MSSQL\n") << QByteArray("BDados")
+        << QByteArray("Tipo") << true << QByteArray("MSSQL");
+    QTest::newRow("byte order mark not at the start is data")
+        << QByteArray("[s]\nk=\xEF\xBB\xBFv\n") << QByteArray("s") << QByteArray("k") << true
+        << QByteArray("\xEF\xBB\xBFv");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("s") << QByteArray("k") << false
+                                << QByteArray();
+}
+
+void TestIniFile::readsValue()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, present);
+    QFETCH(QByteArray, value);
+
+    const std::optional<QByteArray> read = engine::IniFile::parse(file).value(section, key);
+    QCOMPARE(read.has_value(), present);
+    if (present)
+        QCOMPARE(*read, value);
+}
+
+void TestIniFile::keepsFileOrder()
+{
+    const engine::IniFile ini = engine::IniFile::parse("[Loja]\nDRIVER=MSSQL\nhost=a\nPORT=1433\n"
+                                                       "HOST=b\n[Dravik]\nDRIVER=INTRBASE\n"
+                                                       "[loja]\nUSER=x\n");
+    QCOMPARE(ini.sections(), QList<QByteArray>({ "Loja", "Dravik" }));
+    using Entries = QList<QPair<QByteArray, QByteArray>>;
+    QCOMPARE(ini.entries("LOJA"),
+        Entries({ { "DRIVER", "MSSQL" }, { "host", "a" }, { "PORT", "1433" } }));
+    QVERIFY(ini.hasSection("dravik"));
+    QVERIFY(!ini.hasSection("Outro"));
+    QCOMPARE(ini.entries("Outro"), Entries());
+}
+
+void TestIniFile::readsAbsentFileAsEmpty()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(engine::IniFile::load(dir.filePath(QStringLiteral("absent.ini"))).sections().isEmpty());
+    // A directory where the file should be cannot be read either.
+    QVERIFY(engine::IniFile::load(dir.path()).sections().isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("present.ini"));
+    writeFile(path, "[s]\r\nk=v\r\n");
+    QCOMPARE(engine::IniFile::load(path).value("s", "k"), std::optional<QByteArray>("v"));
+}
+
+void TestIniFile::findsConfigFile_data()
+{
+    // Folders are relative to the temporary directory; "-" leaves the variable unset and ""
+    // sets it empty. `files` are the files made there; `found` is the expected one, "" none.
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("found");
+
+    const QString inHome = QStringLiteral("home/zerar-estoque/aliases.ini");
+    const QString inA = QStringLiteral("a/zerar-estoque/aliases.ini");
+    const QString inB = QStringLiteral("b/zerar-estoque/aliases.ini");
+    QTest::newRow("home first") << "home"
+                                << "a:b" << QStringList({ inHome, inA, inB }) << inHome;
+    QTest::newRow("first of the dirs") << "home"
+                                       << "a:b" << QStringList({ inA, inB }) << inA;
+    QTest::newRow("later dir") << "home"
+                               << "a:b" << QStringList({ inB }) << inB;
+    QTest::newRow("empty entries skipped") << "home"
+                                           << "::b:" << QStringList({ inB }) << inB;
+    QTest::newRow("none") << "home"
+                          << "a:b" << QStringList() << "";
+    QTest::newRow("another file of the folder is not it")
+        << "home"
+        << "a" << QStringList({ QStringLiteral("home/zerar-estoque/zerar-estoque.ini") }) << "";
+    QTest::newRow("folder of the name is not a file")
+        << "home"
+        << "a:b" << QStringList({ inA + QStringLiteral("/x"), inB }) << inB;
+    QTest::newRow("unset home is ~/.config")
+        << "-"
+        << "a" << QStringList({ QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini"), inA })
+        << QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini");
+    QTest::newRow("empty home is ~/.config")
+        << ""
+        << "a" << QStringList({ QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini") })
+        << QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini");
+    // Relative entries would resolve against the working directory, here the temporary one.
+    QTest::newRow("relative entries ignored") << "@home"
+                                              << "@a:b" << QStringList({ inHome, inA, inB }) << inB;
+}
+
+void TestIniFile::findsConfigFile()
+{
+    QFETCH(QString, configHome);
+    QFETCH(QString, configDirs);
+    QFETCH(QStringList, files);
+    QFETCH(QString, found);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    // "@name" stands for the relative path "name".
+    const auto place = [&](const QString &entry) {
+        return (entry.startsWith(u'@') ? entry.mid(1) : dir.filePath(entry)).toLocal8Bit();
+    };
+    qputenv("HOME", dir.filePath(QStringLiteral("fakehome")).toLocal8Bit());
+    if (configHome == u"-")
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome.isEmpty() ? QByteArray() : place(configHome));
+    QList<QByteArray> dirs;
+    for (const QString &entry : configDirs.split(u':'))
+        dirs.append(entry.isEmpty() ? QByteArray() : place(entry));
+    qputenv("XDG_CONFIG_DIRS", dirs.join(':'));
+
+    for (const QString &file : std::as_const(files))
+        writeFile(dir.filePath(file), "[s]\n");
+
+    QCOMPARE(engine::findConfigFile(QStringLiteral("aliases.ini")),
+        found.isEmpty() ? QString() : dir.filePath(found));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_ini_file.moc"
