@@ -819,7 +819,10 @@ public:
 
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
     {
-        const servers::PositionalSql positional = servers::toPositional(sql);
+        QStringList names;
+        for (const BoundParam &param : params)
+            names.append(param.name);
+        const servers::PositionalSql positional = servers::toPositional(sql, names);
         QVariantList values;
         for (qsizetype i = 0; i < positional.names.size(); ++i) {
             const QString &name = positional.names.at(i);

@@ -363,7 +363,10 @@ public:
 
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
     {
-        const servers::PositionalSql positional = servers::toPositional(sql);
+        QStringList names;
+        for (const BoundParam &param : params)
+            names.append(param.name);
+        const servers::PositionalSql positional = servers::toPositional(sql, names);
         const QString what = QStringLiteral("statement failed");
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(positional.text))

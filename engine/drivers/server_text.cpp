@@ -79,7 +79,7 @@ QByteArray TextCodec::encode(const QString &text) const
     return bytes;
 }
 
-PositionalSql toPositional(const QString &sql)
+PositionalSql toPositional(const QString &sql, const QStringList &parameterNames)
 {
     PositionalSql result;
     result.text.reserve(sql.size());
@@ -121,8 +121,13 @@ PositionalSql toPositional(const QString &sql)
             qsizetype end = i + 1;
             while (end < n && isNameChar(sql.at(end)))
                 ++end;
-            result.names.append(sql.mid(i + 1, end - i - 1));
-            result.text += QLatin1Char('?');
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (parameterNames.contains(name, Qt::CaseInsensitive)) {
+                result.names.append(name);
+                result.text += QLatin1Char('?');
+            } else {
+                result.text += QStringView(sql).sliced(i, end - i);
+            }
             i = end;
         } else {
             result.text += c;

@@ -30,12 +30,14 @@ private:
 };
 
 // A statement whose :Name parameters (outside quoted literals, quoted identifiers and
-// comments) became '?', with the names in order of appearance.
+// comments) became '?', with the names in order of appearance. Only the names in
+// `parameterNames` (any letter case) are parameters: a :Name of another kind, such as a
+// variable inside a Firebird EXECUTE BLOCK, stays as written.
 struct PositionalSql
 {
     QString text;
     QStringList names;
 };
-PositionalSql toPositional(const QString &sql);
+PositionalSql toPositional(const QString &sql, const QStringList &parameterNames);
 
 } // namespace engine::servers

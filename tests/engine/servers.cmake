@@ -1,1 +1,20 @@
+# The server drivers. tst_firebird runs its server cases against the server named by the
+# connections file in ZE_TEST_FIREBIRD (scripts/firebird-start) and skips them without one;
+# tst_mssql needs no server.
+find_package(Qt6 REQUIRED COMPONENTS Network)
+find_path(FBCLIENT_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird REQUIRED)
+find_library(FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
 
+add_library(firebird_test_server STATIC firebird_test_server.cpp)
+target_include_directories(firebird_test_server PRIVATE ${FBCLIENT_INCLUDE_DIR})
+target_link_libraries(firebird_test_server PUBLIC engine PRIVATE ${FBCLIENT_LIBRARY})
+
+add_executable(tst_firebird tst_firebird.cpp)
+target_link_libraries(tst_firebird PRIVATE firebird_test_server Qt6::Test)
+add_test(NAME tst_firebird COMMAND tst_firebird)
+set_tests_properties(tst_firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+add_executable(tst_mssql tst_mssql.cpp)
+target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)
+add_test(NAME tst_mssql COMMAND tst_mssql)
+set_tests_properties(tst_mssql PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,0 +1,152 @@
+// The MSSQL driver without a SQL Server (none can run here): the connection string it builds
+// from an alias's lines, and the way it fails against a server that takes the connection and
+// never answers.
+#include "engine/connection.h"
+#include "engine/drivers/builtin.h"
+#include "engine/drivers/odbc_driver.h"
+#include "engine/error.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace engine;
+
+namespace {
+
+ParamLines lines(const QStringList &list)
+{
+    ParamLines params;
+    for (const QString &line : list)
+        params.add(line);
+    return params;
+}
+
+const QString FreeTds = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+
+} // namespace
+
+class TestMssql : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsConnectionString_data();
+    void buildsConnectionString();
+    void refusesAliasWithoutServer();
+    void setsLoginTimeout_data();
+    void setsLoginTimeout();
+    void failsWithinLoginTimeoutOnSilentServer();
+    void refusesPasswordThatWouldAddAttributes();
+};
+
+void TestMssql::buildsConnectionString_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("expected");
+    const QString driver = QStringLiteral("DRIVER={%1};").arg(
+            QFileInfo::exists(FreeTds) ? FreeTds : QStringLiteral("FreeTDS"));
+    QTest::newRow("alias with every line")
+            << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
+                             "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+            << driver + "SERVER={sqlserver01};PORT={1433};DATABASE={Confeccao};TDS_Version={7.4};"
+                        "ClientCharset={UTF-8}";
+    QTest::newRow("HOST instead of SERVER NAME")
+            << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
+            << driver + "SERVER={10.1.1.9};DATABASE={Dados};ClientCharset={UTF-8}";
+    QTest::newRow("braces and semicolons stay inside their value")
+            << QStringList { "SERVER NAME=evil};UID=x;{", "DATABASE NAME=a;b" }
+            << driver + "SERVER={evil}};UID=x;{};DATABASE={a;b};ClientCharset={UTF-8}";
+    QTest::newRow("driver named by the alias")
+            << QStringList { "ODBC DRIVER=FreeTDS", "SERVER NAME=s" }
+            << "DRIVER={FreeTDS};SERVER={s};ClientCharset={UTF-8}";
+}
+
+void TestMssql::buildsConnectionString()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, expected);
+    const QString text = odbc::connectionString(lines(params));
+    QCOMPARE(text, expected);
+    QVERIFY(!text.contains(QLatin1String("Segredo")));
+    QVERIFY(!text.contains(QLatin1String("PWD=")));
+}
+
+void TestMssql::refusesAliasWithoutServer()
+{
+    try {
+        odbc::connectionString(lines({ "DATABASE NAME=Dados" }));
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("MSSQL: no server given (SERVER NAME or HOST)"));
+    }
+}
+
+void TestMssql::setsLoginTimeout_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default") << QStringList {}
+                             << "SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10";
+    QTest::newRow("from the alias") << QStringList { "LOGIN TIMEOUT=3" }
+                                    << "SQL_ATTR_LOGIN_TIMEOUT=3;SQL_ATTR_CONNECTION_TIMEOUT=3";
+    QTest::newRow("not a number") << QStringList { "LOGIN TIMEOUT=soon" }
+                                  << "SQL_ATTR_LOGIN_TIMEOUT=10;SQL_ATTR_CONNECTION_TIMEOUT=10";
+}
+
+void TestMssql::setsLoginTimeout()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, expected);
+    QCOMPARE(odbc::connectOptions(lines(params)), expected);
+}
+
+// FreeTDS alone waits for minutes on a server that accepts the connection and never
+// answers; the listener below never reads, so the login must end by its timeout.
+void TestMssql::failsWithinLoginTimeoutOnSilentServer()
+{
+    if (!QFileInfo::exists(FreeTds))
+        QSKIP("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString password = QStringLiteral("Senha-Distinta-4417");
+    const ParamLines params = lines({ "SERVER NAME=127.0.0.1",
+                                      QStringLiteral("PORT=%1").arg(silent.serverPort()),
+                                      "DATABASE NAME=Confeccao", "TDS VERSION=7.4",
+                                      "LOGIN TIMEOUT=3", "USER NAME=sa",
+                                      QStringLiteral("password=") + password });
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        openMssqlSession(params);
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(!message.isEmpty(), "the connection opened");
+    QVERIFY2(message.startsWith(QStringLiteral("cannot connect to '127.0.0.1:%1/Confeccao' as "
+                                               "user 'sa': ").arg(silent.serverPort())),
+             qPrintable(message));
+    QVERIFY(!message.contains(password));
+    // A bound, not a speed measurement: without the timeout this takes minutes.
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+}
+
+void TestMssql::refusesPasswordThatWouldAddAttributes()
+{
+    const QString password = QStringLiteral("x;Trusted_Connection=yes");
+    try {
+        openMssqlSession(lines({ "SERVER NAME=127.0.0.1", "USER NAME=sa",
+                                 QStringLiteral("password=") + password }));
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("MSSQL: the password for user 'sa' holds ';', "
+                                                 "'{' or '}', which cannot be handed to the ODBC "
+                                                 "driver safely"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMssql)
+#include "tst_mssql.moc"
