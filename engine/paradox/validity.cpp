@@ -403,6 +403,24 @@ void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const
     }
 }
 
+void checkEnforceable(const ValidityChecks &checks, const TableHeader &table,
+                      const QString &tableName)
+{
+    for (const FieldCheck &check : checks.checks) {
+        if (!check.lookupTable.isEmpty())
+            throw ValidityCheckError(QStringLiteral("%1: field '%2' takes its values from the "
+                                                    "lookup table '%3', which this program does "
+                                                    "not check")
+                                             .arg(tableName, table.fields.at(check.field).name,
+                                                  check.lookupTable));
+    }
+    if (checks.hasReferentialIntegrity)
+        throw ValidityCheckError(QStringLiteral("%1: the table takes part in "
+                                                "referential-integrity links, which this program "
+                                                "does not check")
+                                         .arg(tableName));
+}
+
 void checkRecord(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
                  const OpenOptions &options, const QString &tableName, const QByteArray &record)
 {

@@ -81,6 +81,12 @@ private:
 void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
                    const OpenOptions &options, QVariantList &values);
 
+// Throws ValidityCheckError, subject `tableName`, when the checks hold something this program
+// does not enforce and the engine would: a lookup table, referential-integrity links. A row
+// stored past them could be one the engine's own programs refuse or cannot relate.
+void checkEnforceable(const ValidityChecks &checks, const TableHeader &table,
+                      const QString &tableName);
+
 // Checks one encoded record (the bytes the appender is about to write). Throws
 // ValidityCheckError, subject `tableName`, naming the field and the check: "Estoque.DB: field
 // 'Cancelado' is required", "...: field 'X' value 5 is below the minimum 10", "...: field 'X'
