@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     {
         pxdoc_t *doc = PX_new();
         const QList<engine::paradox::FieldDesc> fields = bench::estoqueFields();
-        auto *pxfields = static_cast<pxfield_t *>(doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "bench"));
+        auto *pxfields = static_cast<pxfield_t *>(
+            doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "bench"));
         for (int i = 0; i < fields.size(); ++i) {
             const QByteArray name = fields.at(i).name.toLatin1();
             pxfields[i].px_fname = static_cast<char *>(doc->malloc(doc, name.size() + 1, "bench"));
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
             pxfields[i].px_fdc = 0;
         }
         PX_create_file(doc, pxfields, int(fields.size()), QFile::encodeName(theirPath).constData(),
-                       pxfFileTypNonIndexDB);
+            pxfFileTypNonIndexDB);
         for (QByteArray &record : records)
             PX_put_record(doc, record.data());
         PX_close(doc);
@@ -71,6 +72,6 @@ int main(int argc, char **argv)
 
     std::printf("paradox append, %d records: ours %.3f s (write-through, one lock each), pxlib "
                 "%.3f s, pxlib/ours %.2fx (goal >= 1x)\n",
-                rows, ours / 1e9, theirs / 1e9, double(theirs) / double(ours));
+        rows, ours / 1e9, theirs / 1e9, double(theirs) / double(ours));
     return 0;
 }

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
 
     std::printf("paradox scan, %d rows x 8 fields: ours %.3f s, pxlib %.3f s, pxlib/ours %.2fx "
                 "(goal >= 5x); values seen %lld / %lld\n",
-                rows, ours / 1e9, theirs / 1e9, double(theirs) / double(ours),
-                static_cast<long long>(seen), static_cast<long long>(theirSeen));
+        rows, ours / 1e9, theirs / 1e9, double(theirs) / double(ours), static_cast<long long>(seen),
+        static_cast<long long>(theirSeen));
     return 0;
 }

@@ -13,13 +13,13 @@ inline QList<engine::paradox::FieldDesc> estoqueFields()
 {
     using engine::paradox::FieldType;
     return { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
-             { QStringLiteral("Quantidade"), FieldType::Number, 8 },
-             { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
-             { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
-             { QStringLiteral("Data"), FieldType::Timestamp, 8 },
-             { QStringLiteral("Lote"), FieldType::Alpha, 20 },
-             { QStringLiteral("Unidade"), FieldType::Number, 8 },
-             { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } };
+        { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+        { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+        { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+        { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+        { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+        { QStringLiteral("Unidade"), FieldType::Number, 8 },
+        { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } };
 }
 
 class EstoqueRows
@@ -29,20 +29,18 @@ public:
     {
         const quint32 r = m_engine();
         const QDateTime when = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)
-                                       .addSecs(qint64(r % (3 * 365 * 86400)));
+                                   .addSecs(qint64(r % (3 * 365 * 86400)));
         return { QStringLiteral("CAM-%1").arg(r % 400, 5, 10, QLatin1Char('0')),
-                 double(int(r % 4000) - 2000) / 4,
-                 r % 2 ? QStringLiteral("ENTRADA") : QStringLiteral("SAIDA"),
-                 QString::number(10000 + r % 90000),
-                 when,
-                 r % 8 ? QVariant(QStringLiteral("L%1-01").arg(r % 400, 5, 10, QLatin1Char('0')))
-                       : QVariant(),
-                 double(r % 20),
-                 r % 10 ? QStringLiteral("F") : QStringLiteral("T") };
+            double(int(r % 4000) - 2000) / 4,
+            r % 2 ? QStringLiteral("ENTRADA") : QStringLiteral("SAIDA"),
+            QString::number(10000 + r % 90000), when,
+            r % 8 ? QVariant(QStringLiteral("L%1-01").arg(r % 400, 5, 10, QLatin1Char('0')))
+                  : QVariant(),
+            double(r % 20), r % 10 ? QStringLiteral("F") : QStringLiteral("T") };
     }
 
 private:
-    std::mt19937 m_engine{ 1u };
+    std::mt19937 m_engine { 1u };
 };
 
 } // namespace bench

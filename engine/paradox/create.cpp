@@ -35,12 +35,23 @@ struct TypeRule
 
 // Which types each level holds (FORMAT.md section 2: I, T, @, L, +, # and Y came with 5.x).
 constexpr TypeRule typeRules[] = {
-    { FieldType::Alpha, 0, 4 },     { FieldType::Date, 4, 4 },     { FieldType::Short, 2, 4 },
-    { FieldType::Long, 4, 7 },      { FieldType::Currency, 8, 4 }, { FieldType::Number, 8, 4 },
-    { FieldType::Logical, 1, 7 },   { FieldType::Memo, 0, 4 },     { FieldType::Blob, 0, 4 },
-    { FieldType::FmtMemo, 0, 4 },   { FieldType::Ole, 0, 4 },      { FieldType::Graphic, 0, 4 },
-    { FieldType::Time, 4, 7 },      { FieldType::Timestamp, 8, 7 }, { FieldType::AutoInc, 4, 7 },
-    { FieldType::BCD, 0, 7 },       { FieldType::Bytes, 0, 7 },
+    { FieldType::Alpha, 0, 4 },
+    { FieldType::Date, 4, 4 },
+    { FieldType::Short, 2, 4 },
+    { FieldType::Long, 4, 7 },
+    { FieldType::Currency, 8, 4 },
+    { FieldType::Number, 8, 4 },
+    { FieldType::Logical, 1, 7 },
+    { FieldType::Memo, 0, 4 },
+    { FieldType::Blob, 0, 4 },
+    { FieldType::FmtMemo, 0, 4 },
+    { FieldType::Ole, 0, 4 },
+    { FieldType::Graphic, 0, 4 },
+    { FieldType::Time, 4, 7 },
+    { FieldType::Timestamp, 8, 7 },
+    { FieldType::AutoInc, 4, 7 },
+    { FieldType::BCD, 0, 7 },
+    { FieldType::Bytes, 0, 7 },
 };
 
 const TypeRule *ruleFor(FieldType type)
@@ -65,9 +76,9 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
     FieldDesc checked = field;
     auto refuse = [&](const QString &allowed) {
         throw Error(QStringLiteral("%1: field '%2' cannot have size %3: %4")
-                            .arg(table, field.name)
-                            .arg(field.size)
-                            .arg(allowed));
+                        .arg(table, field.name)
+                        .arg(field.size)
+                        .arg(allowed));
     };
     if (rule.fixedSize) {
         if (field.size != 0 && field.size != rule.fixedSize)
@@ -83,7 +94,7 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
         const int least = field.type == FieldType::Memo ? 11 : 10;
         if (field.size < least || field.size > 250)
             refuse(QStringLiteral("a blob field takes its leader plus 10 bytes, %1 to 250")
-                           .arg(least));
+                       .arg(least));
     }
     return checked;
 }
@@ -109,7 +120,7 @@ QByteArray tableNameBytes(const QString &path, int area)
 // numbers counted from 0x58, as in every engine-written table seen. An empty table has no
 // blocks: counts, first and last block are all 0.
 QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int recordSize,
-                       const CreateOptions &options, const TextCodec &codec)
+    const CreateOptions &options, const TextCodec &codec)
 {
     const int version = options.level == 7 ? 12 : 9;
     const bool ansi = options.codePage == 1252;
@@ -146,8 +157,8 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     if (headerSize > 0xFFFF)
         throw Error(QStringLiteral("%1: the header would take %2 bytes, more than a table "
                                    "header can")
-                            .arg(QFileInfo(path).fileName())
-                            .arg(headerSize));
+                        .arg(QFileInfo(path).fileName())
+                        .arg(headerSize));
     QByteArray bytes(headerSize, '\0');
     char *p = bytes.data();
     putU16(p + RecordSize, quint32(recordSize));
@@ -179,8 +190,28 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
 QByteArray blobHeaderBytes()
 {
     static const unsigned char start[] = {
-        0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00, 0x00, 0x10, 0x00, 0x10,
-        0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00,
+        0x00,
+        0x01,
+        0x00,
+        0x01,
+        0x00,
+        0x82,
+        0x73,
+        0x02,
+        0x00,
+        0x29,
+        0x00,
+        0x00,
+        0x10,
+        0x00,
+        0x10,
+        0x00,
+        0x10,
+        0x40,
+        0x00,
+        0x00,
+        0x08,
+        0x00,
     };
     QByteArray bytes(4096, '\0');
     std::memcpy(bytes.data(), start, sizeof start);
@@ -198,11 +229,11 @@ void publish(const QString &target, const QByteArray &bytes)
 {
     const QString dir = QFileInfo(target).absolutePath();
     QByteArray pattern = QFile::encodeName(
-            QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
+        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw Error(QStringLiteral("cannot create a file in '%1': %2")
-                            .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+                        .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
     const QString temporary = QFile::decodeName(pattern);
     const auto cleanUp = qScopeGuard([&] {
         ::close(fd);
@@ -214,10 +245,10 @@ void publish(const QString &target, const QByteArray &bytes)
     if (::link(pattern.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         if (error == EEXIST)
-            throw Error(QStringLiteral("cannot create '%1': a file of that name exists")
-                                .arg(target));
+            throw Error(
+                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
         throw Error(QStringLiteral("cannot create '%1': %2")
-                            .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+                        .arg(target, QString::fromLocal8Bit(std::strerror(error))));
     }
 }
 
@@ -236,24 +267,24 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     const QString table = info.fileName();
     if (options.level != 7 && options.level != 4)
         throw Error(QStringLiteral("%1: cannot create a level %2 table: the levels are 4 and 7")
-                            .arg(table)
-                            .arg(options.level));
+                        .arg(table)
+                        .arg(options.level));
     const bool blockSizeKnown = (options.blockSizeKiB >= 1 && options.blockSizeKiB <= 4)
-            || (options.level == 7
-                && (options.blockSizeKiB == 8 || options.blockSizeKiB == 16
-                    || options.blockSizeKiB == 32));
+        || (options.level == 7
+            && (options.blockSizeKiB == 8 || options.blockSizeKiB == 16
+                || options.blockSizeKiB == 32));
     if (!blockSizeKnown)
         throw Error(QStringLiteral("%1: cannot create blocks of %2 KiB: level %3 tables take "
                                    "%4")
-                            .arg(table)
-                            .arg(options.blockSizeKiB)
-                            .arg(options.level)
-                            .arg(options.level == 7 ? QStringLiteral("1, 2, 3, 4, 8, 16 or 32")
-                                                    : QStringLiteral("1, 2, 3 or 4")));
+                        .arg(table)
+                        .arg(options.blockSizeKiB)
+                        .arg(options.level)
+                        .arg(options.level == 7 ? QStringLiteral("1, 2, 3, 4, 8, 16 or 32")
+                                                : QStringLiteral("1, 2, 3 or 4")));
     if (fields.isEmpty() || fields.size() > 255)
         throw Error(QStringLiteral("%1: a table has 1 to 255 fields, not %2")
-                            .arg(table)
-                            .arg(fields.size()));
+                        .arg(table)
+                        .arg(fields.size()));
     const TextCodec codec(options.codePage);
 
     QList<FieldDesc> checked;
@@ -265,15 +296,15 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         const TypeRule *rule = ruleFor(field.type);
         if (!rule)
             throw Error(QStringLiteral("%1: field '%2' has the unknown type code 0x%3")
-                                .arg(table, field.name)
-                                .arg(quint8(field.type), 2, 16, QLatin1Char('0')));
+                            .arg(table, field.name)
+                            .arg(quint8(field.type), 2, 16, QLatin1Char('0')));
         if (rule->minLevel > options.level)
             throw Error(QStringLiteral("%1: field '%2' has a type that level 4 tables cannot "
                                        "hold; create a level 7 table")
-                                .arg(table, field.name));
+                            .arg(table, field.name));
         if (field.name.isEmpty() || field.name.size() > 25 || field.name.contains(QChar(0)))
             throw Error(QStringLiteral("%1: field name '%2' is not 1 to 25 characters")
-                                .arg(table, field.name));
+                            .arg(table, field.name));
         if (names.contains(field.name.toLower()))
             throw Error(QStringLiteral("%1: field name '%2' appears twice").arg(table, field.name));
         names.insert(field.name.toLower());
@@ -281,7 +312,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         if (field.type == FieldType::AutoInc) {
             if (hasAutoInc)
                 throw Error(QStringLiteral("%1: field '%2' is a second autoincrement field")
-                                    .arg(table, field.name));
+                                .arg(table, field.name));
             hasAutoInc = true;
         }
         hasBlob = hasBlob || isBlob(field.type);
@@ -291,9 +322,9 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     const int blockSize = options.blockSizeKiB * 1024;
     if (recordSize > blockSize - BlockHeaderSize)
         throw Error(QStringLiteral("%1: a record of %2 bytes does not fit a block of %3 KiB")
-                            .arg(table)
-                            .arg(recordSize)
-                            .arg(options.blockSizeKiB));
+                        .arg(table)
+                        .arg(recordSize)
+                        .arg(options.blockSizeKiB));
 
     // Companions of an older table of the same name would attach themselves to the new one.
     QStringList stale = indexAndCheckFiles(path);
@@ -303,7 +334,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         stale << QFileInfo(oldBlob).fileName();
     if (!stale.isEmpty())
         throw Error(QStringLiteral("cannot create '%1': %2 of an older table of that name exists")
-                            .arg(path, stale.join(QStringLiteral(", "))));
+                        .arg(path, stale.join(QStringLiteral(", "))));
     if (!findFile(info.absolutePath(), table).isEmpty())
         throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(path));
 
@@ -313,10 +344,9 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     QString blobPath;
     if (hasBlob) {
         blobPath = QDir(info.absolutePath())
-                           .filePath(info.completeBaseName()
-                                     + (info.suffix() == info.suffix().toLower()
-                                                ? QStringLiteral(".mb")
-                                                : QStringLiteral(".MB")));
+                       .filePath(info.completeBaseName()
+                           + (info.suffix() == info.suffix().toLower() ? QStringLiteral(".mb")
+                                                                       : QStringLiteral(".MB")));
         publish(blobPath, blobHeaderBytes());
     }
     auto removeBlob = qScopeGuard([&] {

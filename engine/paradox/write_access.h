@@ -18,8 +18,7 @@ QStringList indexAndCheckFiles(const QString &path);
 // table's other files do not know of (a primary key, secondary indexes, validity checks) or
 // the table is encrypted, write protected or not an unkeyed table. `headerBytes` holds at
 // least the fixed part of the header (0x58 bytes).
-void checkAppendable(const QString &path, const TableHeader &header,
-                     const QByteArray &headerBytes);
+void checkAppendable(const QString &path, const TableHeader &header, const QByteArray &headerBytes);
 
 // Test-only: when set, called right after each write an append makes, numbered from 1 in the
 // order the appender issues them (engine/README.md, "Appending"). A crash test sets it in a

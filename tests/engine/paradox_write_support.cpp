@@ -119,8 +119,8 @@ long dayNumber(const QDate &date)
 
 namespace {
 
-QString valueDisagreement(const engine::paradox::FieldDesc &field, const QVariant &ours,
-                          const PxValue &theirs)
+QString valueDisagreement(
+    const engine::paradox::FieldDesc &field, const QVariant &ours, const PxValue &theirs)
 {
     if (!ours.isValid())
         return {}; // pxlib reports NULL numbers as 0; the raw bytes were compared already
@@ -130,17 +130,21 @@ QString valueDisagreement(const engine::paradox::FieldDesc &field, const QVarian
     case FieldType::Alpha:
         if (ours.toString().toUtf8() != theirs.bytes)
             return QStringLiteral("pxlib reads '%1', ours '%2'")
-                    .arg(QString::fromUtf8(theirs.bytes), ours.toString());
+                .arg(QString::fromUtf8(theirs.bytes), ours.toString());
         return {};
     case FieldType::Date:
         if (dayNumber(ours.toDate()) != theirs.integer)
-            return QStringLiteral("pxlib reads day %1, ours %2").arg(theirs.integer).arg(ours.toString());
+            return QStringLiteral("pxlib reads day %1, ours %2")
+                .arg(theirs.integer)
+                .arg(ours.toString());
         return {};
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:
         if (ours.toLongLong() != theirs.integer)
-            return QStringLiteral("pxlib reads %1, ours %2").arg(theirs.integer).arg(ours.toLongLong());
+            return QStringLiteral("pxlib reads %1, ours %2")
+                .arg(theirs.integer)
+                .arg(ours.toLongLong());
         return {};
     case FieldType::Logical:
         if (long(ours.toBool()) != theirs.integer)
@@ -150,24 +154,30 @@ QString valueDisagreement(const engine::paradox::FieldDesc &field, const QVarian
     case FieldType::Currency:
         if (ours.toDouble() != theirs.number)
             return QStringLiteral("pxlib reads %1, ours %2")
-                    .arg(theirs.number, 0, 'g', 17)
-                    .arg(ours.toDouble(), 0, 'g', 17);
+                .arg(theirs.number, 0, 'g', 17)
+                .arg(ours.toDouble(), 0, 'g', 17);
         return {};
     case FieldType::Time:
         if (ours.toTime().msecsSinceStartOfDay() != theirs.integer)
-            return QStringLiteral("pxlib reads %1 ms, ours %2").arg(theirs.integer).arg(ours.toString());
+            return QStringLiteral("pxlib reads %1 ms, ours %2")
+                .arg(theirs.integer)
+                .arg(ours.toString());
         return {};
     case FieldType::Timestamp: {
         const QDateTime dt = ours.toDateTime();
-        const double ms = double(dayNumber(dt.date())) * 86400000.0 + dt.time().msecsSinceStartOfDay();
+        const double ms
+            = double(dayNumber(dt.date())) * 86400000.0 + dt.time().msecsSinceStartOfDay();
         if (ms != theirs.number)
-            return QStringLiteral("pxlib reads %1 ms, ours %2").arg(theirs.number, 0, 'f', 0).arg(dt.toString(Qt::ISODateWithMs));
+            return QStringLiteral("pxlib reads %1 ms, ours %2")
+                .arg(theirs.number, 0, 'f', 0)
+                .arg(dt.toString(Qt::ISODateWithMs));
         return {};
     }
     case FieldType::Bytes:
         if (ours.toByteArray() != theirs.bytes.left(field.size))
             return QStringLiteral("pxlib reads %1, ours %2")
-                    .arg(QString::fromLatin1(theirs.bytes.toHex()), QString::fromLatin1(ours.toByteArray().toHex()));
+                .arg(QString::fromLatin1(theirs.bytes.toHex()),
+                    QString::fromLatin1(ours.toByteArray().toHex()));
         return {};
     default:
         return {}; // BCD: pxlib prints junk past the digits (FORMAT.md 15); raw bytes compared
@@ -184,21 +194,23 @@ QString pxlibDisagreement(const QString &path)
         return QStringLiteral("pxlib: ") + theirs.error;
     if (theirs.numRecords != ours.raw.size())
         return QStringLiteral("pxlib counts %1 records, ours reads %2")
-                .arg(theirs.numRecords)
-                .arg(ours.raw.size());
+            .arg(theirs.numRecords)
+            .arg(ours.raw.size());
     const engine::paradox::TableReader reader(path);
     const QList<engine::paradox::FieldDesc> fields = reader.header().fields;
     for (int r = 0; r < ours.raw.size(); ++r) {
         if (theirs.raw.at(r) != ours.raw.at(r))
             return QStringLiteral("record %1: pxlib reads bytes %2, ours %3")
-                    .arg(r)
-                    .arg(QString::fromLatin1(theirs.raw.at(r).toHex()),
-                         QString::fromLatin1(ours.raw.at(r).toHex()));
+                .arg(r)
+                .arg(QString::fromLatin1(theirs.raw.at(r).toHex()),
+                    QString::fromLatin1(ours.raw.at(r).toHex()));
         for (int f = 0; f < fields.size(); ++f) {
-            const QString what = valueDisagreement(fields.at(f), ours.values.at(r).at(f),
-                                                   theirs.values.at(r).at(f));
+            const QString what = valueDisagreement(
+                fields.at(f), ours.values.at(r).at(f), theirs.values.at(r).at(f));
             if (!what.isEmpty())
-                return QStringLiteral("record %1 field '%2': %3").arg(r).arg(fields.at(f).name, what);
+                return QStringLiteral("record %1 field '%2': %3")
+                    .arg(r)
+                    .arg(fields.at(f).name, what);
         }
     }
     return {};

@@ -24,7 +24,7 @@ const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES);
 
 // Text A10 and Number: 18 bytes a record, 113 records in a 2 KiB block.
 const QList<FieldDesc> smallFields = { { QStringLiteral("Text"), FieldType::Alpha, 10 },
-                                       { QStringLiteral("Number"), FieldType::Number, 0 } };
+    { QStringLiteral("Number"), FieldType::Number, 0 } };
 constexpr int smallPerBlock = (2048 - 6) / 18;
 
 QVariantList smallRow(int i)
@@ -156,7 +156,8 @@ private slots:
 void TestParadoxAppend::appendsWhatTheEngineAppended()
 {
     const QString before = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-3rows");
-    const QString after = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-5rows/DATE7.db");
+    const QString after
+        = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-5rows/DATE7.db");
     QTemporaryDir dir;
     if (!copyFixture(before, dir.path()))
         QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
@@ -183,7 +184,8 @@ void TestParadoxAppend::appendsWhatTheEngineAppended()
         else if (i == 0x2D)
             QCOMPARE(quint8(ours.at(i)), quint8(old.at(i) + 2));
         else
-            QVERIFY2(ours.at(i) == old.at(i), qPrintable(QStringLiteral("header byte 0x%1").arg(i, 0, 16)));
+            QVERIFY2(ours.at(i) == old.at(i),
+                qPrintable(QStringLiteral("header byte 0x%1").arg(i, 0, 16)));
     }
     // block 1: header and the five records as the engine left them
     QCOMPARE(ours.mid(headerSize, 6 + 5 * 8), engine.mid(headerSize, 6 + 5 * 8));
@@ -195,20 +197,22 @@ void TestParadoxAppend::refuses_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("keyed table")
-            << "keyed"
-            << "fk4.db: cannot append to a keyed table: rows must go in key order and the primary "
-               "index must follow them";
+        << "keyed"
+        << "fk4.db: cannot append to a keyed table: rows must go in key order and the primary "
+           "index must follow them";
     QTest::newRow("validity checks")
-            << "val"
-            << "small.db: cannot append while small.VAL exists: indexes and validity checks are "
-               "not maintained yet, and the row would leave them stale";
+        << "val"
+        << "small.db: cannot append while small.VAL exists: indexes and validity checks are "
+           "not maintained yet, and the row would leave them stale";
     QTest::newRow("secondary indexes")
-            << "index"
-            << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: indexes and "
-               "validity checks are not maintained yet, and the row would leave them stale";
-    QTest::newRow("write protected") << "protected" << "small.db: cannot append to a write-protected table";
-    QTest::newRow("changed structure") << "restructured"
-                                       << "small.db: the table's structure changed since it was opened";
+        << "index"
+        << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: indexes and "
+           "validity checks are not maintained yet, and the row would leave them stale";
+    QTest::newRow("write protected") << "protected"
+                                     << "small.db: cannot append to a write-protected table";
+    QTest::newRow("changed structure")
+        << "restructured"
+        << "small.db: the table's structure changed since it was opened";
 }
 
 void TestParadoxAppend::refuses()
@@ -218,7 +222,8 @@ void TestParadoxAppend::refuses()
     QTemporaryDir dir;
     QString path;
     if (kind == QLatin1String("keyed")) {
-        if (!copyFixture(fixtures + QStringLiteral("/paradox-real/engine-append/fk4-empty"), dir.path()))
+        if (!copyFixture(
+                fixtures + QStringLiteral("/paradox-real/engine-append/fk4-empty"), dir.path()))
             QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
         path = dir.filePath(QStringLiteral("fk4.db"));
     } else {
@@ -309,9 +314,11 @@ void TestParadoxAppend::touchesOnlyTheBlockAndHeaderFields()
     }
     for (qint64 i = 0; i < now.size(); ++i) {
         if (!allowed.contains(i))
-            QVERIFY2(now.at(i) == old.at(i), qPrintable(QStringLiteral("byte 0x%1 changed").arg(i, 0, 16)));
+            QVERIFY2(now.at(i) == old.at(i),
+                qPrintable(QStringLiteral("byte 0x%1 changed").arg(i, 0, 16)));
     }
-    auto u16 = [&](const QByteArray &b, int at) { return quint8(b.at(at)) | quint8(b.at(at + 1)) << 8; };
+    auto u16
+        = [&](const QByteArray &b, int at) { return quint8(b.at(at)) | quint8(b.at(at + 1)) << 8; };
     QCOMPARE(u16(now, 0x06), p.rowsBefore + 1);
     QCOMPARE(quint8(now.at(0x2D)), quint8(old.at(0x2D) + 1));
     QCOMPARE(u16(now, 0x10), block);
@@ -349,29 +356,32 @@ void TestParadoxAppend::crashLeavesOldOrNewTable()
         QTemporaryDir dir;
         const Prepared p = prepare(dir.path(), kind);
         QProcess child;
-        child.start(childPath(), { QStringLiteral("crash"), p.path, QString::number(stop),
-                                   QStringLiteral("dying"), QStringLiteral("-1") });
+        child.start(childPath(),
+            { QStringLiteral("crash"), p.path, QString::number(stop), QStringLiteral("dying"),
+                QStringLiteral("-1") });
         QVERIFY(child.waitForFinished(30000));
         const QString context = QStringLiteral("stop at write %1: %2")
-                                        .arg(stop)
-                                        .arg(QString::fromLocal8Bit(child.readAllStandardError()));
+                                    .arg(stop)
+                                    .arg(QString::fromLocal8Bit(child.readAllStandardError()));
         QVERIFY2(child.exitCode() == (stop <= writes ? 77 : 0), qPrintable(context));
 
         QList<QVariantList> rows = expectedRows(kind, p.rowsBefore);
         if (stop >= writes)
-            rows << QVariantList{ QStringLiteral("dying"), -1.0 };
+            rows << QVariantList { QStringLiteral("dying"), -1.0 };
         QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
-        QVERIFY2(pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
+        QVERIFY2(
+            pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
 
         {
             TableAppender table(p.path);
             table.append({ QStringLiteral("after"), 7.0 });
             table.close();
         }
-        rows << QVariantList{ QStringLiteral("after"), 7.0 };
+        rows << QVariantList { QStringLiteral("after"), 7.0 };
         QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
         QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
-        QVERIFY2(pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
+        QVERIFY2(
+            pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
     }
 }
 
@@ -381,8 +391,10 @@ void TestParadoxAppend::concurrentAppendersLoseNothing()
     const QString path = makeSmallTable(dir.path(), 0);
     constexpr int each = 300;
     QProcess first, second;
-    first.start(childPath(), { QStringLiteral("append"), path, QString::number(each), QStringLiteral("a") });
-    second.start(childPath(), { QStringLiteral("append"), path, QString::number(each), QStringLiteral("b") });
+    first.start(childPath(),
+        { QStringLiteral("append"), path, QString::number(each), QStringLiteral("a") });
+    second.start(childPath(),
+        { QStringLiteral("append"), path, QString::number(each), QStringLiteral("b") });
     QVERIFY(first.waitForFinished(60000));
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(first.exitCode(), 0);
@@ -398,7 +410,10 @@ void TestParadoxAppend::concurrentAppendersLoseNothing()
         else if (text == QStringLiteral("b-%1").arg(nextB))
             ++nextB;
         else
-            QFAIL(qPrintable(QStringLiteral("unexpected row %1 after a-%2, b-%3").arg(text).arg(nextA - 1).arg(nextB - 1)));
+            QFAIL(qPrintable(QStringLiteral("unexpected row %1 after a-%2, b-%3")
+                                 .arg(text)
+                                 .arg(nextA - 1)
+                                 .arg(nextB - 1)));
     }
     QCOMPARE(walkChain(path).sum(), 2 * each);
     QCOMPARE(pxlibDisagreement(path), QString());
@@ -425,14 +440,14 @@ QList<QVariantList> allTypesRows()
 {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(0, 12, 5, 250), Qt::UTC);
     return {
-        { QStringLiteral("Calças"), QDate(2024, 2, 29), qint64(-40), qint64(123456), 10.5,
-          -1.25, true, QTime(23, 59, 59, 999), stamp, QVariant(), QStringLiteral("-12.34"),
-          QByteArray("\x01\x02\x03", 3) },
+        { QStringLiteral("Calças"), QDate(2024, 2, 29), qint64(-40), qint64(123456), 10.5, -1.25,
+            true, QTime(23, 59, 59, 999), stamp, QVariant(), QStringLiteral("-12.34"),
+            QByteArray("\x01\x02\x03", 3) },
         { QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-          QVariant(), QVariant(), QVariant(), QVariant(), QVariant() },
-        { QStringLiteral("D'Água"), QDate(1, 1, 1), qint64(0), qint64(-2147483647), 0.0, 0.0,
-          false, QTime(0, 0), QDateTime(QDate(1899, 12, 30), QTime(6, 0), Qt::UTC),
-          QVariant(), QStringLiteral("0"), QByteArray("\xff\x00\x01", 3) },
+            QVariant(), QVariant(), QVariant(), QVariant(), QVariant() },
+        { QStringLiteral("D'Água"), QDate(1, 1, 1), qint64(0), qint64(-2147483647), 0.0, 0.0, false,
+            QTime(0, 0), QDateTime(QDate(1899, 12, 30), QTime(6, 0), Qt::UTC), QVariant(),
+            QStringLiteral("0"), QByteArray("\xff\x00\x01", 3) },
     };
 }
 
@@ -473,7 +488,9 @@ void TestParadoxAppend::readsWhatPxlibWrites()
         fields[i].px_flen = sizes[i];
         fields[i].px_fdc = 0;
     }
-    QCOMPARE(PX_create_file(doc, fields, 6, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    QCOMPARE(
+        PX_create_file(doc, fields, 6, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB),
+        0);
     const double stampMs = double(dayNumber(QDate(2025, 7, 12))) * 86400000.0 + 37 * 60000.0;
     for (int r = 0; r < 150; ++r) {
         pxval_t *values[6];
@@ -518,7 +535,8 @@ void TestParadoxAppend::readsWhatPxlibWrites()
     // and we append to what pxlib wrote
     {
         TableAppender table(path);
-        table.append({ QStringLiteral("Último"), 1.5, QVariant(), QDate(2026, 1, 2), qint64(9), QVariant() });
+        table.append({ QStringLiteral("Último"), 1.5, QVariant(), QDate(2026, 1, 2), qint64(9),
+            QVariant() });
         table.close();
     }
     QCOMPARE(readOurs(path).values.last().at(0).toString(), QStringLiteral("Último"));
@@ -552,7 +570,7 @@ void TestParadoxAppend::pxlibAppendsAfterUs()
 
     QList<QVariantList> rows = expectedRows(QString(), smallPerBlock - 1);
     for (int r = 0; r < 3; ++r)
-        rows << QVariantList{ QStringLiteral("px-%1").arg(r), double(100 + r) };
+        rows << QVariantList { QStringLiteral("px-%1").arg(r), double(100 + r) };
     QCOMPARE(readOurs(path).values, rows);
     QCOMPARE(pxlibDisagreement(path), QString());
     {
@@ -560,7 +578,7 @@ void TestParadoxAppend::pxlibAppendsAfterUs()
         table.append({ QStringLiteral("ours"), 1.0 });
         table.close();
     }
-    rows << QVariantList{ QStringLiteral("ours"), 1.0 };
+    rows << QVariantList { QStringLiteral("ours"), 1.0 };
     QCOMPARE(readOurs(path).values, rows);
     QCOMPARE(pxlibDisagreement(path), QString());
 }
@@ -574,9 +592,8 @@ void TestParadoxAppend::appendsToPxlibStockTable()
     const OurTable before = readOurs(path);
     QCOMPARE(before.values.size(), 2000);
     const QVariantList entry = { QStringLiteral("CAM-00001"), -50.75, QStringLiteral("ZERAGEM"),
-                                 QStringLiteral("Z0001"),
-                                 QDateTime(QDate(2025, 12, 31), QTime(0, 30), Qt::UTC),
-                                 QVariant(), -3.0, QStringLiteral("F") };
+        QStringLiteral("Z0001"), QDateTime(QDate(2025, 12, 31), QTime(0, 30), Qt::UTC), QVariant(),
+        -3.0, QStringLiteral("F") };
     {
         TableAppender table(path);
         table.append(entry);
@@ -604,8 +621,9 @@ void TestParadoxAppend::countsAutoIncrement()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("counter.db"));
-    createTable(path, { { QStringLiteral("Id"), FieldType::AutoInc, 0 },
-                        { QStringLiteral("Name"), FieldType::Alpha, 5 } });
+    createTable(path,
+        { { QStringLiteral("Id"), FieldType::AutoInc, 0 },
+            { QStringLiteral("Name"), FieldType::Alpha, 5 } });
     TableAppender table(path);
     for (int i = 0; i < 3; ++i)
         table.append({ QVariant(), QStringLiteral("n%1").arg(i) });
@@ -615,7 +633,9 @@ void TestParadoxAppend::countsAutoIncrement()
     } catch (const engine::Error &error) {
         raised = error.message();
     }
-    QCOMPARE(raised, QStringLiteral("counter.db: field 'Id' is an autoincrement field; the table assigns its value"));
+    QCOMPARE(raised,
+        QStringLiteral(
+            "counter.db: field 'Id' is an autoincrement field; the table assigns its value"));
     table.close();
     const OurTable ours = readOurs(path);
     QCOMPARE(ours.values.size(), 3);
@@ -645,12 +665,14 @@ void TestParadoxAppend::badValueWritesNothing_data()
 {
     QTest::addColumn<QVariantList>("row");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text too long") << QVariantList{ QStringLiteral("much too long"), 1.0 }
-                                   << "small.db: ";
-    QTest::newRow("unmappable text") << QVariantList{ QStringLiteral("€uro"), 1.0 } << "small.db: ";
-    QTest::newRow("wrong kind") << QVariantList{ QStringLiteral("ok"), QDate(2020, 1, 1) } << "small.db: ";
-    QTest::newRow("too few values") << QVariantList{ QStringLiteral("ok") }
-                                    << "small.db: a record has 2 fields, not 1";
+    QTest::newRow("text too long")
+        << QVariantList { QStringLiteral("much too long"), 1.0 } << "small.db: ";
+    QTest::newRow("unmappable text")
+        << QVariantList { QStringLiteral("€uro"), 1.0 } << "small.db: ";
+    QTest::newRow("wrong kind") << QVariantList { QStringLiteral("ok"), QDate(2020, 1, 1) }
+                                << "small.db: ";
+    QTest::newRow("too few values")
+        << QVariantList { QStringLiteral("ok") } << "small.db: a record has 2 fields, not 1";
 }
 
 void TestParadoxAppend::badValueWritesNothing()
@@ -683,8 +705,9 @@ void TestParadoxAppend::keepsBlobsInTheLeader()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notes.db"));
-    createTable(path, { { QStringLiteral("Note"), FieldType::Memo, 20 },
-                        { QStringLiteral("Data"), FieldType::Blob, 14 } });
+    createTable(path,
+        { { QStringLiteral("Note"), FieldType::Memo, 20 },
+            { QStringLiteral("Data"), FieldType::Blob, 14 } });
     TableAppender table(path);
     table.append({ QStringLiteral("curta"), QByteArray("\x01\x02", 2) });
     QString raised;
@@ -694,11 +717,13 @@ void TestParadoxAppend::keepsBlobsInTheLeader()
         raised = error.message();
     }
     table.close();
-    QCOMPARE(raised, QStringLiteral("notes.db: value of field 'Note' is 25 bytes, more than the 10 "
-                                    "its leader holds: values kept in the .MB file are not written"));
+    QCOMPARE(raised,
+        QStringLiteral("notes.db: value of field 'Note' is 25 bytes, more than the 10 "
+                       "its leader holds: values kept in the .MB file are not written"));
     const OurTable ours = readOurs(path);
     QCOMPARE(ours.values.size(), 1);
-    QCOMPARE(ours.values.first(), (QVariantList{ QStringLiteral("curta"), QByteArray("\x01\x02", 2) }));
+    QCOMPARE(
+        ours.values.first(), (QVariantList { QStringLiteral("curta"), QByteArray("\x01\x02", 2) }));
     QCOMPARE(ours.raw.first().mid(10, 10), QByteArray("\0\0\0\0\x05\0\0\0\0\0", 10));
 }
 

@@ -53,11 +53,11 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader_data()
     QTest::addColumn<int>("codePage");
     QTest::addColumn<FieldDesc>("field");
     QTest::newRow("level 4, code page 850")
-            << "leonhad-fields/paradox-ascii.db" << 4 << 850
-            << FieldDesc{ QStringLiteral("A"), FieldType::Alpha, 20 };
+        << "leonhad-fields/paradox-ascii.db" << 4 << 850
+        << FieldDesc { QStringLiteral("A"), FieldType::Alpha, 20 };
     QTest::newRow("level 7, code page 1252")
-            << "leonhad-fields/indexed.db" << 7 << 1252
-            << FieldDesc{ QStringLiteral("Indexed"), FieldType::Long, 4 };
+        << "leonhad-fields/indexed.db" << 7 << 1252
+        << FieldDesc { QStringLiteral("Indexed"), FieldType::Long, 4 };
 }
 
 void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
@@ -95,10 +95,11 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
             continue;
         if (codePage == 1252 && (i == 0x29 || i == 0x51 || i >= sortName))
             continue;
-        QVERIFY2(ours.at(i) == engine.at(i), qPrintable(QStringLiteral("header byte 0x%1: ours %2, the engine's %3")
-                                                                .arg(i, 0, 16)
-                                                                .arg(quint8(ours.at(i)), 0, 16)
-                                                                .arg(quint8(engine.at(i)), 0, 16)));
+        QVERIFY2(ours.at(i) == engine.at(i),
+            qPrintable(QStringLiteral("header byte 0x%1: ours %2, the engine's %3")
+                           .arg(i, 0, 16)
+                           .arg(quint8(ours.at(i)), 0, 16)
+                           .arg(quint8(engine.at(i)), 0, 16)));
     }
     if (codePage == 1252) {
         QCOMPARE(quint8(ours.at(0x29)), quint8(0x62));
@@ -106,19 +107,25 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
         QCOMPARE(u16(ours, 0x51), sortName + 9);
     }
     const qint64 stamp = qint64(quint32(quint8(ours.at(0x60)) | quint8(ours.at(0x61)) << 8
-                                        | quint8(ours.at(0x62)) << 16 | quint32(quint8(ours.at(0x63))) << 24));
+        | quint8(ours.at(0x62)) << 16 | quint32(quint8(ours.at(0x63))) << 24));
     QVERIFY(qAbs(stamp - QDateTime::currentSecsSinceEpoch()) < 3600);
 }
 
 void TestParadoxCreate::pxlibReadsEveryFieldType()
 {
     const QList<FieldDesc> fields = {
-        { QStringLiteral("Texto"), FieldType::Alpha, 30 }, { QStringLiteral("Dia"), FieldType::Date, 0 },
-        { QStringLiteral("Curto"), FieldType::Short, 0 },  { QStringLiteral("Longo"), FieldType::Long, 0 },
-        { QStringLiteral("Valor"), FieldType::Currency, 0 }, { QStringLiteral("Número"), FieldType::Number, 0 },
-        { QStringLiteral("Sim"), FieldType::Logical, 0 },  { QStringLiteral("Hora"), FieldType::Time, 0 },
-        { QStringLiteral("Quando"), FieldType::Timestamp, 0 }, { QStringLiteral("Id"), FieldType::AutoInc, 0 },
-        { QStringLiteral("Decimal"), FieldType::BCD, 4 },  { QStringLiteral("Bytes"), FieldType::Bytes, 7 },
+        { QStringLiteral("Texto"), FieldType::Alpha, 30 },
+        { QStringLiteral("Dia"), FieldType::Date, 0 },
+        { QStringLiteral("Curto"), FieldType::Short, 0 },
+        { QStringLiteral("Longo"), FieldType::Long, 0 },
+        { QStringLiteral("Valor"), FieldType::Currency, 0 },
+        { QStringLiteral("Número"), FieldType::Number, 0 },
+        { QStringLiteral("Sim"), FieldType::Logical, 0 },
+        { QStringLiteral("Hora"), FieldType::Time, 0 },
+        { QStringLiteral("Quando"), FieldType::Timestamp, 0 },
+        { QStringLiteral("Id"), FieldType::AutoInc, 0 },
+        { QStringLiteral("Decimal"), FieldType::BCD, 4 },
+        { QStringLiteral("Bytes"), FieldType::Bytes, 7 },
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tipos.db"));
@@ -147,9 +154,9 @@ void TestParadoxCreate::pxlibReadsEveryFieldType()
 
     {
         TableAppender table(path);
-        table.append({ QStringLiteral("um"), QDate(2020, 5, 17), qint64(7), qint64(70000), 9.99, 1e-3,
-                       false, QTime(12, 0), QDateTime(QDate(2020, 5, 17), QTime(1, 2, 3), Qt::UTC),
-                       QVariant(), QStringLiteral("3.1416"), QByteArray("abcdefg") });
+        table.append({ QStringLiteral("um"), QDate(2020, 5, 17), qint64(7), qint64(70000), 9.99,
+            1e-3, false, QTime(12, 0), QDateTime(QDate(2020, 5, 17), QTime(1, 2, 3), Qt::UTC),
+            QVariant(), QStringLiteral("3.1416"), QByteArray("abcdefg") });
         table.close();
     }
     QCOMPARE(pxlibDisagreement(path), QString());
@@ -159,8 +166,8 @@ void TestParadoxCreate::growsTheHeaderForManyFields()
 {
     QList<FieldDesc> fields;
     for (int i = 0; i < 100; ++i)
-        fields << FieldDesc{ QStringLiteral("Campo_numero_%1").arg(i, 3, 10, QLatin1Char('0')),
-                             FieldType::Short, 0 };
+        fields << FieldDesc { QStringLiteral("Campo_numero_%1").arg(i, 3, 10, QLatin1Char('0')),
+            FieldType::Short, 0 };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("largo.db"));
     createTable(path, fields);
@@ -200,39 +207,50 @@ void TestParadoxCreate::refuses_data()
     QTest::addColumn<QString>("existing"); // a file made first
     QTest::addColumn<QString>("message");
     const QList<FieldDesc> one = { { QStringLiteral("A"), FieldType::Alpha, 5 } };
-    QTest::newRow("table exists") << one << 7 << "t.db" << "cannot create '%1/t.db': a file of that name exists";
-    QTest::newRow("table exists in other case") << one << 7 << "T.DB" << "cannot create '%1/t.db': a file of that name exists";
-    QTest::newRow("stale primary index") << one << 7 << "t.PX"
-                                         << "cannot create '%1/t.db': t.PX of an older table of that name exists";
-    QTest::newRow("level 5") << one << 5 << "" << "t.db: cannot create a level 5 table: the levels are 4 and 7";
+    QTest::newRow("table exists") << one << 7 << "t.db"
+                                  << "cannot create '%1/t.db': a file of that name exists";
+    QTest::newRow("table exists in other case")
+        << one << 7 << "T.DB"
+        << "cannot create '%1/t.db': a file of that name exists";
+    QTest::newRow("stale primary index")
+        << one << 7 << "t.PX"
+        << "cannot create '%1/t.db': t.PX of an older table of that name exists";
+    QTest::newRow("level 5") << one << 5 << ""
+                             << "t.db: cannot create a level 5 table: the levels are 4 and 7";
     QTest::newRow("logical at level 4")
-            << QList<FieldDesc>{ { QStringLiteral("Ok"), FieldType::Logical, 0 } } << 4 << ""
-            << "t.db: field 'Ok' has a type that level 4 tables cannot hold; create a level 7 table";
+        << QList<FieldDesc> { { QStringLiteral("Ok"), FieldType::Logical, 0 } } << 4 << ""
+        << "t.db: field 'Ok' has a type that level 4 tables cannot hold; create a level 7 table";
     QTest::newRow("alpha of 256")
-            << QList<FieldDesc>{ { QStringLiteral("A"), FieldType::Alpha, 256 } } << 7 << ""
-            << "t.db: field 'A' cannot have size 256: the size is 1 to 255 bytes";
+        << QList<FieldDesc> { { QStringLiteral("A"), FieldType::Alpha, 256 } } << 7 << ""
+        << "t.db: field 'A' cannot have size 256: the size is 1 to 255 bytes";
     QTest::newRow("memo without leader")
-            << QList<FieldDesc>{ { QStringLiteral("M"), FieldType::Memo, 10 } } << 7 << ""
-            << "t.db: field 'M' cannot have size 10: a blob field takes its leader plus 10 bytes, 11 to 250";
+        << QList<FieldDesc> { { QStringLiteral("M"), FieldType::Memo, 10 } } << 7 << ""
+        << "t.db: field 'M' cannot have size 10: a blob field takes its leader plus 10 bytes, 11 "
+           "to 250";
     QTest::newRow("number of 4 bytes")
-            << QList<FieldDesc>{ { QStringLiteral("N"), FieldType::Number, 4 } } << 7 << ""
-            << "t.db: field 'N' cannot have size 4: its type always takes 8 bytes";
+        << QList<FieldDesc> { { QStringLiteral("N"), FieldType::Number, 4 } } << 7 << ""
+        << "t.db: field 'N' cannot have size 4: its type always takes 8 bytes";
     QTest::newRow("same name twice")
-            << QList<FieldDesc>{ { QStringLiteral("Lote"), FieldType::Alpha, 5 },
-                                 { QStringLiteral("LOTE"), FieldType::Alpha, 5 } }
-            << 7 << "" << "t.db: field name 'LOTE' appears twice";
-    QTest::newRow("two counters")
-            << QList<FieldDesc>{ { QStringLiteral("A"), FieldType::AutoInc, 0 },
-                                 { QStringLiteral("B"), FieldType::AutoInc, 0 } }
-            << 7 << "" << "t.db: field 'B' is a second autoincrement field";
+        << QList<FieldDesc> { { QStringLiteral("Lote"), FieldType::Alpha, 5 },
+               { QStringLiteral("LOTE"), FieldType::Alpha, 5 } }
+        << 7 << ""
+        << "t.db: field name 'LOTE' appears twice";
+    QTest::newRow("two counters") << QList<FieldDesc> { { QStringLiteral("A"), FieldType::AutoInc,
+                                                            0 },
+        { QStringLiteral("B"), FieldType::AutoInc, 0 } }
+                                  << 7 << ""
+                                  << "t.db: field 'B' is a second autoincrement field";
     QTest::newRow("record larger than a block")
-            << QList<FieldDesc>{ { QStringLiteral("A"), FieldType::Alpha, 255 }, { QStringLiteral("B"), FieldType::Alpha, 255 },
-                                 { QStringLiteral("C"), FieldType::Alpha, 255 }, { QStringLiteral("D"), FieldType::Alpha, 255 },
-                                 { QStringLiteral("E"), FieldType::Alpha, 255 } }
-            << 7 << "" << "t.db: a record of 1275 bytes does not fit a block of 1 KiB";
+        << QList<FieldDesc> { { QStringLiteral("A"), FieldType::Alpha, 255 },
+               { QStringLiteral("B"), FieldType::Alpha, 255 },
+               { QStringLiteral("C"), FieldType::Alpha, 255 },
+               { QStringLiteral("D"), FieldType::Alpha, 255 },
+               { QStringLiteral("E"), FieldType::Alpha, 255 } }
+        << 7 << ""
+        << "t.db: a record of 1275 bytes does not fit a block of 1 KiB";
     QTest::newRow("name too long")
-            << QList<FieldDesc>{ { QString(26, QLatin1Char('x')), FieldType::Alpha, 5 } } << 7 << ""
-            << "t.db: field name 'xxxxxxxxxxxxxxxxxxxxxxxxxx' is not 1 to 25 characters";
+        << QList<FieldDesc> { { QString(26, QLatin1Char('x')), FieldType::Alpha, 5 } } << 7 << ""
+        << "t.db: field name 'xxxxxxxxxxxxxxxxxxxxxxxxxx' is not 1 to 25 characters";
 }
 
 void TestParadoxCreate::refuses()
@@ -260,7 +278,6 @@ void TestParadoxCreate::refuses()
     if (!existing.isEmpty())
         QCOMPARE(fileBytes(dir.filePath(existing)), QByteArray("keep"));
 }
-
 
 QTEST_GUILESS_MAIN(TestParadoxCreate)
 #include "tst_paradox_create.moc"

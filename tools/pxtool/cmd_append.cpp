@@ -14,16 +14,16 @@ int runAppend(const QStringList &arguments)
 {
     const Command &self = command("append");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral(
-                                     "Reads CSV in the format 'pxtool dump' writes from standard "
-                                     "input: a header row of\nfield names, then one record a line. "
-                                     "Fields the header does not name are NULL. Each\nrecord is "
-                                     "stored before the next is read; a bad record stops the run "
-                                     "with its line\nand field, and the records before it "
-                                     "stay.\n\n"
-                                     "  --codepage N  write the text in code page N instead of the "
-                                     "header's\n"))
-                             .toUtf8());
+        writeOut(usage(self,
+            QStringLiteral("Reads CSV in the format 'pxtool dump' writes from standard "
+                           "input: a header row of\nfield names, then one record a line. "
+                           "Fields the header does not name are NULL. Each\nrecord is "
+                           "stored before the next is read; a bad record stops the run "
+                           "with its line\nand field, and the records before it "
+                           "stay.\n\n"
+                           "  --codepage N  write the text in code page N instead of the "
+                           "header's\n"))
+                     .toUtf8());
         return 0;
     }
     QString file;
@@ -36,8 +36,8 @@ int runAppend(const QStringList &arguments)
             bool ok = false;
             options.codePageOverride = arguments.at(++i).toInt(&ok);
             if (!ok || options.codePageOverride <= 0)
-                throw UsageError(QStringLiteral("code page '%1' is not a positive number")
-                                         .arg(arguments.at(i)));
+                throw UsageError(
+                    QStringLiteral("code page '%1' is not a positive number").arg(arguments.at(i)));
         } else if (argument.startsWith(QLatin1Char('-'))) {
             throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
         } else if (file.isEmpty()) {
@@ -54,7 +54,8 @@ int runAppend(const QStringList &arguments)
     const QString name = QFileInfo(file).fileName();
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
-        throw engine::Error(QStringLiteral("cannot read standard input: %1").arg(input.errorString()));
+        throw engine::Error(
+            QStringLiteral("cannot read standard input: %1").arg(input.errorString()));
     csv::Reader reader(&input);
     QList<csv::Field> fields;
     if (!reader.next(fields))
@@ -69,12 +70,12 @@ int runAppend(const QStringList &arguments)
         }
         if (found < 0)
             throw engine::Error(QStringLiteral("line %1: %2 has no field '%3'")
-                                        .arg(reader.line())
-                                        .arg(name, field.text));
+                                    .arg(reader.line())
+                                    .arg(name, field.text));
         if (target.contains(found))
             throw engine::Error(QStringLiteral("line %1: field '%2' is named twice")
-                                        .arg(reader.line())
-                                        .arg(field.text));
+                                    .arg(reader.line())
+                                    .arg(field.text));
         target << found;
     }
 
@@ -83,10 +84,10 @@ int runAppend(const QStringList &arguments)
         if (fields.size() != target.size())
             throw engine::Error(QStringLiteral("line %1: %2 fields where the header has %3; %4 "
                                                "records appended before it")
-                                        .arg(reader.line())
-                                        .arg(fields.size())
-                                        .arg(target.size())
-                                        .arg(appended));
+                                    .arg(reader.line())
+                                    .arg(fields.size())
+                                    .arg(target.size())
+                                    .arg(appended));
         QVariantList values = table.newRecord();
         for (int i = 0; i < fields.size(); ++i) {
             const engine::ColumnInfo &column = columns.at(target.at(i));
@@ -95,18 +96,18 @@ int runAppend(const QStringList &arguments)
             } catch (const engine::Error &error) {
                 throw engine::Error(QStringLiteral("line %1, field '%2': %3; %4 records appended "
                                                    "before it")
-                                            .arg(reader.line())
-                                            .arg(column.name, error.message())
-                                            .arg(appended));
+                                        .arg(reader.line())
+                                        .arg(column.name, error.message())
+                                        .arg(appended));
             }
         }
         try {
             table.append(values);
         } catch (const engine::Error &error) {
             throw engine::Error(QStringLiteral("line %1: %2; %3 records appended before it")
-                                        .arg(reader.line())
-                                        .arg(error.message())
-                                        .arg(appended));
+                                    .arg(reader.line())
+                                    .arg(error.message())
+                                    .arg(appended));
         }
         ++appended;
     }

@@ -31,8 +31,8 @@ engine::paradox::FieldDesc parseField(const QString &text)
         throw UsageError(QStringLiteral("field '%1' is not NAME:TYPE[:SIZE]").arg(text));
     const auto type = typeFromLetter(parts.last().at(0));
     if (!type)
-        throw UsageError(QStringLiteral("field '%1': '%2' is not a type letter")
-                                 .arg(text, parts.last()));
+        throw UsageError(
+            QStringLiteral("field '%1': '%2' is not a type letter").arg(text, parts.last()));
     parts.removeLast();
     field.name = parts.join(QLatin1Char(':'));
     field.type = *type;
@@ -45,23 +45,23 @@ int runCreate(const QStringList &arguments)
 {
     const Command &self = command("create");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral(
-                                     "Creates an empty unkeyed table; an existing file of that "
-                                     "name is an error. Each --field\ngives one field in order:\n"
-                                     "  NAME:TYPE[:SIZE]  TYPE is one of A D S I $ N L M B F O G T "
-                                     "@ + # Y; SIZE is the\n"
-                                     "                    size byte as stored: bytes for A (1-255) "
-                                     "and Y, decimals for #,\n"
-                                     "                    leader + 10 for M B F O G; the fixed "
-                                     "types need none\n"
-                                     "  --level 7|4       table level (default 7); level 4 holds "
-                                     "A D S $ N M B F O G only\n"
-                                     "  --codepage N      code page of names and text (default "
-                                     "1252)\n"
-                                     "  --block-size K    block size in KiB (default 2)\n"
-                                     "Example: pxtool create Estoque.DB --field Produto:A:15 "
-                                     "--field Quantidade:N\n"))
-                             .toUtf8());
+        writeOut(usage(self,
+            QStringLiteral("Creates an empty unkeyed table; an existing file of that "
+                           "name is an error. Each --field\ngives one field in order:\n"
+                           "  NAME:TYPE[:SIZE]  TYPE is one of A D S I $ N L M B F O G T "
+                           "@ + # Y; SIZE is the\n"
+                           "                    size byte as stored: bytes for A (1-255) "
+                           "and Y, decimals for #,\n"
+                           "                    leader + 10 for M B F O G; the fixed "
+                           "types need none\n"
+                           "  --level 7|4       table level (default 7); level 4 holds "
+                           "A D S $ N M B F O G only\n"
+                           "  --codepage N      code page of names and text (default "
+                           "1252)\n"
+                           "  --block-size K    block size in KiB (default 2)\n"
+                           "Example: pxtool create Estoque.DB --field Produto:A:15 "
+                           "--field Quantidade:N\n"))
+                     .toUtf8());
         return 0;
     }
     QString file;

@@ -24,7 +24,7 @@ public:
     bool chance(int percent) { return below(100) < percent; }
 
 private:
-    std::mt19937 m_engine{ 20240601u };
+    std::mt19937 m_engine { 20240601u };
 };
 
 void fill(const QString &path, const QList<FieldDesc> &fields, const QList<QVariantList> &rows)
@@ -48,12 +48,12 @@ int runSample(const QStringList &arguments)
 {
     const Command &self = command("sample");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral(
-                                     "Writes the sample stock database into DIR (made if missing), "
-                                     "level 7, code page\n1252: Estoque, Cad_Produtos, Cad_Grupos "
-                                     "and Cad_SuperGruposProdutos. The same rows on\nevery run. "
-                                     "Existing tables of those names are an error.\n"))
-                             .toUtf8());
+        writeOut(usage(self,
+            QStringLiteral("Writes the sample stock database into DIR (made if missing), "
+                           "level 7, code page\n1252: Estoque, Cad_Produtos, Cad_Grupos "
+                           "and Cad_SuperGruposProdutos. The same rows on\nevery run. "
+                           "Existing tables of those names are an error.\n"))
+                     .toUtf8());
         return 0;
     }
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-')))
@@ -63,14 +63,19 @@ int runSample(const QStringList &arguments)
         throw engine::Error(QStringLiteral("cannot create directory '%1'").arg(dir.path()));
 
     static const SuperGroup superGroups[] = {
-        { "01", "Camisaria" },          { "02", "Calças e Bermudas" }, { "03", "Moda Íntima" },
-        { "04", "Acessórios" },         { "05", "Malharia Básica" },   { "06", "Coleção Verão" },
-        { "07", "Linha D'Água" },       { "08", "Confecção Infantil" },
+        { "01", "Camisaria" },
+        { "02", "Calças e Bermudas" },
+        { "03", "Moda Íntima" },
+        { "04", "Acessórios" },
+        { "05", "Malharia Básica" },
+        { "06", "Coleção Verão" },
+        { "07", "Linha D'Água" },
+        { "08", "Confecção Infantil" },
     };
     QList<QVariantList> superRows;
     for (const SuperGroup &group : superGroups)
-        superRows << QVariantList{ QString::fromUtf8(group.code), QString::fromUtf8(group.name) };
-    superRows << QVariantList{ QStringLiteral("09"), QVariant() }; // a supergroup without a name
+        superRows << QVariantList { QString::fromUtf8(group.code), QString::fromUtf8(group.name) };
+    superRows << QVariantList { QStringLiteral("09"), QVariant() }; // a supergroup without a name
 
     // Twelve groups over the supergroups; G0011 has no supergroup and G0012 one that is not
     // registered, so that choosing one supergroup leaves their products out.
@@ -81,18 +86,21 @@ int runSample(const QStringList &arguments)
             super = QVariant();
         if (g == 12)
             super = QStringLiteral("99");
-        groupRows << QVariantList{ QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), super };
+        groupRows << QVariantList { QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), super };
     }
 
-    static const char *const prefixes[] = { "CAM", "CAL", "BER", "CUE", "MEI", "BLU", "VES", "JAQ" };
+    static const char *const prefixes[]
+        = { "CAM", "CAL", "BER", "CUE", "MEI", "BLU", "VES", "JAQ" };
     Dice dice;
     QStringList products;
     QList<QVariantList> productRows;
     for (int p = 1; p <= 32; ++p) {
-        const QString code = QStringLiteral("%1-%2").arg(QLatin1String(prefixes[p % 8])).arg(p, 4, 10, QLatin1Char('0'));
+        const QString code = QStringLiteral("%1-%2")
+                                 .arg(QLatin1String(prefixes[p % 8]))
+                                 .arg(p, 4, 10, QLatin1Char('0'));
         products << code;
         const QString group = QStringLiteral("G%1").arg((p - 1) % 12 + 1, 4, 10, QLatin1Char('0'));
-        productRows << QVariantList{ code, p % 16 == 0 ? QVariant() : QVariant(group) };
+        productRows << QVariantList { code, p % 16 == 0 ? QVariant() : QVariant(group) };
     }
     products << QStringLiteral("AVU-9999"); // moved in stock, never registered
 
@@ -102,7 +110,8 @@ int runSample(const QStringList &arguments)
     for (int r = 0; r < 420; ++r) {
         const int p = dice.below(int(products.size()));
         const QString kind = QLatin1String(kinds[dice.below(5)]);
-        double quantity = 1 + dice.below(150) + (dice.chance(25) ? 0.5 * (1 + dice.below(3)) / 2 : 0);
+        double quantity
+            = 1 + dice.below(150) + (dice.chance(25) ? 0.5 * (1 + dice.below(3)) / 2 : 0);
         if (kind == QLatin1String("SAIDA") || (kind == QLatin1String("AJUSTE") && dice.chance(50)))
             quantity = -quantity;
         const double units = (quantity < 0 ? -1 : 1) * dice.below(12);
@@ -112,45 +121,41 @@ int runSample(const QStringList &arguments)
         const QDateTime when = start.addDays(dice.below(700)).addSecs(minute * 60 + dice.below(60));
         QVariant lot;
         if (p % 5 != 0 && !dice.chance(12))
-            lot = QStringLiteral("L%1-%2").arg(p + 1, 4, 10, QLatin1Char('0')).arg(1 + dice.below(3), 2, 10, QLatin1Char('0'));
+            lot = QStringLiteral("L%1-%2")
+                      .arg(p + 1, 4, 10, QLatin1Char('0'))
+                      .arg(1 + dice.below(3), 2, 10, QLatin1Char('0'));
         QVariant cancelled = QStringLiteral("F");
         const int c = dice.below(100);
         if (c < 8)
             cancelled = QStringLiteral("T");
         else if (c < 12)
             cancelled = QVariant();
-        stockRows << QVariantList{ products.at(p),
-                                   quantity,
-                                   kind,
-                                   QStringLiteral("%1").arg(10000 + dice.below(90000)),
-                                   when,
-                                   lot,
-                                   units,
-                                   cancelled };
+        stockRows << QVariantList { products.at(p), quantity, kind,
+            QStringLiteral("%1").arg(10000 + dice.below(90000)), when, lot, units, cancelled };
     }
 
     fill(dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB")),
-         { { QStringLiteral("Grupo"), FieldType::Alpha, 2 },
-           { QStringLiteral("Descricao"), FieldType::Alpha, 50 } },
-         superRows);
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 2 },
+            { QStringLiteral("Descricao"), FieldType::Alpha, 50 } },
+        superRows);
     fill(dir.filePath(QStringLiteral("Cad_Grupos.DB")),
-         { { QStringLiteral("Grupo"), FieldType::Alpha, 5 },
-           { QStringLiteral("Supergrupo"), FieldType::Alpha, 2 } },
-         groupRows);
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 5 },
+            { QStringLiteral("Supergrupo"), FieldType::Alpha, 2 } },
+        groupRows);
     fill(dir.filePath(QStringLiteral("Cad_Produtos.DB")),
-         { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
-           { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
-         productRows);
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        productRows);
     fill(dir.filePath(QStringLiteral("Estoque.DB")),
-         { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
-           { QStringLiteral("Quantidade"), FieldType::Number, 8 },
-           { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
-           { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
-           { QStringLiteral("Data"), FieldType::Timestamp, 8 },
-           { QStringLiteral("Lote"), FieldType::Alpha, 20 },
-           { QStringLiteral("Unidade"), FieldType::Number, 8 },
-           { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } },
-         stockRows);
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+            { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+            { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+            { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+            { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+            { QStringLiteral("Unidade"), FieldType::Number, 8 },
+            { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } },
+        stockRows);
     writeOut(QStringLiteral("sample stock database written to %1\n").arg(dir.path()).toUtf8());
     return 0;
 }
