@@ -43,7 +43,7 @@ void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             throw Error(QStringLiteral("cannot write '%1' at offset 0x%2: %3")
-                                .arg(path, QString::number(offset, 16), systemText(error)));
+                            .arg(path, QString::number(offset, 16), systemText(error)));
         }
         data += n;
         offset += n;
@@ -59,10 +59,10 @@ void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
             continue;
         if (n < 0)
             throw Error(QStringLiteral("cannot read '%1' at offset 0x%2: %3")
-                                .arg(path, QString::number(offset, 16), systemText(errno)));
+                            .arg(path, QString::number(offset, 16), systemText(errno)));
         if (n == 0)
             throw FormatError(QStringLiteral("%1: file ends early at offset 0x%2")
-                                      .arg(path, QString::number(offset, 16)));
+                                  .arg(path, QString::number(offset, 16)));
         data += n;
         offset += n;
         size -= n;
