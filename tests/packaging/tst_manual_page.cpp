@@ -1,6 +1,6 @@
 // The manual page of pxtool against the tool itself: every command that `pxtool --help` lists
-// has its entry, with every option of its synopsis, and the page describes no command the
-// tool lacks.
+// has its entry, with every option its own --help names, and the page describes no command
+// the tool lacks.
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,27 +8,27 @@
 
 namespace {
 
-struct HelpEntry
-{
-    QString name;
-    QString synopsis;
-};
-
-// "  NAME SYNOPSIS" lines under "Commands:" in the overview.
-QList<HelpEntry> helpEntries()
+QString pxtoolOutput(const QStringList &arguments)
 {
     QProcess pxtool;
-    pxtool.start(QStringLiteral(ZE_PXTOOL), { QStringLiteral("--help") });
+    pxtool.start(QStringLiteral(ZE_PXTOOL), arguments);
     if (!pxtool.waitForFinished() || pxtool.exitCode() != 0)
-        qFatal("pxtool --help failed: %s", pxtool.readAllStandardError().constData());
-    QList<HelpEntry> entries;
-    static const QRegularExpression line(QStringLiteral("^  (\\S+) ?(.*)$"));
-    for (const QString &text : QString::fromUtf8(pxtool.readAllStandardOutput()).split(u'\n')) {
+        qFatal("pxtool %s failed: %s", qPrintable(arguments.join(u' ')),
+               pxtool.readAllStandardError().constData());
+    return QString::fromUtf8(pxtool.readAllStandardOutput());
+}
+
+// The "  NAME SYNOPSIS" lines under "Commands:" in the overview.
+QStringList commandNames()
+{
+    QStringList names;
+    static const QRegularExpression line(QStringLiteral("^  (\\S+)"));
+    for (const QString &text : pxtoolOutput({ QStringLiteral("--help") }).split(u'\n')) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
-            entries.append({ match.captured(1), match.captured(2) });
+            names << match.captured(1);
     }
-    return entries;
+    return names;
 }
 
 // The entries of the COMMANDS section, by command name, as plain text.
@@ -40,12 +40,15 @@ QMap<QString, QString> pageEntries()
     const QString page = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
     const qsizetype start = page.indexOf(QStringLiteral("\n.SH COMMANDS\n"));
     const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
+    // An entry whose tag is an option belongs to the command above it.
     QMap<QString, QString> entries;
+    QString command;
     for (const QString &entry : page.mid(start, end - start).split(QStringLiteral("\n.TP\n")).mid(1)) {
-        static const QRegularExpression name(QStringLiteral("^\\.BI? (\\S+)"));
-        const QRegularExpressionMatch match = name.match(entry);
-        if (match.hasMatch())
-            entries.insert(match.captured(1), entry);
+        static const QRegularExpression tag(QStringLiteral("^\\.B[IR]? (\\S+)"));
+        const QString name = tag.match(entry).captured(1);
+        if (!name.startsWith(u'-'))
+            command = name;
+        entries[command] += entry;
     }
     return entries;
 }
@@ -64,28 +67,26 @@ private slots:
 
 void TestManualPage::describesTheCommand_data()
 {
-    QTest::addColumn<QString>("synopsis");
-    for (const HelpEntry &entry : helpEntries())
-        QTest::newRow(qPrintable(entry.name)) << entry.synopsis;
+    QTest::addColumn<QString>("name");
+    for (const QString &name : commandNames())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestManualPage::describesTheCommand()
 {
-    QFETCH(QString, synopsis);
-    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    QFETCH(QString, name);
     const QMap<QString, QString> entries = pageEntries();
     QVERIFY2(entries.contains(name), qPrintable(name + QStringLiteral(" has no entry")));
-    static const QRegularExpression option(QStringLiteral("--[a-z-]+"));
-    for (const QRegularExpressionMatch &match : option.globalMatch(synopsis))
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    const QString help = pxtoolOutput({ name, QStringLiteral("--help") });
+    for (const QRegularExpressionMatch &match : option.globalMatch(help))
         QVERIFY2(entries.value(name).contains(match.captured()),
                  qPrintable(name + QStringLiteral(": the page lacks ") + match.captured()));
 }
 
 void TestManualPage::describesNoOtherCommand()
 {
-    QStringList commands;
-    for (const HelpEntry &entry : helpEntries())
-        commands << entry.name;
+    const QStringList commands = commandNames();
     for (const QString &name : pageEntries().keys())
         QVERIFY2(commands.contains(name), qPrintable(name + QStringLiteral(" is not a command of pxtool")));
 }

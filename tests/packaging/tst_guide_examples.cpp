@@ -165,13 +165,13 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
                         QFile::encodeName(data)));
     writeFile(userConfig(QStringLiteral("aliases.ini")), example(QStringLiteral("standard/aliases.ini")));
 
-    const ConfiguracaoBanco config = LerConfiguracaoBanco();
+    const settings::ConfiguracaoBanco config = settings::LerConfiguracaoBanco();
     QCOMPARE(config.Tipo, QByteArray("Standard"));
     QCOMPARE(config.Caminho, QFile::encodeName(data));
     QCOMPARE(config.SenhaCriptografada, QByteArray("Vazio"));
 
     engine::Connection database(QStringLiteral("Confeccao"));
-    ConectarBanco(database, config, QByteArray(), LerSenhaInterbase());
+    settings::ConectarBanco(database, config, QByteArray(), settings::LerSenhaInterbase());
     QVERIFY(database.connected());
     QCOMPARE(database.params().lines(),
              QStringList({ QStringLiteral("PATH=") + data, QStringLiteral("DEFAULT DRIVER=PARADOX"),
@@ -250,12 +250,12 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
     // through a recorder in place of the server.
     writeFile(userConfig(QStringLiteral("aliases.ini")),
               withValue(aliases, "DRIVER", RecordingDriver.toUtf8()));
-    const ConfiguracaoBanco config = LerConfiguracaoBanco();
+    const settings::ConfiguracaoBanco config = settings::LerConfiguracaoBanco();
     QByteArray senhaBanco;
     if (config.SenhaCriptografada != "Vazio")
-        senhaBanco = DescriptografarSenha(config.SenhaCriptografada);
+        senhaBanco = settings::DescriptografarSenha(config.SenhaCriptografada);
     engine::Connection database(QStringLiteral("Confeccao"));
-    ConectarBanco(database, config, senhaBanco, LerSenhaInterbase());
+    settings::ConectarBanco(database, config, senhaBanco, settings::LerSenhaInterbase());
     QVERIFY(database.connected());
     QCOMPARE(database.aliasName(), alias);
     QCOMPARE(database.driverName(), QString());
