@@ -55,8 +55,8 @@ public:
     void reset() const { iconv(m_handle, nullptr, nullptr, nullptr, nullptr); }
 
     // Converts all of `in`; on failure returns false with `failedAt` the input offset.
-    bool convert(const char *in, size_t inSize, QByteArray &out, qsizetype &failedAt,
-                 int &failure) const
+    bool convert(
+        const char *in, size_t inSize, QByteArray &out, qsizetype &failedAt, int &failure) const
     {
         reset();
         out.resize(qMax<qsizetype>(16, qsizetype(inSize) * 4));
@@ -79,8 +79,8 @@ public:
             return false;
         }
         // Flush any shift state (stateful encodings only).
-        while (iconv(m_handle, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)
-               && errno == E2BIG) {
+        while (
+            iconv(m_handle, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1) && errno == E2BIG) {
             const qsizetype used = outPtr - out.data();
             out.resize(out.size() * 2);
             outPtr = out.data() + used;
@@ -99,10 +99,8 @@ private:
 struct TextCodec::Impl
 {
     Impl(const QByteArray &name)
-        : toUnicode("UTF-16LE", name.constData())
-        , fromUnicode(name.constData(), "UTF-16LE")
-    {
-    }
+        : toUnicode("UTF-16LE", name.constData()), fromUnicode(name.constData(), "UTF-16LE")
+    { }
 
     Iconv toUnicode;
     Iconv fromUnicode;
@@ -113,8 +111,8 @@ struct TextCodec::Impl
 };
 
 TextCodec::TextCodec(int codePage)
-    : m_codePage(codePage)
-    , d(std::make_unique<Impl>(QByteArray("CP") + QByteArray::number(codePage)))
+    : m_codePage(codePage),
+      d(std::make_unique<Impl>(QByteArray("CP") + QByteArray::number(codePage)))
 {
     if (codePage <= 0 || !d->toUnicode.valid() || !d->fromUnicode.valid())
         throw Error(QStringLiteral("Code page %1 is not supported by this system").arg(codePage));
@@ -197,10 +195,10 @@ QByteArray TextCodec::encode(const QString &text) const
                          .arg(m_codePage)
                          .arg(character)
                          .arg(character.at(0).isSurrogate()
-                                  ? QString::number(character.toUcs4().value(0), 16).toUpper()
-                                  : QString::number(character.at(0).unicode(), 16)
-                                            .toUpper()
-                                            .rightJustified(4, QLatin1Char('0'))));
+                                 ? QString::number(character.toUcs4().value(0), 16).toUpper()
+                                 : QString::number(character.at(0).unicode(), 16)
+                                       .toUpper()
+                                       .rightJustified(4, QLatin1Char('0'))));
     };
 
     if (d->singleByte) {
@@ -297,10 +295,11 @@ QString decodeBcdText(const FieldDesc &field, const uchar *bytes)
     const bool negative = !(bytes[0] & 0x80);
     const int decimals = bytes[0] & 0x3F;
     if (decimals > BcdDigits)
-        throw Error(QStringLiteral("%1: BCD value claims %2 decimals, more than the %3 digits it has")
-                        .arg(fieldSubject(field))
-                        .arg(decimals)
-                        .arg(BcdDigits));
+        throw Error(
+            QStringLiteral("%1: BCD value claims %2 decimals, more than the %3 digits it has")
+                .arg(fieldSubject(field))
+                .arg(decimals)
+                .arg(BcdDigits));
     const int fractionStart = BcdDigits - decimals;
     char digits[BcdDigits];
     int count = 0;
@@ -370,37 +369,54 @@ struct BlobRef
 BlobRef blobRef(const FieldDesc &field, const uchar *bytes)
 {
     const uchar *tail = bytes + field.size - 10;
-    return {qFromLittleEndian<quint32>(tail), qFromLittleEndian<quint32>(tail + 4)};
+    return { qFromLittleEndian<quint32>(tail), qFromLittleEndian<quint32>(tail + 4) };
 }
 
 QString typeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Alpha: return QStringLiteral("Alpha");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::Short: return QStringLiteral("Short");
-    case FieldType::Long: return QStringLiteral("Long");
-    case FieldType::Currency: return QStringLiteral("Currency");
-    case FieldType::Number: return QStringLiteral("Number");
-    case FieldType::Logical: return QStringLiteral("Logical");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Blob: return QStringLiteral("BLOB");
-    case FieldType::FmtMemo: return QStringLiteral("Formatted memo");
-    case FieldType::Ole: return QStringLiteral("OLE");
-    case FieldType::Graphic: return QStringLiteral("Graphic");
-    case FieldType::Time: return QStringLiteral("Time");
-    case FieldType::Timestamp: return QStringLiteral("Timestamp");
-    case FieldType::AutoInc: return QStringLiteral("Autoincrement");
-    case FieldType::BCD: return QStringLiteral("BCD");
-    case FieldType::Bytes: return QStringLiteral("Bytes");
+    case FieldType::Alpha:
+        return QStringLiteral("Alpha");
+    case FieldType::Date:
+        return QStringLiteral("Date");
+    case FieldType::Short:
+        return QStringLiteral("Short");
+    case FieldType::Long:
+        return QStringLiteral("Long");
+    case FieldType::Currency:
+        return QStringLiteral("Currency");
+    case FieldType::Number:
+        return QStringLiteral("Number");
+    case FieldType::Logical:
+        return QStringLiteral("Logical");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    case FieldType::Blob:
+        return QStringLiteral("BLOB");
+    case FieldType::FmtMemo:
+        return QStringLiteral("Formatted memo");
+    case FieldType::Ole:
+        return QStringLiteral("OLE");
+    case FieldType::Graphic:
+        return QStringLiteral("Graphic");
+    case FieldType::Time:
+        return QStringLiteral("Time");
+    case FieldType::Timestamp:
+        return QStringLiteral("Timestamp");
+    case FieldType::AutoInc:
+        return QStringLiteral("Autoincrement");
+    case FieldType::BCD:
+        return QStringLiteral("BCD");
+    case FieldType::Bytes:
+        return QStringLiteral("Bytes");
     }
     return QStringLiteral("type %1").arg(int(type));
 }
 
 } // namespace
 
-QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &text,
-                     const OpenOptions &options)
+QVariant decodeField(
+    const FieldDesc &field, const char *data, const TextCodec &text, const OpenOptions &options)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data);
     switch (field.type) {
@@ -436,9 +452,12 @@ QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &
         return decodeDouble(bytes);
     case FieldType::Logical:
         switch (bytes[0]) {
-        case 0x00: return {};
-        case 0x80: return false;
-        case 0x81: return true;
+        case 0x00:
+            return {};
+        case 0x80:
+            return false;
+        case 0x81:
+            return true;
         default:
             throw Error(QStringLiteral("%1: Logical byte %2 is neither 0x80 nor 0x81")
                             .arg(fieldSubject(field), hexByte(bytes[0])));
@@ -463,7 +482,7 @@ QVariant decodeField(const FieldDesc &field, const char *data, const TextCodec &
             return {};
         const QString digits = decodeBcdText(field, bytes);
         if (options.bcdAsDecimal)
-            return QVariant::fromValue(Decimal{digits});
+            return QVariant::fromValue(Decimal { digits });
         return textToDouble(digits);
     }
     case FieldType::Bytes:
@@ -557,7 +576,7 @@ qint64 integerOf(const FieldDesc &field, const QVariant &value, qint64 limit)
         || value.typeId() == QMetaType::Short || value.typeId() == QMetaType::Long) {
         integer = value.toLongLong();
     } else if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
-               || value.typeId() == QMetaType::ULong || value.typeId() == QMetaType::UShort) {
+        || value.typeId() == QMetaType::ULong || value.typeId() == QMetaType::UShort) {
         const quint64 unsignedValue = value.toULongLong();
         if (unsignedValue > quint64(limit))
             throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
@@ -664,8 +683,8 @@ void encodeBcd(const FieldDesc &field, const QString &source, char *out)
 {
     const QString text = source.trimmed();
     auto notDecimal = [&]() {
-        return Error(QStringLiteral("%1: '%2' is not a decimal number")
-                         .arg(fieldSubject(field), source));
+        return Error(
+            QStringLiteral("%1: '%2' is not a decimal number").arg(fieldSubject(field), source));
     };
     qsizetype pos = 0;
     bool negative = false;
@@ -788,7 +807,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
                 || word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
                 truth = true;
             else if (word.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0
-                     || word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                || word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
                 truth = false;
             else
                 throw Error(QStringLiteral("%1: '%2' is not a logical value (T or F)")

@@ -107,18 +107,15 @@ class HeaderCursor
 {
 public:
     HeaderCursor(const QByteArray &bytes, qsizetype end, const QString &fileName)
-        : m_bytes(bytes)
-        , m_end(end)
-        , m_fileName(fileName)
-    {
-    }
+        : m_bytes(bytes), m_end(end), m_fileName(fileName)
+    { }
 
     void require(qsizetype offset, qsizetype size, const char *what) const
     {
         if (offset < 0 || size < 0 || offset + size > m_end)
-            throw FormatError(QStringLiteral("%1: header ends early at offset %2 (%3)")
-                                  .arg(m_fileName, hexOffset(qMin(offset, m_end)),
-                                       QLatin1String(what)));
+            throw FormatError(
+                QStringLiteral("%1: header ends early at offset %2 (%3)")
+                    .arg(m_fileName, hexOffset(qMin(offset, m_end)), QLatin1String(what)));
     }
     quint8 u8(qsizetype offset) const { return quint8(m_bytes[offset]); }
     quint16 u16(qsizetype offset) const
@@ -169,7 +166,8 @@ int textCodePage(int headerCodePage, int codePageOverride)
 // field names, numFields u16 field numbers and the NUL-terminated sort-order name.
 TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int codePageOverride)
 {
-    auto fail = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
+    auto fail
+        = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
 
     if (bytes.size() < ShortLayoutEnd)
         throw fail(QStringLiteral("header ends early at offset %1 (fixed part)")
@@ -199,8 +197,7 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         throw fail(QStringLiteral("file type %1 at offset 0x4 is not one the format defines")
                        .arg(header.fileType));
     if (blockKiB < 1 || blockKiB > MaxBlockKiB)
-        throw fail(QStringLiteral("block size %1 KiB at offset 0x5 is out of range")
-                       .arg(blockKiB));
+        throw fail(QStringLiteral("block size %1 KiB at offset 0x5 is out of range").arg(blockKiB));
     header.blockSize = blockKiB * 1024;
 
     const bool longLayout = header.fileVersion >= 5 && !isIndexFile(header.fileType);
@@ -328,7 +325,8 @@ QString findFile(const QString &directory, const QString &name)
     const QDir dir(directory);
     if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList entries
+        = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
@@ -339,23 +337,40 @@ QString findFile(const QString &directory, const QString &name)
 engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options)
 {
     switch (field.type) {
-    case FieldType::Alpha: return ColumnKind::String;
-    case FieldType::Date: return ColumnKind::Date;
-    case FieldType::Short: return ColumnKind::SmallInt;
-    case FieldType::Long: return ColumnKind::Integer;
-    case FieldType::Currency: return ColumnKind::Currency;
-    case FieldType::Number: return ColumnKind::Float;
-    case FieldType::Logical: return ColumnKind::Boolean;
-    case FieldType::Memo: return ColumnKind::Memo;
-    case FieldType::Blob: return ColumnKind::Blob;
-    case FieldType::FmtMemo: return ColumnKind::FmtMemo;
-    case FieldType::Ole: return ColumnKind::Ole;
-    case FieldType::Graphic: return ColumnKind::Graphic;
-    case FieldType::Time: return ColumnKind::Time;
-    case FieldType::Timestamp: return ColumnKind::DateTime;
-    case FieldType::AutoInc: return ColumnKind::AutoInc;
-    case FieldType::BCD: return options.bcdAsDecimal ? ColumnKind::BCD : ColumnKind::Float;
-    case FieldType::Bytes: return ColumnKind::Bytes;
+    case FieldType::Alpha:
+        return ColumnKind::String;
+    case FieldType::Date:
+        return ColumnKind::Date;
+    case FieldType::Short:
+        return ColumnKind::SmallInt;
+    case FieldType::Long:
+        return ColumnKind::Integer;
+    case FieldType::Currency:
+        return ColumnKind::Currency;
+    case FieldType::Number:
+        return ColumnKind::Float;
+    case FieldType::Logical:
+        return ColumnKind::Boolean;
+    case FieldType::Memo:
+        return ColumnKind::Memo;
+    case FieldType::Blob:
+        return ColumnKind::Blob;
+    case FieldType::FmtMemo:
+        return ColumnKind::FmtMemo;
+    case FieldType::Ole:
+        return ColumnKind::Ole;
+    case FieldType::Graphic:
+        return ColumnKind::Graphic;
+    case FieldType::Time:
+        return ColumnKind::Time;
+    case FieldType::Timestamp:
+        return ColumnKind::DateTime;
+    case FieldType::AutoInc:
+        return ColumnKind::AutoInc;
+    case FieldType::BCD:
+        return options.bcdAsDecimal ? ColumnKind::BCD : ColumnKind::Float;
+    case FieldType::Bytes:
+        return ColumnKind::Bytes;
     }
     return ColumnKind::Bytes;
 }

@@ -82,8 +82,8 @@ struct TableReader::Impl
     void openBlobFile();
 };
 
-void TableReader::Impl::readAt(QFile &from, qint64 offset, char *into, qint64 size,
-                               qint64 &got) const
+void TableReader::Impl::readAt(
+    QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const
 {
     if (!from.seek(offset))
         throw Error(QStringLiteral("cannot read '%1' at offset %2: %3")
@@ -107,9 +107,8 @@ void TableReader::Impl::loadBlock(int number)
     qint64 got = 0;
     readAt(file, start, block.data(), header.blockSize, got);
     if (got < BlockHeaderSize)
-        throw formatError(QStringLiteral("block %1 at offset %2 ends early")
-                              .arg(number)
-                              .arg(hexOffset(start)));
+        throw formatError(
+            QStringLiteral("block %1 at offset %2 ends early").arg(number).arg(hexOffset(start)));
 
     const auto *bytes = reinterpret_cast<const uchar *>(block.constData());
     nextBlock = qFromLittleEndian<quint16>(bytes);
@@ -156,8 +155,8 @@ void TableReader::Impl::openBlobFile()
         return;
     blobFileLooked = true;
     const QFileInfo info(path);
-    const QString mbPath = findFile(info.absolutePath(), info.completeBaseName()
-                                                             + QStringLiteral(".MB"));
+    const QString mbPath
+        = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".MB"));
     if (mbPath.isEmpty())
         return;
     blobFile.setFileName(mbPath);
@@ -207,8 +206,8 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         throw mbError(QStringLiteral("block at offset %1 is beyond the end of the file at %2")
                           .arg(hexOffset(blockStart), hexOffset(blobFileSize)));
     const int type = head[0];
-    const qint64 blockEnd = qMin(blobFileSize,
-                                 blockStart + qFromLittleEndian<quint16>(head + 1) * MbBlockUnit);
+    const qint64 blockEnd
+        = qMin(blobFileSize, blockStart + qFromLittleEndian<quint16>(head + 1) * MbBlockUnit);
 
     qint64 dataStart = 0;
     if (index == 0xFF) {
@@ -423,7 +422,8 @@ QVariant TableReader::value(int field) const
             return d->blobValue(desc, bytes);
         return decodeField(desc, bytes, *d->codec, d->options);
     } catch (const FormatError &error) {
-        throw d->formatError(QStringLiteral("record %1: %2").arg(d->delivered).arg(error.message()));
+        throw d->formatError(
+            QStringLiteral("record %1: %2").arg(d->delivered).arg(error.message()));
     } catch (const Error &error) {
         throw Error(QStringLiteral("%1: record %2: %3")
                         .arg(d->fileName)

@@ -33,10 +33,10 @@ QString fixture(const QString &relative)
     return fixtures() + QLatin1Char('/') + relative;
 }
 
-#define REQUIRE_FIXTURES()                                                                        \
-    do {                                                                                          \
-        if (!QFileInfo::exists(fixture(QStringLiteral("paradox-real"))))                          \
-            QSKIP("the shared fixtures (ZE_SHARED_FIXTURES) are not on this machine");            \
+#define REQUIRE_FIXTURES()                                                                         \
+    do {                                                                                           \
+        if (!QFileInfo::exists(fixture(QStringLiteral("paradox-real"))))                           \
+            QSKIP("the shared fixtures (ZE_SHARED_FIXTURES) are not on this machine");             \
     } while (false)
 
 QByteArray readAll(const QString &path)
@@ -133,8 +133,8 @@ QString pxlibBcdDigits(const char *text)
 // A level 7 unkeyed table laid out as FORMAT.md 3 and 6 describe, records encoded with
 // encodeField; for cases no real table holds (a row of zeros beside a row of NULLs for every
 // fixed-size type).
-QByteArray buildTable(const QList<FieldDesc> &fields, const QList<QVariantList> &rows,
-                      int codePage = 1252)
+QByteArray buildTable(
+    const QList<FieldDesc> &fields, const QList<QVariantList> &rows, int codePage = 1252)
 {
     const int headerSize = 2048;
     const int blockSize = 1024;
@@ -201,7 +201,7 @@ QByteArray buildTable(const QList<FieldDesc> &fields, const QList<QVariantList> 
 
 FieldDesc field(const char *name, FieldType type, int size)
 {
-    return FieldDesc{QString::fromLatin1(name), type, size};
+    return FieldDesc { QString::fromLatin1(name), type, size };
 }
 
 } // namespace
@@ -248,8 +248,8 @@ void TestParadoxRead::readsAsPxlibReads_data()
     QTest::addColumn<QString>("path");
     if (!QFileInfo::exists(fixture(QStringLiteral("paradox-real"))))
         return;
-    QStringList folders{fixture(QStringLiteral("paradox-real")),
-                        fixture(QStringLiteral("paradox-pxlib/stock-2000-seed1"))};
+    QStringList folders { fixture(QStringLiteral("paradox-real")),
+        fixture(QStringLiteral("paradox-pxlib/stock-2000-seed1")) };
     for (const QString &folder : folders) {
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         QStringList tables;
@@ -303,7 +303,7 @@ void TestParadoxRead::readsAsPxlibReads()
     int record = 0;
     while (reader.next()) {
         QVERIFY2(PX_get_record(px.doc, record, pxRecord.data()) != nullptr,
-                 qPrintable(QStringLiteral("pxlib has no record %1").arg(record)));
+            qPrintable(QStringLiteral("pxlib has no record %1").arg(record)));
         QCOMPARE(reader.rawRecord(), pxRecord);
         int offset = 0;
         for (int i = 0; i < header.fields.size(); ++i) {
@@ -311,10 +311,8 @@ void TestParadoxRead::readsAsPxlibReads()
             char *bytes = pxRecord.data() + offset;
             offset += storedSize(desc);
             const QVariant value = reader.value(i);
-            const QByteArray where = QStringLiteral("record %1 field '%2'")
-                                         .arg(record)
-                                         .arg(desc.name)
-                                         .toUtf8();
+            const QByteArray where
+                = QStringLiteral("record %1 field '%2'").arg(record).arg(desc.name).toUtf8();
             switch (desc.type) {
             case FieldType::Alpha: {
                 char *text = nullptr;
@@ -383,8 +381,8 @@ void TestParadoxRead::readsAsPxlibReads()
             }
             case FieldType::BCD: {
                 char *text = nullptr;
-                const int found = PX_get_data_bcd(px.doc, reinterpret_cast<uchar *>(bytes),
-                                                  desc.size, &text);
+                const int found
+                    = PX_get_data_bcd(px.doc, reinterpret_cast<uchar *>(bytes), desc.size, &text);
                 const bool nullBytes = (uchar(bytes[0]) & 0xC0) == 0;
                 QCOMPARE(!value.isValid(), nullBytes);
                 if (found > 0 && !nullBytes) {
@@ -424,57 +422,54 @@ void TestParadoxRead::readsFirstRowsOfManifest_data()
     };
     QTest::newRow("stock movement with a lot")
         << QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB") << 0
-        << QVariantList{QStringLiteral("VES-00031"), 50.75, QStringLiteral("TRANSF"),
-                        QStringLiteral("66141"), stamp(2024, 7, 23, 0, 37, 57),
-                        QStringLiteral("L00031-01"), 12.0, QStringLiteral("F")};
+        << QVariantList { QStringLiteral("VES-00031"), 50.75, QStringLiteral("TRANSF"),
+               QStringLiteral("66141"), stamp(2024, 7, 23, 0, 37, 57), QStringLiteral("L00031-01"),
+               12.0, QStringLiteral("F") };
     QTest::newRow("stock movement with NULL Cancelado")
         << QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB") << 1
-        << QVariantList{QStringLiteral("VES-00038"), 123.0, QStringLiteral("DEVOLUCAO"),
-                        QStringLiteral("45324"), stamp(2026, 7, 27, 16, 51, 31),
-                        QStringLiteral("L00038-02"), 13.0, QVariant()};
+        << QVariantList { QStringLiteral("VES-00038"), 123.0, QStringLiteral("DEVOLUCAO"),
+               QStringLiteral("45324"), stamp(2026, 7, 27, 16, 51, 31), QStringLiteral("L00038-02"),
+               13.0, QVariant() };
     QTest::newRow("stock movement at midnight, NULL lot")
         << QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB") << 2
-        << QVariantList{QStringLiteral("BLU-00030"), -197.0, QStringLiteral("AJUSTE"),
-                        QStringLiteral("18065"), stamp(2025, 7, 12, 0, 0, 0), QVariant(), -4.0,
-                        QStringLiteral("T")};
+        << QVariantList { QStringLiteral("BLU-00030"), -197.0, QStringLiteral("AJUSTE"),
+               QStringLiteral("18065"), stamp(2025, 7, 12, 0, 0, 0), QVariant(), -4.0,
+               QStringLiteral("T") };
     QTest::newRow("supergroup with accents in 1252")
         << QStringLiteral("paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB") << 7
-        << QVariantList{QStringLiteral("08"), QStringLiteral("Confecção Infantil")};
+        << QVariantList { QStringLiteral("08"), QStringLiteral("Confecção Infantil") };
     QTest::newRow("supergroup without description")
         << QStringLiteral("paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB") << 10
-        << QVariantList{QStringLiteral("11"), QVariant()};
+        << QVariantList { QStringLiteral("11"), QVariant() };
     QTest::newRow("Time NULL between values")
-        << QStringLiteral("paradox-real/leonhad-fields/time.db") << 1 << QVariantList{QVariant()};
-    QTest::newRow("Time value")
-        << QStringLiteral("paradox-real/leonhad-fields/time.db") << 2
-        << QVariantList{QTime(3, 0, 3)};
-    QTest::newRow("Timestamp NULL")
-        << QStringLiteral("paradox-real/leonhad-fields/timestamp.db") << 0
-        << QVariantList{QVariant()};
-    QTest::newRow("Timestamp value")
-        << QStringLiteral("paradox-real/leonhad-fields/timestamp.db") << 1
-        << QVariantList{stamp(2020, 2, 1, 1, 0, 1)};
+        << QStringLiteral("paradox-real/leonhad-fields/time.db") << 1
+        << QVariantList { QVariant() };
+    QTest::newRow("Time value") << QStringLiteral("paradox-real/leonhad-fields/time.db") << 2
+                                << QVariantList { QTime(3, 0, 3) };
+    QTest::newRow("Timestamp NULL") << QStringLiteral("paradox-real/leonhad-fields/timestamp.db")
+                                    << 0 << QVariantList { QVariant() };
+    QTest::newRow("Timestamp value") << QStringLiteral("paradox-real/leonhad-fields/timestamp.db")
+                                     << 1 << QVariantList { stamp(2020, 2, 1, 1, 0, 1) };
     QTest::newRow("Long NULL beside Autoinc")
         << QStringLiteral("paradox-real/leonhad-fields/long.db") << 2
-        << QVariantList{qint64(3), QVariant()};
+        << QVariantList { qint64(3), QVariant() };
     QTest::newRow("row the engine appended with a NULL Date")
         << QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db") << 3
-        << QVariantList{QVariant(), QVariant(QTime(10, 0))};
+        << QVariantList { QVariant(), QVariant(QTime(10, 0)) };
     QTest::newRow("row the engine appended with a NULL Time")
         << QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db") << 4
-        << QVariantList{QVariant(QDate(2018, 1, 1)), QVariant()};
+        << QVariantList { QVariant(QDate(2018, 1, 1)), QVariant() };
     QTest::newRow("level 3.0 table, no code page")
         << QStringLiteral("paradox-real/pcl-v3/SYMBOLS.DB") << 1
-        << QVariantList{QStringLiteral("HP German (obsolete)*"), QStringLiteral("0G")};
+        << QVariantList { QStringLiteral("HP German (obsolete)*"), QStringLiteral("0G") };
     QTest::newRow("Number with negatives")
-        << QStringLiteral("paradox-real/leonhad-fields/DECIMAL.DB") << 0 << QVariantList{-200.0};
+        << QStringLiteral("paradox-real/leonhad-fields/DECIMAL.DB") << 0 << QVariantList { -200.0 };
     QTest::newRow("16 KiB blocks, text with a comma")
         << QStringLiteral("paradox-real/leonhad-fields/AREACODES.DB") << 0
-        << QVariantList{QStringLiteral("201"), QStringLiteral("NJ"),
-                        QStringLiteral("Hackensack, Jersey City (201/551 overlay)")};
-    QTest::newRow("Date level 4")
-        << QStringLiteral("paradox-real/leonhad-fields/date4.db") << 1
-        << QVariantList{QDate(2018, 2, 1)};
+        << QVariantList { QStringLiteral("201"), QStringLiteral("NJ"),
+               QStringLiteral("Hackensack, Jersey City (201/551 overlay)") };
+    QTest::newRow("Date level 4") << QStringLiteral("paradox-real/leonhad-fields/date4.db") << 1
+                                  << QVariantList { QDate(2018, 2, 1) };
 }
 
 // The first rows as the MANIFEST.md files list them; these include the NULLs that pxlib
@@ -504,21 +499,18 @@ void TestParadoxRead::readsBlobValues_data()
         << QByteArray("Also known as the big spotted triggerfish.");
     QTest::newRow("second memo of the same block")
         << QStringLiteral("paradox-real/dbdemos/biolife.db") << 1 << 6 << 334 << QByteArray();
-    QTest::newRow("graphic in its own block")
-        << QStringLiteral("paradox-real/dbdemos/biolife.db") << 0 << 7 << 38886
-        << hex("01000001de970000424d");
+    QTest::newRow("graphic in its own block") << QStringLiteral("paradox-real/dbdemos/biolife.db")
+                                              << 0 << 7 << 38886 << hex("01000001de970000424d");
     QTest::newRow("memo of 555 bytes in the .MB")
         << QStringLiteral("paradox-real/leonhad-fields/memo.db") << 0 << 1 << 555
         << QByteArray("012345678900123456789001234567890");
     QTest::newRow("memo held in the leader")
         << QStringLiteral("paradox-real/leonhad-fields/memo.db") << 1 << 1 << 12
         << QByteArray("01234567890\n");
-    QTest::newRow("formatted memo")
-        << QStringLiteral("paradox-real/leonhad-fields/fmemo.db") << 0 << 1 << 169
-        << hex("0700000004000000");
-    QTest::newRow("longer formatted memo")
-        << QStringLiteral("paradox-real/leonhad-fields/fmemo.db") << 1 << 1 << 726
-        << hex("0700000031020000");
+    QTest::newRow("formatted memo") << QStringLiteral("paradox-real/leonhad-fields/fmemo.db") << 0
+                                    << 1 << 169 << hex("0700000004000000");
+    QTest::newRow("longer formatted memo") << QStringLiteral("paradox-real/leonhad-fields/fmemo.db")
+                                           << 1 << 1 << 726 << hex("0700000031020000");
 }
 
 // Lengths from the MANIFEST.md listings (pxlib could only say "<in .MB: len=N>"); the first
@@ -555,48 +547,45 @@ void TestParadoxRead::deliversBcdAsDecimal()
     OpenOptions options;
     options.bcdAsDecimal = true;
     const auto decimal = [](const char *text) {
-        return QVariant::fromValue(engine::Decimal{QString::fromLatin1(text)});
+        return QVariant::fromValue(engine::Decimal { QString::fromLatin1(text) });
     };
     // Field C has 32 decimals written from a double: its digits stop at the first nibble
     // above 9 (FORMAT.md 5.6).
-    const QList<QVariantList> expected{
-        {decimal("1.23"), decimal("1"), decimal("0.1229999999999999980")},
-        {decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980")},
-        {decimal("0.00"), QVariant(), decimal("0.9999000000000000118")},
+    const QList<QVariantList> expected {
+        { decimal("1.23"), decimal("1"), decimal("0.1229999999999999980") },
+        { decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980") },
+        { decimal("0.00"), QVariant(), decimal("0.9999000000000000118") },
     };
     const QString path = fixture(QStringLiteral("paradox-real/leonhad-fields/bcd.db"));
     QCOMPARE(readRows(path, options), expected);
-    QCOMPARE(readRows(path).at(0), (QVariantList{1.23, 1.0, 0.123}));
+    QCOMPARE(readRows(path).at(0), (QVariantList { 1.23, 1.0, 0.123 }));
 }
 
 // No real table holds a zero beside a NULL for every type, so this one is built here.
 void TestParadoxRead::distinguishesNullFromZero()
 {
-    const QList<FieldDesc> fields{
-        field("A", FieldType::Alpha, 5),     field("D", FieldType::Date, 4),
-        field("S", FieldType::Short, 2),     field("I", FieldType::Long, 4),
-        field("C", FieldType::Currency, 8),  field("N", FieldType::Number, 8),
-        field("L", FieldType::Logical, 1),   field("T", FieldType::Time, 4),
-        field("@", FieldType::Timestamp, 8), field("+", FieldType::AutoInc, 4),
-        field("#", FieldType::BCD, 2),       field("Y", FieldType::Bytes, 3),
+    const QList<FieldDesc> fields {
+        field("A", FieldType::Alpha, 5),
+        field("D", FieldType::Date, 4),
+        field("S", FieldType::Short, 2),
+        field("I", FieldType::Long, 4),
+        field("C", FieldType::Currency, 8),
+        field("N", FieldType::Number, 8),
+        field("L", FieldType::Logical, 1),
+        field("T", FieldType::Time, 4),
+        field("@", FieldType::Timestamp, 8),
+        field("+", FieldType::AutoInc, 4),
+        field("#", FieldType::BCD, 2),
+        field("Y", FieldType::Bytes, 3),
     };
-    const QVariantList zeros{QStringLiteral("0"),
-                             QDate(1, 1, 1),
-                             qint64(0),
-                             qint64(0),
-                             0.0,
-                             -0.0,
-                             false,
-                             QTime(0, 0),
-                             QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
-                             qint64(0),
-                             0.0,
-                             QByteArray("\0\0\1", 3)};
+    const QVariantList zeros { QStringLiteral("0"), QDate(1, 1, 1), qint64(0), qint64(0), 0.0, -0.0,
+        false, QTime(0, 0), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), qint64(0), 0.0,
+        QByteArray("\0\0\1", 3) };
     const QVariantList nulls(fields.size());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("zeros.db"));
-    writeAll(path, buildTable(fields, {zeros, nulls}));
+    writeAll(path, buildTable(fields, { zeros, nulls }));
 
     const QList<QVariantList> rows = readRows(path);
     QCOMPARE(rows.size(), 2);
@@ -672,10 +661,10 @@ void TestParadoxRead::encodesFormatExamples_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QByteArray>("bytes");
 
-    auto row = [](const char *name, FieldType type, int size, const QVariant &value,
-                  const char *bytes) {
-        QTest::newRow(name) << int(type) << size << value << hex(bytes);
-    };
+    auto row
+        = [](const char *name, FieldType type, int size, const QVariant &value, const char *bytes) {
+              QTest::newRow(name) << int(type) << size << value << hex(bytes);
+          };
     // FORMAT.md 5.1 to 5.6.
     row("Short 1", FieldType::Short, 2, qint64(1), "8001");
     row("Short 256", FieldType::Short, 2, qint64(256), "8100");
@@ -693,12 +682,13 @@ void TestParadoxRead::encodesFormatExamples_data()
         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), "c194997000000000");
     row("Logical true", FieldType::Logical, 1, true, "81");
     row("Logical false", FieldType::Logical, 1, false, "80");
-    row("BCD 1.23", FieldType::BCD, 2, QVariant::fromValue(engine::Decimal{QStringLiteral("1.23")}),
+    row("BCD 1.23", FieldType::BCD, 2,
+        QVariant::fromValue(engine::Decimal { QStringLiteral("1.23") }),
         "c200000000000000000000000000000123");
     row("BCD -1.23", FieldType::BCD, 2,
-        QVariant::fromValue(engine::Decimal{QStringLiteral("-1.23")}),
+        QVariant::fromValue(engine::Decimal { QStringLiteral("-1.23") }),
         "42fffffffffffffffffffffffffffffedc");
-    row("BCD 0", FieldType::BCD, 2, QVariant::fromValue(engine::Decimal{QStringLiteral("0.00")}),
+    row("BCD 0", FieldType::BCD, 2, QVariant::fromValue(engine::Decimal { QStringLiteral("0.00") }),
         "c200000000000000000000000000000000");
     row("Alpha pads with NUL", FieldType::Alpha, 4, QStringLiteral("Ab"), "41620000");
     row("Alpha in 1252", FieldType::Alpha, 3, QStringLiteral("ção"), "e7e36f");
@@ -712,7 +702,7 @@ void TestParadoxRead::encodesFormatExamples()
     QFETCH(QVariant, value);
     QFETCH(QByteArray, bytes);
 
-    const FieldDesc desc{QStringLiteral("F"), FieldType(type), size};
+    const FieldDesc desc { QStringLiteral("F"), FieldType(type), size };
     const TextCodec codec(1252);
     QByteArray out(storedSize(desc), '\x55');
     encodeField(desc, value, out.data(), codec);
@@ -747,15 +737,14 @@ void TestParadoxRead::refusesValuesThatDoNotFit_data()
     QTest::newRow("Short too large")
         << int(FieldType::Short) << 2 << QVariant(40000.0)
         << QStringLiteral("Field 'F': 40000 is out of range for a Short field");
-    QTest::newRow("Long with a fraction")
-        << int(FieldType::Long) << 4 << QVariant(2.5)
-        << QStringLiteral("Field 'F': 2.5 is not a whole number");
+    QTest::newRow("Long with a fraction") << int(FieldType::Long) << 4 << QVariant(2.5)
+                                          << QStringLiteral("Field 'F': 2.5 is not a whole number");
     QTest::newRow("number from text that is not one")
         << int(FieldType::Number) << 8 << QVariant(QStringLiteral("12,5"))
         << QStringLiteral("Field 'F': '12,5' is not a number");
     QTest::newRow("BCD with more decimals than the field")
         << int(FieldType::BCD) << 2
-        << QVariant::fromValue(engine::Decimal{QStringLiteral("1.234")})
+        << QVariant::fromValue(engine::Decimal { QStringLiteral("1.234") })
         << QStringLiteral("Field 'F': '1.234' has more than the field's 2 decimals");
     QTest::newRow("date for a Logical")
         << int(FieldType::Logical) << 1 << QVariant(QDate(2000, 3, 22))
@@ -773,7 +762,7 @@ void TestParadoxRead::refusesValuesThatDoNotFit()
     QFETCH(QVariant, value);
     QFETCH(QString, message);
 
-    const FieldDesc desc{QStringLiteral("F"), FieldType(type), size};
+    const FieldDesc desc { QStringLiteral("F"), FieldType(type), size };
     const TextCodec codec(1252);
     QByteArray out(storedSize(desc), '\x55');
     try {
@@ -814,7 +803,8 @@ void TestParadoxRead::rejectsEveryTruncation()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QFileInfo(source).fileName());
     const QFileInfo info(source);
-    const QString blobs = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mb"));
+    const QString blobs
+        = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mb"));
     if (!blobs.isEmpty())
         QVERIFY(QFile::copy(blobs, dir.filePath(QFileInfo(blobs).fileName())));
     for (int length = 0; length < whole.size(); ++length) {
@@ -822,12 +812,14 @@ void TestParadoxRead::rejectsEveryTruncation()
         try {
             const QList<QVariantList> rows = readRows(path);
             QVERIFY2(length >= shortestReadable,
-                     qPrintable(QStringLiteral("a prefix of %1 bytes read").arg(length)));
+                qPrintable(QStringLiteral("a prefix of %1 bytes read").arg(length)));
             QCOMPARE(rows, expected);
         } catch (const engine::FormatError &error) {
             QVERIFY2(length < shortestReadable,
-                     qPrintable(QStringLiteral("prefix of %1 bytes: %2").arg(length).arg(error.message())));
-            QVERIFY(error.message().startsWith(QFileInfo(source).fileName() + QStringLiteral(": ")));
+                qPrintable(
+                    QStringLiteral("prefix of %1 bytes: %2").arg(length).arg(error.message())));
+            QVERIFY(
+                error.message().startsWith(QFileInfo(source).fileName() + QStringLiteral(": ")));
         }
     }
 }
@@ -836,8 +828,10 @@ void TestParadoxRead::rejectsEveryTruncation()
 void TestParadoxRead::rejectsTruncatedBlobFile()
 {
     REQUIRE_FIXTURES();
-    const QByteArray table = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.db")));
-    const QByteArray blobs = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.mb")));
+    const QByteArray table
+        = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.db")));
+    const QByteArray blobs
+        = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.mb")));
     const QList<QVariantList> expected
         = readRows(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.db")));
     QTemporaryDir dir;
@@ -851,8 +845,9 @@ void TestParadoxRead::rejectsTruncatedBlobFile()
         try {
             QCOMPARE(reader.value(1), expected[0][1]);
         } catch (const engine::FormatError &error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("memo.db: record 1: Field 'MEMO': ")),
-                     qPrintable(error.message()));
+            QVERIFY2(
+                error.message().startsWith(QStringLiteral("memo.db: record 1: Field 'MEMO': ")),
+                qPrintable(error.message()));
             ++failures;
         }
         QVERIFY(reader.next());
@@ -974,8 +969,9 @@ void TestParadoxRead::refusesEncryptedTable()
         QFAIL("an encrypted table is refused, not reported as malformed");
     } catch (const engine::Error &error) {
         QCOMPARE(error.message(),
-                 name + QStringLiteral(": the table is encrypted, which this program does not "
-                                       "read"));
+            name
+                + QStringLiteral(": the table is encrypted, which this program does not "
+                                 "read"));
     }
 }
 
@@ -1003,8 +999,8 @@ void TestParadoxRead::refusesUnmappableByte()
         QFAIL("the unmappable byte was decoded");
     } catch (const engine::Error &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("Cad_SuperGruposProdutos.DB: record 1: Field 'Descricao': Code "
-                                "page 1252 has no character for byte 0x81 at offset 2"));
+            QStringLiteral("Cad_SuperGruposProdutos.DB: record 1: Field 'Descricao': Code "
+                           "page 1252 has no character for byte 0x81 at offset 2"));
     }
 }
 
@@ -1039,13 +1035,14 @@ void TestParadoxRead::codecRefusesWhatTheCodePageCannotHold()
         QFAIL("a lead byte without its trail was decoded");
     } catch (const engine::Error &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("Code page 936 text ends inside a character at offset 1"));
+            QStringLiteral("Code page 936 text ends inside a character at offset 1"));
     }
     try {
         TextCodec unknown(99999);
         QFAIL("code page 99999 was accepted");
     } catch (const engine::Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("Code page 99999 is not supported by this system"));
+        QCOMPARE(
+            error.message(), QStringLiteral("Code page 99999 is not supported by this system"));
     }
 }
 
@@ -1055,12 +1052,16 @@ void TestParadoxRead::findsFilesWithoutRegardToCase()
     QVERIFY(dir.isValid());
     writeAll(dir.filePath(QStringLiteral("Estoque.DB")), "x");
     writeAll(dir.filePath(QStringLiteral("estoque.mb")), "x");
-    QCOMPARE(findFile(dir.path(), QStringLiteral("ESTOQUE.db")), dir.filePath(QStringLiteral("Estoque.DB")));
-    QCOMPARE(findFile(dir.path(), QStringLiteral("Estoque.MB")), dir.filePath(QStringLiteral("estoque.mb")));
-    QCOMPARE(findFile(dir.path(), QStringLiteral("Estoque.DB")), dir.filePath(QStringLiteral("Estoque.DB")));
+    QCOMPARE(findFile(dir.path(), QStringLiteral("ESTOQUE.db")),
+        dir.filePath(QStringLiteral("Estoque.DB")));
+    QCOMPARE(findFile(dir.path(), QStringLiteral("Estoque.MB")),
+        dir.filePath(QStringLiteral("estoque.mb")));
+    QCOMPARE(findFile(dir.path(), QStringLiteral("Estoque.DB")),
+        dir.filePath(QStringLiteral("Estoque.DB")));
     QCOMPARE(findFile(dir.path(), QStringLiteral("Estoque.PX")), QString());
     // Only names inside the folder: a path never matches.
-    QCOMPARE(findFile(dir.path() + QStringLiteral("/sub"), QStringLiteral("../Estoque.DB")), QString());
+    QCOMPARE(
+        findFile(dir.path() + QStringLiteral("/sub"), QStringLiteral("../Estoque.DB")), QString());
     QCOMPARE(findFile(dir.path(), QStringLiteral("./Estoque.DB")), QString());
 }
 
@@ -1076,7 +1077,7 @@ void TestParadoxRead::reportsMissingFile()
         QFAIL("a missing file is not a format error");
     } catch (const engine::Error &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("cannot open '%1': No such file or directory").arg(path));
+            QStringLiteral("cannot open '%1': No such file or directory").arg(path));
     }
 }
 

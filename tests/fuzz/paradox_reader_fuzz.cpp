@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
             }
         }
-    } catch (const engine::Error &) {
-    }
+    } catch (const engine::Error &) { }
     return 0;
 }

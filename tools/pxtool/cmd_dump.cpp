@@ -9,16 +9,16 @@ int runDump(const QStringList &arguments)
 {
     const Command &self = command("dump");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral(
-                                 "Writes the records as CSV (RFC 4180, UTF-8, CRLF line ends): a "
-                                 "header row of field names,\nthen one line per record in the "
-                                 "table's own order. Numbers in the shortest form that\nreads "
-                                 "back to the same value, dates YYYY-MM-DD, times HH:MM:SS.mmm, "
-                                 "timestamps\nYYYY-MM-DD HH:MM:SS.mmm, logicals T/F, memos as "
-                                 "text, other blobs and bytes as lowercase\nhex; an empty "
-                                 "unquoted field is NULL.\n\n"
-                                 "  --codepage N  read the text in code page N instead of the "
-                                 "header's\n"))
+        writeOut(usage(self,
+            QStringLiteral("Writes the records as CSV (RFC 4180, UTF-8, CRLF line ends): a "
+                           "header row of field names,\nthen one line per record in the "
+                           "table's own order. Numbers in the shortest form that\nreads "
+                           "back to the same value, dates YYYY-MM-DD, times HH:MM:SS.mmm, "
+                           "timestamps\nYYYY-MM-DD HH:MM:SS.mmm, logicals T/F, memos as "
+                           "text, other blobs and bytes as lowercase\nhex; an empty "
+                           "unquoted field is NULL.\n\n"
+                           "  --codepage N  read the text in code page N instead of the "
+                           "header's\n"))
                      .toUtf8());
         return 0;
     }
@@ -42,7 +42,8 @@ int runDump(const QStringList &arguments)
         bool ok = false;
         options.codePageOverride = codePage.toInt(&ok);
         if (!ok || options.codePageOverride <= 0)
-            throw UsageError(QStringLiteral("code page '%1' is not a positive number").arg(codePage));
+            throw UsageError(
+                QStringLiteral("code page '%1' is not a positive number").arg(codePage));
     }
     if (files.size() != 1)
         throw UsageError(QStringLiteral("expects one FILE"));

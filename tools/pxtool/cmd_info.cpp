@@ -14,10 +14,11 @@ int runInfo(const QStringList &arguments)
 {
     const Command &self = command("info");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral("Prints the table's level, code page, record count, "
-                                            "block size, whether it is keyed, and each field\n"
-                                            "with its name, type letter and size (decimals for "
-                                            "#).\n"))
+        writeOut(usage(self,
+            QStringLiteral("Prints the table's level, code page, record count, "
+                           "block size, whether it is keyed, and each field\n"
+                           "with its name, type letter and size (decimals for "
+                           "#).\n"))
                      .toUtf8());
         return 0;
     }
@@ -33,7 +34,8 @@ int runInfo(const QStringList &arguments)
     if (!file.open(QIODevice::ReadOnly))
         throw engine::Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
     QByteArray bytes = file.read(4);
-    const int headerSize = bytes.size() == 4 ? qFromLittleEndian<quint16>(bytes.constData() + 2) : 0;
+    const int headerSize
+        = bytes.size() == 4 ? qFromLittleEndian<quint16>(bytes.constData() + 2) : 0;
     file.seek(0);
     bytes = file.read(qMax(headerSize, 0x78));
     const engine::paradox::TableHeader header
@@ -54,8 +56,8 @@ int runInfo(const QStringList &arguments)
                 .arg(header.lastBlock);
     text += QStringLiteral("Keyed: %1\n")
                 .arg(header.primaryKeyFields > 0
-                         ? QStringLiteral("yes (%1 key fields)").arg(header.primaryKeyFields)
-                         : QStringLiteral("no"));
+                        ? QStringLiteral("yes (%1 key fields)").arg(header.primaryKeyFields)
+                        : QStringLiteral("no"));
     if (header.encrypted)
         text += QStringLiteral("Encrypted: yes\n");
     if (!header.sortOrderName.isEmpty())

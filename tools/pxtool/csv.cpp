@@ -14,7 +14,8 @@ namespace pxtool::csv {
 QByteArray quote(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') || bytes.contains('\n')) {
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r')
+        || bytes.contains('\n')) {
         bytes.replace("\"", "\"\"");
         bytes.prepend('"');
         bytes.append('"');
@@ -27,18 +28,25 @@ QByteArray formatValue(const QVariant &value)
     if (!value.isValid())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QString: return quote(value.toString());
+    case QMetaType::QString:
+        return quote(value.toString());
     case QMetaType::Double:
         return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::LongLong:
-    case QMetaType::Int: return QByteArray::number(value.toLongLong());
-    case QMetaType::Bool: return value.toBool() ? "T" : "F";
-    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::Int:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::Bool:
+        return value.toBool() ? "T" : "F";
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QByteArray: return value.toByteArray().toHex();
-    default: break;
+    case QMetaType::QByteArray:
+        return value.toByteArray().toHex();
+    default:
+        break;
     }
     if (value.metaType() == QMetaType::fromType<engine::Decimal>())
         return value.value<engine::Decimal>().text.toLatin1();
@@ -57,7 +65,8 @@ QByteArray formatLine(const QList<QByteArray> &fields)
     return line;
 }
 
-Reader::Reader(QIODevice *device) : m_device(device) { }
+Reader::Reader(QIODevice *device) : m_device(device)
+{ }
 
 bool Reader::next(QList<Field> &fields)
 {
@@ -130,9 +139,8 @@ bool Reader::next(QList<Field> &fields)
         Field field;
         field.text = decoder(texts.at(i));
         if (decoder.hasError())
-            throw engine::Error(QStringLiteral("line %1: field %2 is not UTF-8 text")
-                                    .arg(m_recordLine)
-                                    .arg(i + 1));
+            throw engine::Error(
+                QStringLiteral("line %1: field %2 is not UTF-8 text").arg(m_recordLine).arg(i + 1));
         field.quoted = quoted.at(i);
         fields.append(field);
     }
@@ -174,7 +182,7 @@ QVariant parseValue(const Field &field, engine::ColumnKind kind)
         text.toDouble(&ok);
         if (!ok)
             throw bad("a decimal number");
-        return QVariant::fromValue(engine::Decimal{text});
+        return QVariant::fromValue(engine::Decimal { text });
     }
     case ColumnKind::Boolean:
         if (text == QLatin1String("T"))
@@ -212,8 +220,8 @@ QVariant parseValue(const Field &field, engine::ColumnKind kind)
             throw bad("hexadecimal bytes");
         for (QChar c : text) {
             if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                  || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                  || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+                    || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                    || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
                 throw bad("hexadecimal bytes");
         }
         return QByteArray::fromHex(text.toLatin1());

@@ -15,12 +15,23 @@ struct Letter
 };
 
 constexpr Letter Letters[] = {
-    {FieldType::Alpha, 'A'},   {FieldType::Date, 'D'},      {FieldType::Short, 'S'},
-    {FieldType::Long, 'I'},    {FieldType::Currency, '$'},  {FieldType::Number, 'N'},
-    {FieldType::Logical, 'L'}, {FieldType::Memo, 'M'},      {FieldType::Blob, 'B'},
-    {FieldType::FmtMemo, 'F'}, {FieldType::Ole, 'O'},       {FieldType::Graphic, 'G'},
-    {FieldType::Time, 'T'},    {FieldType::Timestamp, '@'}, {FieldType::AutoInc, '+'},
-    {FieldType::BCD, '#'},     {FieldType::Bytes, 'Y'},
+    { FieldType::Alpha, 'A' },
+    { FieldType::Date, 'D' },
+    { FieldType::Short, 'S' },
+    { FieldType::Long, 'I' },
+    { FieldType::Currency, '$' },
+    { FieldType::Number, 'N' },
+    { FieldType::Logical, 'L' },
+    { FieldType::Memo, 'M' },
+    { FieldType::Blob, 'B' },
+    { FieldType::FmtMemo, 'F' },
+    { FieldType::Ole, 'O' },
+    { FieldType::Graphic, 'G' },
+    { FieldType::Time, 'T' },
+    { FieldType::Timestamp, '@' },
+    { FieldType::AutoInc, '+' },
+    { FieldType::BCD, '#' },
+    { FieldType::Bytes, 'Y' },
 };
 
 } // namespace

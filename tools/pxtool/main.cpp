@@ -13,7 +13,7 @@ QString usage(const Command &command, const QString &details)
 {
     QString text = QStringLiteral("usage: pxtool %1 %2\n%3.\n")
                        .arg(QLatin1String(command.name), QLatin1String(command.synopsis),
-                            QLatin1String(command.summary));
+                           QLatin1String(command.summary));
     if (!details.isEmpty())
         text += QLatin1Char('\n') + details;
     return text;
@@ -53,7 +53,7 @@ QString overview()
     for (const pxtool::Command &command : pxtool::Commands)
         text += QStringLiteral("  %1 %2\n      %3\n")
                     .arg(QLatin1String(command.name), QLatin1String(command.synopsis),
-                         QLatin1String(command.summary));
+                        QLatin1String(command.summary));
     text += QStringLiteral("\n'pxtool COMMAND --help' describes one command.\n");
     return text;
 }
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
             return status;
         } catch (const pxtool::UsageError &error) {
             std::fprintf(stderr, "pxtool %s: %s (see 'pxtool %s --help')\n", command.name,
-                         error.what(), command.name);
+                error.what(), command.name);
             return 2;
         } catch (const std::exception &error) {
             std::fprintf(stderr, "pxtool %s: %s\n", command.name, error.what());
@@ -92,6 +92,6 @@ int main(int argc, char *argv[])
         }
     }
     std::fprintf(stderr, "pxtool: '%s' is not a command (see 'pxtool --help')\n",
-                 name.toLocal8Bit().constData());
+        name.toLocal8Bit().constData());
     return 2;
 }
