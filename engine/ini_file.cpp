@@ -108,19 +108,21 @@ QList<QByteArray> IniFile::sections() const
 
 QString findConfigFile(const QString &fileName)
 {
-    // Relative entries are invalid by the XDG base directory rules and are skipped: they would
-    // resolve against the working directory, which is the installation's data folder.
+    // Relative values are invalid by the XDG base directory rules and are ignored, as if not
+    // set: they would resolve against the working directory, which is the installation's data
+    // folder, not a place for the machine's configuration.
+    const auto absolute = [](const QString &directory) {
+        return !directory.isEmpty() && QDir::isAbsolutePath(directory);
+    };
     QStringList directories;
     const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    directories.append(home.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : home);
-    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    directories.append(dirs.isEmpty() ? QStringList { QStringLiteral("/etc/xdg") }
-                                      : dirs.split(u':', Qt::SkipEmptyParts));
+    directories.append(absolute(home) ? home : QDir::homePath() + QStringLiteral("/.config"));
+    QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':');
+    dirs.removeIf([&](const QString &directory) { return !absolute(directory); });
+    directories.append(dirs.isEmpty() ? QStringList { QStringLiteral("/etc/xdg") } : dirs);
 
     const QString relative = QStringLiteral("zerar-estoque/") + fileName;
     for (const QString &directory : std::as_const(directories)) {
-        if (QDir::isRelativePath(directory))
-            continue;
         const QString path = QDir(directory).filePath(relative);
         if (QFileInfo(path).isFile())
             return path;

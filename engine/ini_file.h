@@ -47,7 +47,7 @@ private:
 
 // The first existing file `zerar-estoque/<fileName>` in the XDG configuration directories:
 // $XDG_CONFIG_HOME (default ~/.config), then each of $XDG_CONFIG_DIRS (default /etc/xdg).
-// Empty when there is none.
+// Relative values are ignored, as the XDG rules ask. Empty when there is none.
 QString findConfigFile(const QString &fileName);
 
 } // namespace engine

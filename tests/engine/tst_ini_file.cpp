@@ -31,6 +31,7 @@ private slots:
     void readsValue_data();
     void readsValue();
     void keepsFileOrder();
+    void readsEveryPrefix();
     void readsAbsentFileAsEmpty();
     void findsConfigFile_data();
     void findsConfigFile();
@@ -174,6 +175,29 @@ void TestIniFile::keepsFileOrder()
     QCOMPARE(ini.entries("Outro"), Entries());
 }
 
+// A file cut anywhere (a copy that stopped, a disk that filled) reads as what it still holds:
+// each key found has a beginning of its full value, and no key turns up that the file lacks.
+void TestIniFile::readsEveryPrefix()
+{
+    const QByteArray whole
+        = "\xEF\xBB\xBF; settings\r\n[BDados]\r\nTipo = MSSQL\r\nCaminho=Loja\r\n"
+          "[Interbase]\r\nSenha=a=b\r\n[BDados]\r\nTipo=Standard\r\n";
+    const engine::IniFile full = engine::IniFile::parse(whole);
+    for (qsizetype size = 0; size <= whole.size(); ++size) {
+        const engine::IniFile cut = engine::IniFile::parse(whole.left(size));
+        for (const QByteArray &section : cut.sections()) {
+            QVERIFY(full.hasSection(section));
+            for (const auto &[key, value] : cut.entries(section)) {
+                const std::optional<QByteArray> fullValue = full.value(section, key);
+                QVERIFY2(fullValue && fullValue->startsWith(value),
+                    qPrintable(QStringLiteral("cut at %1: %2").arg(size).arg(key)));
+            }
+        }
+    }
+    QCOMPARE(engine::IniFile::parse(whole.left(whole.size() - 2)).value("BDados", "Tipo"),
+        std::optional<QByteArray>("MSSQL"));
+}
+
 void TestIniFile::readsAbsentFileAsEmpty()
 {
     QTemporaryDir dir;
@@ -196,36 +220,29 @@ void TestIniFile::findsConfigFile_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("found");
 
+    const auto row = [](const char *name, const char *home, const char *dirs,
+                         const QStringList &files, const QString &found) {
+        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(dirs) << files
+                            << found;
+    };
     const QString inHome = QStringLiteral("home/zerar-estoque/aliases.ini");
     const QString inA = QStringLiteral("a/zerar-estoque/aliases.ini");
     const QString inB = QStringLiteral("b/zerar-estoque/aliases.ini");
-    QTest::newRow("home first") << "home"
-                                << "a:b" << QStringList({ inHome, inA, inB }) << inHome;
-    QTest::newRow("first of the dirs") << "home"
-                                       << "a:b" << QStringList({ inA, inB }) << inA;
-    QTest::newRow("later dir") << "home"
-                               << "a:b" << QStringList({ inB }) << inB;
-    QTest::newRow("empty entries skipped") << "home"
-                                           << "::b:" << QStringList({ inB }) << inB;
-    QTest::newRow("none") << "home"
-                          << "a:b" << QStringList() << "";
-    QTest::newRow("another file of the folder is not it")
-        << "home"
-        << "a" << QStringList({ QStringLiteral("home/zerar-estoque/zerar-estoque.ini") }) << "";
-    QTest::newRow("folder of the name is not a file")
-        << "home"
-        << "a:b" << QStringList({ inA + QStringLiteral("/x"), inB }) << inB;
-    QTest::newRow("unset home is ~/.config")
-        << "-"
-        << "a" << QStringList({ QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini"), inA })
-        << QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini");
-    QTest::newRow("empty home is ~/.config")
-        << ""
-        << "a" << QStringList({ QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini") })
-        << QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini");
-    // Relative entries would resolve against the working directory, here the temporary one.
-    QTest::newRow("relative entries ignored") << "@home"
-                                              << "@a:b" << QStringList({ inHome, inA, inB }) << inB;
+    const QString inDotConfig = QStringLiteral("fakehome/.config/zerar-estoque/aliases.ini");
+    row("home first", "home", "a:b", { inHome, inA, inB }, inHome);
+    row("first of the dirs", "home", "a:b", { inA, inB }, inA);
+    row("later dir", "home", "a:b", { inB }, inB);
+    row("empty entries skipped", "home", "::b:", { inB }, inB);
+    row("none", "home", "a:b", {}, QString());
+    row("another file of the folder is not it", "home", "a",
+        { QStringLiteral("home/zerar-estoque/zerar-estoque.ini") }, QString());
+    row("folder of the name is not a file", "home", "a:b", { inA + QStringLiteral("/x"), inB },
+        inB);
+    row("unset home is ~/.config", "-", "a", { inDotConfig, inA }, inDotConfig);
+    row("empty home is ~/.config", "", "a", { inDotConfig, inA }, inDotConfig);
+    // Relative values would resolve against the working directory, here the temporary one.
+    row("relative dirs ignored", "home", "@a:b", { inA, inB }, inB);
+    row("relative home is ~/.config", "@home", "a", { inHome, inDotConfig, inA }, inDotConfig);
 }
 
 void TestIniFile::findsConfigFile()
