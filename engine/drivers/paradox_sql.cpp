@@ -743,6 +743,12 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         const char *collation = sqlite3_vtab_collation(info, i);
         if (collation && sqlite3_stricmp(collation, "BINARY") != 0)
             continue;
+        // Against a constant (Cancelado = 'F') a large table is better scanned: reading it
+        // into memory for the index costs the same scan and the memory besides.
+        sqlite3_value *constant = nullptr;
+        if (table->header.numRecords > SmallTableRows
+            && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK)
+            continue;
         chosen = i;
         break;
     }
