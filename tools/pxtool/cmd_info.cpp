@@ -55,9 +55,9 @@ int runInfo(const QStringList &arguments)
                 .arg(header.firstBlock)
                 .arg(header.lastBlock);
     text += QStringLiteral("Keyed: %1\n")
-                .arg(header.primaryKeyFields > 0
-                        ? QStringLiteral("yes (%1 key fields)").arg(header.primaryKeyFields)
-                        : QStringLiteral("no"));
+                .arg(header.primaryKeyFields > 0 ? QStringLiteral("yes, on the first %1 field(s)")
+                                                       .arg(header.primaryKeyFields)
+                                                 : QStringLiteral("no"));
     if (header.encrypted)
         text += QStringLiteral("Encrypted: yes\n");
     if (!header.sortOrderName.isEmpty())
