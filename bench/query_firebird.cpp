@@ -1,8 +1,9 @@
 // bench_query_firebird [ROWS]: the balance query over ROWS (default 1,000,000) stock rows on the
 // Firebird test server (ZE_TEST_FIREBIRD, see tests/README.md), run through the INTRBASE
 // driver's session with every value read, against isql-fb running the same statement on the
-// same database and printing every row, each attaching anew. Both run three times, alternating; the best of each
-// is compared. Goal: ratio 1.2 or less. Without a configured server it says so and ends.
+// same database and printing every row, each attaching anew. Both run three times, alternating; the
+// best of each is compared. Goal: ratio 1.2 or less. Without a configured server it says so and
+// ends.
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
@@ -21,7 +22,8 @@ using namespace engine;
 namespace {
 
 const QStringList BalanceQuery {
-    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) Volumes",
+    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) "
+    "Volumes",
     "FROM Estoque",
     "  INNER JOIN Cad_Produtos",
     "  ON Estoque.Produto = Cad_Produtos.Produto",
@@ -72,39 +74,39 @@ int runIsql(const Server &server, const QString &database, const QString &script
 QString loadScript(int rows)
 {
     return QStringLiteral(
-                   "CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, Tipo "
-                   "VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), Unidade DOUBLE "
-                   "PRECISION, Cancelado CHAR(1) DEFAULT 'F');\n"
-                   "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(5));\n"
-                   "CREATE TABLE Cad_Grupos (Grupo VARCHAR(5), Supergrupo VARCHAR(2));\n"
-                   "CREATE TABLE Cad_SuperGruposProdutos (Grupo VARCHAR(2), Descricao VARCHAR(50));\n"
-                   "COMMIT;\n"
-                   "SET TERM ^ ;\n"
-                   // 400 products in 40 groups under 10 supergroups (one group's missing), every
-                   // ninth product unregistered, 0-4 lots each, dates over three years.
-                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
-                   "  WHILE (I <= 10) DO BEGIN INSERT INTO Cad_SuperGruposProdutos VALUES "
-                   "(LPAD(:I, 2, '0'), 'Supergrupo ' || :I); I = I + 1; END\n"
-                   "  I = 1; WHILE (I <= 40) DO BEGIN INSERT INTO Cad_Grupos VALUES "
-                   "('G' || LPAD(:I, 4, '0'), LPAD(MOD(:I, 11) + 1, 2, '0')); I = I + 1; END\n"
-                   "  I = 1; WHILE (I <= 400) DO BEGIN IF (MOD(I, 9) <> 0) THEN INSERT INTO "
-                   "Cad_Produtos VALUES ('CAM-' || LPAD(:I, 5, '0'), 'G' || LPAD(MOD(:I, 40) + 1, "
-                   "4, '0')); I = I + 1; END\n"
-                   "END^\n"
-                   "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE P INTEGER; BEGIN\n"
-                   "  WHILE (I < %1) DO BEGIN\n"
-                   "    P = MOD(I * 7919, 400) + 1;\n"
-                   "    INSERT INTO Estoque VALUES ('CAM-' || LPAD(:P, 5, '0'), MOD(:I * 31, 200) "
-                   "- 100 + 0.25, 'ENT', LPAD(MOD(:I, 100000), 5, '0'), DATEADD(MOD(:I * 13, 1095) "
-                   "DAY TO TIMESTAMP '2024-01-01 00:00:00'), IIF(MOD(:P, 5) = 0, NULL, 'L' || "
-                   "LPAD(:P, 5, '0') || '-' || MOD(:I, 4)), MOD(:I * 17, 50) - 25, "
-                   "IIF(MOD(:I, 23) = 0, 'T', 'F'));\n"
-                   "    I = I + 1;\n"
-                   "  END\n"
-                   "END^\n"
-                   "SET TERM ; ^\n"
-                   "COMMIT;\n")
-            .arg(rows);
+        "CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, Tipo "
+        "VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), Unidade DOUBLE "
+        "PRECISION, Cancelado CHAR(1) DEFAULT 'F');\n"
+        "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(5));\n"
+        "CREATE TABLE Cad_Grupos (Grupo VARCHAR(5), Supergrupo VARCHAR(2));\n"
+        "CREATE TABLE Cad_SuperGruposProdutos (Grupo VARCHAR(2), Descricao VARCHAR(50));\n"
+        "COMMIT;\n"
+        "SET TERM ^ ;\n"
+        // 400 products in 40 groups under 10 supergroups (one group's missing), every
+        // ninth product unregistered, 0-4 lots each, dates over three years.
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+        "  WHILE (I <= 10) DO BEGIN INSERT INTO Cad_SuperGruposProdutos VALUES "
+        "(LPAD(:I, 2, '0'), 'Supergrupo ' || :I); I = I + 1; END\n"
+        "  I = 1; WHILE (I <= 40) DO BEGIN INSERT INTO Cad_Grupos VALUES "
+        "('G' || LPAD(:I, 4, '0'), LPAD(MOD(:I, 11) + 1, 2, '0')); I = I + 1; END\n"
+        "  I = 1; WHILE (I <= 400) DO BEGIN IF (MOD(I, 9) <> 0) THEN INSERT INTO "
+        "Cad_Produtos VALUES ('CAM-' || LPAD(:I, 5, '0'), 'G' || LPAD(MOD(:I, 40) + 1, "
+        "4, '0')); I = I + 1; END\n"
+        "END^\n"
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE P INTEGER; BEGIN\n"
+        "  WHILE (I < %1) DO BEGIN\n"
+        "    P = MOD(I * 7919, 400) + 1;\n"
+        "    INSERT INTO Estoque VALUES ('CAM-' || LPAD(:P, 5, '0'), MOD(:I * 31, 200) "
+        "- 100 + 0.25, 'ENT', LPAD(MOD(:I, 100000), 5, '0'), DATEADD(MOD(:I * 13, 1095) "
+        "DAY TO TIMESTAMP '2024-01-01 00:00:00'), IIF(MOD(:P, 5) = 0, NULL, 'L' || "
+        "LPAD(:P, 5, '0') || '-' || MOD(:I, 4)), MOD(:I * 17, 50) - 25, "
+        "IIF(MOD(:I, 23) = 0, 'T', 'F'));\n"
+        "    I = I + 1;\n"
+        "  END\n"
+        "END^\n"
+        "SET TERM ; ^\n"
+        "COMMIT;\n")
+        .arg(rows);
 }
 
 } // namespace
@@ -127,16 +129,17 @@ int main(int argc, char **argv)
     server.password = settings.value(QStringLiteral("server/password")).toString();
     server.folder = settings.value(QStringLiteral("server/folder")).toString();
 
-    const QString database = QStringLiteral("%1/%2:%3/bench-query-%4.fdb")
-                                     .arg(server.host)
-                                     .arg(server.port)
-                                     .arg(server.folder)
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString database
+        = QStringLiteral("%1/%2:%3/bench-query-%4.fdb")
+              .arg(server.host)
+              .arg(server.port)
+              .arg(server.folder)
+              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     std::printf("generating %d stock rows on the server...\n", rows);
     if (runIsql(server, QString(),
-                QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n")
-                        .arg(database),
-                false)
+            QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\n")
+                .arg(database),
+            false)
         != 0)
         return 1;
     const int loaded = runIsql(server, database, loadScript(rows), false);
@@ -150,8 +153,8 @@ int main(int argc, char **argv)
         const QString text = BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
         const QDateTime cutOff(QDate(2025, 6, 30), QTime(0, 0), Qt::UTC);
         const QString isqlText = QString(text).replace(QLatin1String(":Data"),
-                                                       QLatin1String("TIMESTAMP '2025-06-30 00:00:00'"))
-                + QLatin1String(";\n");
+                                     QLatin1String("TIMESTAMP '2025-06-30 00:00:00'"))
+            + QLatin1String(";\n");
 
         double bestOurs = 1e9, bestIsql = 1e9;
         int oursRows = 0;
@@ -165,7 +168,7 @@ int main(int argc, char **argv)
             double checksum = 0;
             while (cursor->next()) {
                 checksum += cursor->value(0).toString().size() + cursor->value(1).toString().size()
-                        + cursor->value(2).toDouble() + cursor->value(3).toDouble();
+                    + cursor->value(2).toDouble() + cursor->value(3).toDouble();
                 ++oursRows;
             }
             cursor.reset();
@@ -179,13 +182,14 @@ int main(int argc, char **argv)
             const double shell = timer.nsecsElapsed() / 1e9;
             bestOurs = qMin(bestOurs, ours);
             bestIsql = qMin(bestIsql, shell);
-            std::printf("round %d: INTRBASE session %.3f s (%d rows, checksum %.2f), isql-fb %.3f s\n",
-                        round + 1, ours, oursRows, checksum, shell);
+            std::printf(
+                "round %d: INTRBASE session %.3f s (%d rows, checksum %.2f), isql-fb %.3f s\n",
+                round + 1, ours, oursRows, checksum, shell);
         }
         if (result == 0)
             std::printf("balance query over %d rows on Firebird: INTRBASE session %.3f s, isql-fb "
                         "%.3f s, ratio %.2f (goal <= 1.2)\n",
-                        rows, bestOurs, bestIsql, bestOurs / bestIsql);
+                rows, bestOurs, bestIsql, bestOurs / bestIsql);
     }
     runIsql(server, database, QStringLiteral("DROP DATABASE;\n"), true);
     return result;

@@ -50,7 +50,8 @@ QString attachName(const QString &serverName)
     // A host is what stands before the first colon, when it is longer than a drive letter
     // and holds no path separator of its own ("host/3051" names a port).
     static const QRegularExpression withHost(QStringLiteral("^[^:\\\\/]{2,}(/[0-9A-Za-z_]+)?:"));
-    static const QRegularExpression ipv6Host(QStringLiteral("^\\[[0-9A-Fa-f:.]+\\](/[0-9A-Za-z_]+)?:"));
+    static const QRegularExpression ipv6Host(
+        QStringLiteral("^\\[[0-9A-Fa-f:.]+\\](/[0-9A-Za-z_]+)?:"));
     if (withHost.match(name).hasMatch() || ipv6Host.match(name).hasMatch())
         return name;
     return QStringLiteral("localhost:") + name;
@@ -110,11 +111,8 @@ struct Attachment
     short charset = CharsetNone;
 
     Attachment(const QString &attachName, const TextCodec &textCodec)
-        : name(attachName)
-        , codec(textCodec)
-        , charset(charsetId(textCodec.name()))
-    {
-    }
+        : name(attachName), codec(textCodec), charset(charsetId(textCodec.name()))
+    { }
     ~Attachment()
     {
         if (db) {
@@ -139,16 +137,12 @@ public:
 
     Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
     {
-        static const char readTpb[] = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency,
-                                        isc_tpb_nowait };
+        static const char readTpb[]
+            = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
         // Appends wait a while for a row another writer holds, then give the server's
         // lock-conflict error rather than hang.
-        static const char writeTpb[] = { isc_tpb_version3,     isc_tpb_write,
-                                         isc_tpb_read_committed, isc_tpb_rec_version,
-                                         isc_tpb_wait,         isc_tpb_lock_timeout,
-                                         4,                    30,
-                                         0,                    0,
-                                         0 };
+        static const char writeTpb[] = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+            isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 4, 30, 0, 0, 0 };
         const char *tpb = mode == ReadSnapshot ? readTpb : writeTpb;
         const short size = mode == ReadSnapshot ? sizeof readTpb : sizeof writeTpb;
         ISC_STATUS_ARRAY status;
@@ -210,7 +204,8 @@ public:
             XSQLVAR &var = at(i);
             size = (size + 7) & ~size_t(7);
             offsets.push_back(size);
-            size += (var.sqltype & ~1) == SQL_VARYING ? var.sqllen + 2 : qMax<size_t>(var.sqllen, 8);
+            size
+                += (var.sqltype & ~1) == SQL_VARYING ? var.sqllen + 2 : qMax<size_t>(var.sqllen, 8);
         }
         m_data.assign(size / 8 + 1, 0);
         m_nulls.assign(size_t(qMax(count(), 1)), 0);
@@ -231,15 +226,28 @@ private:
 // ISC_DATE counts days from 17 November 1858; ISC_TIME tenths of milliseconds from midnight.
 const QDate DateBase(1858, 11, 17);
 
-QDate toDate(ISC_DATE value) { return DateBase.addDays(value); }
-QTime toTime(ISC_TIME value) { return QTime::fromMSecsSinceStartOfDay(int(value / 10)); }
-ISC_DATE fromDate(const QDate &date) { return ISC_DATE(DateBase.daysTo(date)); }
-ISC_TIME fromTime(const QTime &time) { return ISC_TIME(time.msecsSinceStartOfDay()) * 10; }
+QDate toDate(ISC_DATE value)
+{
+    return DateBase.addDays(value);
+}
+QTime toTime(ISC_TIME value)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(value / 10));
+}
+ISC_DATE fromDate(const QDate &date)
+{
+    return ISC_DATE(DateBase.daysTo(date));
+}
+ISC_TIME fromTime(const QTime &time)
+{
+    return ISC_TIME(time.msecsSinceStartOfDay()) * 10;
+}
 
 double scaled(qint64 value, short scale)
 {
     // Dividing by an exact power of ten rounds once, to the double nearest the decimal.
-    return scale < 0 ? double(value) / std::pow(10.0, -scale) : double(value) * std::pow(10.0, scale);
+    return scale < 0 ? double(value) / std::pow(10.0, -scale)
+                     : double(value) * std::pow(10.0, scale);
 }
 
 // One prepared statement with its output and input descriptions.
@@ -254,8 +262,8 @@ public:
             throwStatus(status);
         const QByteArray text = attachment->codec.encode(sql);
         m_out.resize(16);
-        if (isc_dsql_prepare(status, transaction, &m_handle, 0, text.constData(), SQL_DIALECT_V6,
-                             m_out.get()))
+        if (isc_dsql_prepare(
+                status, transaction, &m_handle, 0, text.constData(), SQL_DIALECT_V6, m_out.get()))
             throwStatus(status);
         if (m_out.count() > m_out.room()) {
             const int n = m_out.count();
@@ -297,7 +305,10 @@ public:
     {
         return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
     }
-    bool returnsOneRow() const { return m_type == isc_info_sql_stmt_exec_procedure && m_out.count() > 0; }
+    bool returnsOneRow() const
+    {
+        return m_type == isc_info_sql_stmt_exec_procedure && m_out.count() > 0;
+    }
     int parameterCount() const { return m_in.count(); }
 
     ColumnList columns(bool aliases) const
@@ -307,8 +318,8 @@ public:
             const XSQLVAR &var = m_out.at(i);
             ColumnInfo column;
             column.name = aliases && var.aliasname_length > 0
-                    ? m_attachment->codec.decode(QByteArray(var.aliasname, var.aliasname_length))
-                    : m_attachment->codec.decode(QByteArray(var.sqlname, var.sqlname_length));
+                ? m_attachment->codec.decode(QByteArray(var.aliasname, var.aliasname_length))
+                : m_attachment->codec.decode(QByteArray(var.sqlname, var.sqlname_length));
             const short scale = var.sqlscale;
             switch (var.sqltype & ~1) {
             case SQL_TEXT:
@@ -351,8 +362,8 @@ public:
             default:
                 throw Error(QStringLiteral("column '%1' on '%2' has a type the driver cannot "
                                            "read (Firebird type %3)")
-                                    .arg(column.name, m_attachment->name)
-                                    .arg(var.sqltype & ~1));
+                                .arg(column.name, m_attachment->name)
+                                .arg(var.sqltype & ~1));
             }
             list.append(column);
         }
@@ -382,7 +393,9 @@ public:
             auto setText = [&](const QByteArray &bytes, short charset) {
                 if (bytes.size() > 32765)
                     throw Error(QStringLiteral("text parameter %1 on '%2' is longer than "
-                                               "32765 bytes").arg(i + 1).arg(m_attachment->name));
+                                               "32765 bytes")
+                                    .arg(i + 1)
+                                    .arg(m_attachment->name));
                 data = bytes;
                 var.sqltype = SQL_TEXT | 1;
                 var.sqlsubtype = charset;
@@ -398,8 +411,8 @@ public:
             };
             if (described == SQL_BLOB) {
                 const QByteArray bytes = value.typeId() == QMetaType::QByteArray
-                        ? value.toByteArray()
-                        : m_attachment->codec.encode(value.toString());
+                    ? value.toByteArray()
+                    : m_attachment->codec.encode(value.toString());
                 const ISC_QUAD id = writeBlob(transaction, bytes);
                 data = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
                 var.sqllen = sizeof id;
@@ -410,8 +423,8 @@ public:
                     setText(m_attachment->codec.encode(value.toString()), m_attachment->charset);
                     break;
                 case QMetaType::QByteArray:
-                    setText(value.toByteArray(),
-                            toText ? short(var.sqlsubtype & 0xFF) : CharsetOctets);
+                    setText(
+                        value.toByteArray(), toText ? short(var.sqlsubtype & 0xFF) : CharsetOctets);
                     break;
                 case QMetaType::Double:
                 case QMetaType::Float: {
@@ -452,11 +465,11 @@ public:
                             break;
                         }
                     }
-                    throw Error(QStringLiteral("parameter %1 on '%2' is of a type the driver "
-                                               "cannot send (%3)")
-                                        .arg(i + 1)
-                                        .arg(m_attachment->name,
-                                             QString::fromLatin1(value.typeName())));
+                    throw Error(
+                        QStringLiteral("parameter %1 on '%2' is of a type the driver "
+                                       "cannot send (%3)")
+                            .arg(i + 1)
+                            .arg(m_attachment->name, QString::fromLatin1(value.typeName())));
                 }
             }
             var.sqldata = data.data();
@@ -496,17 +509,20 @@ public:
         case SQL_SHORT: {
             short number;
             std::memcpy(&number, data, sizeof number);
-            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale)) : QVariant(qint64(number));
+            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale))
+                                    : QVariant(qint64(number));
         }
         case SQL_LONG: {
             ISC_LONG number;
             std::memcpy(&number, data, sizeof number);
-            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale)) : QVariant(qint64(number));
+            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale))
+                                    : QVariant(qint64(number));
         }
         case SQL_INT64: {
             ISC_INT64 number;
             std::memcpy(&number, data, sizeof number);
-            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale)) : QVariant(qint64(number));
+            return var.sqlscale < 0 ? QVariant(scaled(number, var.sqlscale))
+                                    : QVariant(qint64(number));
         }
         case SQL_FLOAT: {
             float number;
@@ -532,8 +548,7 @@ public:
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP stamp;
             std::memcpy(&stamp, data, sizeof stamp);
-            return QDateTime(toDate(stamp.timestamp_date), toTime(stamp.timestamp_time),
-                             Qt::UTC);
+            return QDateTime(toDate(stamp.timestamp_date), toTime(stamp.timestamp_time), Qt::UTC);
         }
         case SQL_BOOLEAN:
             return bool(*data);
@@ -585,7 +600,8 @@ private:
         char segment[32768];
         for (;;) {
             unsigned short length = 0;
-            const ISC_STATUS result = isc_get_segment(status, &blob, &length, sizeof segment, segment);
+            const ISC_STATUS result
+                = isc_get_segment(status, &blob, &length, sizeof segment, segment);
             if (result == 0 || result == isc_segment) {
                 bytes.append(segment, length);
                 continue;
@@ -615,14 +631,13 @@ class FirebirdCursor : public RowCursor
 {
 public:
     FirebirdCursor(const AttachmentPtr &attachment, std::unique_ptr<Transaction> transaction,
-                   std::unique_ptr<Statement> statement, ColumnList columns, QString subject)
-        : m_attachment(attachment)
-        , m_transaction(std::move(transaction))
-        , m_statement(std::move(statement))
-        , m_columns(std::move(columns))
-        , m_subject(std::move(subject))
-    {
-    }
+        std::unique_ptr<Statement> statement, ColumnList columns, QString subject)
+        : m_attachment(attachment),
+          m_transaction(std::move(transaction)),
+          m_statement(std::move(statement)),
+          m_columns(std::move(columns)),
+          m_subject(std::move(subject))
+    { }
     ~FirebirdCursor() override { finish(); }
 
     const ColumnList &columns() const override { return m_columns; }
@@ -632,8 +647,8 @@ public:
         if (!m_statement)
             return false;
         ISC_STATUS_ARRAY status;
-        const ISC_STATUS result = isc_dsql_fetch(status, m_statement->handle(), SQLDA_VERSION1,
-                                                 m_statement->output());
+        const ISC_STATUS result
+            = isc_dsql_fetch(status, m_statement->handle(), SQLDA_VERSION1, m_statement->output());
         if (result == 0) {
             m_row.clear();
             for (int i = 0; i < m_columns.size(); ++i)
@@ -680,8 +695,7 @@ class ListCursor : public RowCursor
 public:
     ListCursor(ColumnList columns, QList<QVariantList> rows)
         : m_columns(std::move(columns)), m_rows(std::move(rows))
-    {
-    }
+    { }
     const ColumnList &columns() const override { return m_columns; }
     bool next() override { return ++m_at < m_rows.size(); }
     QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
@@ -711,7 +725,7 @@ public:
             m_columns = describe.columns(false);
         } catch (const Error &error) {
             throw Error(QStringLiteral("cannot open table '%1' on '%2': %3")
-                                .arg(name, attachment->name, error.message()));
+                            .arg(name, attachment->name, error.message()));
         }
         transaction.commit(QStringLiteral("cannot open table '%1'").arg(name));
     }
@@ -723,18 +737,18 @@ public:
         auto transaction = std::make_unique<Transaction>(m_attachment, Transaction::ReadSnapshot);
         std::unique_ptr<Statement> statement;
         try {
-            statement = std::make_unique<Statement>(m_attachment, transaction->handle(), selectText());
+            statement
+                = std::make_unique<Statement>(m_attachment, transaction->handle(), selectText());
             ISC_STATUS_ARRAY status;
-            if (isc_dsql_execute(status, transaction->handle(), statement->handle(),
-                                 SQLDA_VERSION1, nullptr))
+            if (isc_dsql_execute(
+                    status, transaction->handle(), statement->handle(), SQLDA_VERSION1, nullptr))
                 statement->throwStatus(status);
         } catch (const Error &error) {
             throw Error(QStringLiteral("cannot read table '%1' on '%2': %3")
-                                .arg(m_name, m_attachment->name, error.message()));
+                            .arg(m_name, m_attachment->name, error.message()));
         }
         return std::make_unique<FirebirdCursor>(m_attachment, std::move(transaction),
-                                                std::move(statement), m_columns,
-                                                QStringLiteral("cannot read table '%1'").arg(m_name));
+            std::move(statement), m_columns, QStringLiteral("cannot read table '%1'").arg(m_name));
     }
 
     // The server gives a new row its defaults when the row is inserted, so none are known
@@ -765,11 +779,12 @@ public:
             Statement &insert = insertStatement(key, transaction.handle());
             insert.bind(transaction.handle(), values);
             ISC_STATUS_ARRAY status;
-            if (isc_dsql_execute(status, transaction.handle(), insert.handle(), SQLDA_VERSION1,
-                                 insert.input()))
+            if (isc_dsql_execute(
+                    status, transaction.handle(), insert.handle(), SQLDA_VERSION1, insert.input()))
                 insert.throwStatus(status);
         } catch (const Error &error) {
-            throw Error(QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throw Error(
+                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
         }
         transaction.commit(what);
     }
@@ -791,10 +806,10 @@ private:
             }
         }
         const QString sql = names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_name))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted(m_name), names.join(QLatin1String(", ")),
-                               marks.join(QLatin1String(", ")));
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_name))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(m_name), names.join(QLatin1String(", ")),
+                      marks.join(QLatin1String(", ")));
         auto statement = std::make_unique<Statement>(m_attachment, transaction, sql);
         Statement &result = *statement;
         m_inserts.emplace(key, std::move(statement));
@@ -830,9 +845,10 @@ public:
                 values.append(params.at(i).value);
                 continue;
             }
-            const auto found = std::find_if(params.cbegin(), params.cend(), [&](const BoundParam &p) {
-                return p.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const auto found
+                = std::find_if(params.cbegin(), params.cend(), [&](const BoundParam &p) {
+                      return p.name.compare(name, Qt::CaseInsensitive) == 0;
+                  });
             if (found == params.cend())
                 throw Error(QStringLiteral("parameter '%1' has no value").arg(name));
             values.append(found->value);
@@ -842,23 +858,22 @@ public:
         auto transaction = std::make_unique<Transaction>(m_attachment, Transaction::ReadSnapshot);
         std::unique_ptr<Statement> statement;
         try {
-            statement = std::make_unique<Statement>(m_attachment, transaction->handle(),
-                                                    positional.text);
+            statement
+                = std::make_unique<Statement>(m_attachment, transaction->handle(), positional.text);
             if (statement->parameterCount() != values.size())
                 throw Error(QStringLiteral("the server counts %1 parameters, the statement "
                                            "names %2")
-                                    .arg(statement->parameterCount())
-                                    .arg(values.size()));
+                                .arg(statement->parameterCount())
+                                .arg(values.size()));
             if (statement->returnsRows()) {
                 statement->bind(transaction->handle(), values);
                 ISC_STATUS_ARRAY status;
                 if (isc_dsql_execute(status, transaction->handle(), statement->handle(),
-                                     SQLDA_VERSION1, statement->input()))
+                        SQLDA_VERSION1, statement->input()))
                     statement->throwStatus(status);
                 ColumnList columns = statement->columns(true);
                 return std::make_unique<FirebirdCursor>(m_attachment, std::move(transaction),
-                                                        std::move(statement), std::move(columns),
-                                                        what);
+                    std::move(statement), std::move(columns), what);
             }
             // Anything else writes: a transaction of its own, committed before returning.
             transaction->commit(what);
@@ -869,7 +884,7 @@ public:
             ColumnList columns;
             if (statement->returnsOneRow()) {
                 if (isc_dsql_execute2(status, transaction->handle(), statement->handle(),
-                                      SQLDA_VERSION1, statement->input(), statement->output()))
+                        SQLDA_VERSION1, statement->input(), statement->output()))
                     statement->throwStatus(status);
                 columns = statement->columns(true);
                 QVariantList row;
@@ -877,13 +892,14 @@ public:
                     row.append(statement->value(transaction->handle(), i));
                 rows.append(row);
             } else if (isc_dsql_execute(status, transaction->handle(), statement->handle(),
-                                        SQLDA_VERSION1, statement->input())) {
+                           SQLDA_VERSION1, statement->input())) {
                 statement->throwStatus(status);
             }
             transaction->commit(what);
             return std::make_unique<ListCursor>(std::move(columns), std::move(rows));
         } catch (const Error &error) {
-            throw Error(QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throw Error(
+                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
         }
     }
 
@@ -892,10 +908,9 @@ private:
     // with a quoted name of that exact spelling comes first.
     QString resolveTableName(const QString &name)
     {
-        auto cursor = execute(QStringLiteral(
-                                      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                      "WHERE UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(:Name)"),
-                              { BoundParam { QStringLiteral("Name"), name } });
+        auto cursor = execute(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                             "WHERE UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(:Name)"),
+            { BoundParam { QStringLiteral("Name"), name } });
         QStringList found;
         while (cursor->next())
             found.append(cursor->value(0).toString());
@@ -923,8 +938,8 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     const QString name = firebird::attachName(params.value(QStringLiteral("SERVER NAME")));
     const QString charset = params.contains(QStringLiteral("CHARSET"))
             && !params.value(QStringLiteral("CHARSET")).trimmed().isEmpty()
-            ? params.value(QStringLiteral("CHARSET"))
-            : QStringLiteral("WIN1252");
+        ? params.value(QStringLiteral("CHARSET"))
+        : QStringLiteral("WIN1252");
     auto attachment = std::make_shared<Attachment>(name, TextCodec(charset));
     const QString user = params.value(QStringLiteral("USER NAME"));
 
@@ -943,16 +958,16 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     ISC_STATUS_ARRAY status;
     const QByteArray path = attachment->codec.encode(name);
     const ISC_STATUS result = isc_attach_database(status, short(path.size()), path.constData(),
-                                                  &attachment->db, short(dpb.size()),
-                                                  dpb.constData());
+        &attachment->db, short(dpb.size()), dpb.constData());
     // The password leaves no copy in our memory once the server has it.
     std::memset(dpb.data() + passwordAt, 0, size_t(dpb.size() - passwordAt));
     if (result) {
         attachment->db = 0;
         if (status[1] == isc_login)
             throw Error(QStringLiteral("login refused for user '%1' on '%2': %3")
-                                .arg(user, name, statusText(status)));
-        throw Error(QStringLiteral("cannot attach database '%1': %2").arg(name, statusText(status)));
+                            .arg(user, name, statusText(status)));
+        throw Error(
+            QStringLiteral("cannot attach database '%1': %2").arg(name, statusText(status)));
     }
     return std::make_unique<FirebirdSession>(std::move(attachment));
 }

@@ -15,12 +15,12 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -52,9 +52,10 @@ QString connectionString(const ParamLines &params)
     QString driver = params.value(QStringLiteral("ODBC DRIVER")).trimmed();
     if (driver.isEmpty())
         driver = QFileInfo::exists(QLatin1String(FreeTdsLibrary)) ? QLatin1String(FreeTdsLibrary)
-                                                                   : QStringLiteral("FreeTDS");
+                                                                  : QStringLiteral("FreeTDS");
     QStringList parts;
-    parts << QStringLiteral("DRIVER=") + braced(driver) << QStringLiteral("SERVER=") + braced(server);
+    parts << QStringLiteral("DRIVER=") + braced(driver)
+          << QStringLiteral("SERVER=") + braced(server);
     const QString port = params.value(QStringLiteral("PORT")).trimmed();
     if (!port.isEmpty())
         parts << QStringLiteral("PORT=") + braced(port);
@@ -138,7 +139,7 @@ ColumnList columnsOf(const QSqlRecord &record)
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
             column.kind = odbcType == OdbcSmallInt || odbcType == OdbcTinyInt ? ColumnKind::SmallInt
-                                                                             : ColumnKind::Integer;
+                                                                              : ColumnKind::Integer;
             if (odbcType == OdbcNumeric || odbcType == OdbcDecimal)
                 column.kind = ColumnKind::Float;
             break;
@@ -153,7 +154,7 @@ ColumnList columnsOf(const QSqlRecord &record)
             break;
         case QMetaType::QDateTime:
             column.kind = odbcType == OdbcDate ? ColumnKind::Date
-                    : odbcType == OdbcTime     ? ColumnKind::Time
+                : odbcType == OdbcTime         ? ColumnKind::Time
                                                : ColumnKind::DateTime;
             break;
         case QMetaType::QByteArray:
@@ -234,12 +235,11 @@ class QueryCursor : public RowCursor
 {
 public:
     QueryCursor(ConnectionPtr connection, QSqlQuery query, ColumnList columns, QString what)
-        : m_connection(std::move(connection))
-        , m_query(std::move(query))
-        , m_columns(std::move(columns))
-        , m_what(std::move(what))
-    {
-    }
+        : m_connection(std::move(connection)),
+          m_query(std::move(query)),
+          m_columns(std::move(columns)),
+          m_what(std::move(what))
+    { }
     const ColumnList &columns() const override { return m_columns; }
     bool next() override
     {
@@ -264,8 +264,7 @@ class ListCursor : public RowCursor
 public:
     ListCursor(ColumnList columns, QList<QVariantList> rows)
         : m_columns(std::move(columns)), m_rows(std::move(rows))
-    {
-    }
+    { }
     const ColumnList &columns() const override { return m_columns; }
     bool next() override { return ++m_at < m_rows.size(); }
     QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
@@ -293,7 +292,8 @@ public:
         // Describes the columns without reading a row.
         QSqlQuery query = newQuery(m_connection);
         if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(bracketed(name))))
-            m_connection->raise(QStringLiteral("cannot open table '%1'").arg(name), query.lastError());
+            m_connection->raise(
+                QStringLiteral("cannot open table '%1'").arg(name), query.lastError());
         m_columns = columnsOf(query.record());
     }
 
@@ -331,10 +331,10 @@ public:
             }
         }
         const QString sql = names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(m_name))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(bracketed(m_name), names.join(QLatin1String(", ")),
-                               marks.join(QLatin1String(", ")));
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(m_name))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(bracketed(m_name), names.join(QLatin1String(", ")),
+                      marks.join(QLatin1String(", ")));
         const QString what = QStringLiteral("cannot append a row to table '%1'").arg(m_name);
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(sql))
@@ -373,12 +373,12 @@ public:
             m_connection->raise(what, query.lastError());
         for (qsizetype i = 0; i < positional.names.size(); ++i) {
             const QString &name = positional.names.at(i);
-            const auto found = i < params.size()
-                            && params.at(i).name.compare(name, Qt::CaseInsensitive) == 0
-                    ? params.cbegin() + i
-                    : std::find_if(params.cbegin(), params.cend(), [&](const BoundParam &p) {
-                          return p.name.compare(name, Qt::CaseInsensitive) == 0;
-                      });
+            const auto found
+                = i < params.size() && params.at(i).name.compare(name, Qt::CaseInsensitive) == 0
+                ? params.cbegin() + i
+                : std::find_if(params.cbegin(), params.cend(), [&](const BoundParam &p) {
+                      return p.name.compare(name, Qt::CaseInsensitive) == 0;
+                  });
             if (found == params.cend())
                 throw Error(QStringLiteral("parameter '%1' has no value").arg(name));
             query.addBindValue(boundValue(found->value));
@@ -430,25 +430,25 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
     if (user.contains(unsafe))
         throw Error(QStringLiteral("MSSQL: user name '%1' holds ';', '{' or '}', which cannot "
                                    "be handed to the ODBC driver safely")
-                            .arg(user));
+                        .arg(user));
     if (connection->password.contains(unsafe))
         throw Error(QStringLiteral("MSSQL: the password for user '%1' holds ';', '{' or '}', "
                                    "which cannot be handed to the ODBC driver safely")
-                            .arg(user));
+                        .arg(user));
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection->name);
         if (!db.isValid())
             throw Error(QStringLiteral("MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
-                                .arg(errorText(db.lastError(), connection->password)));
+                            .arg(errorText(db.lastError(), connection->password)));
         db.setDatabaseName(connectionString);
         db.setConnectOptions(odbc::connectOptions(params));
         if (!db.open(user, connection->password)) {
-            const QString as = user.isEmpty() ? QString()
-                                              : QStringLiteral(" as user '%1'").arg(user);
-            throw Error(QStringLiteral("cannot connect to '%1'%2: %3")
-                                .arg(connection->server, as,
-                                     errorText(db.lastError(), connection->password)));
+            const QString as
+                = user.isEmpty() ? QString() : QStringLiteral(" as user '%1'").arg(user);
+            throw Error(
+                QStringLiteral("cannot connect to '%1'%2: %3")
+                    .arg(connection->server, as, errorText(db.lastError(), connection->password)));
         }
     }
     return std::make_unique<MssqlSession>(std::move(connection));

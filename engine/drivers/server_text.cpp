@@ -12,9 +12,38 @@ namespace {
 // bytes without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same
 // value, as Windows itself converts them, so that every byte reads and writes back unchanged.
 constexpr std::array<char16_t, 32> HighBlock = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 int win1252Byte(char16_t c)
@@ -40,7 +69,7 @@ TextCodec::TextCodec(const QString &charsetName) : m_name(charsetName.trimmed().
     } else if (m_name != QLatin1String("WIN1252") && m_name != QLatin1String("NONE")) {
         throw Error(QStringLiteral("character set '%1' is not supported (WIN1252, NONE, "
                                    "ISO8859_1 or UTF8)")
-                            .arg(charsetName));
+                        .arg(charsetName));
     }
 }
 
@@ -70,9 +99,9 @@ QByteArray TextCodec::encode(const QString &text) const
         if (b < 0) {
             throw Error(QStringLiteral("text '%1' cannot be written in character set %2: "
                                        "character U+%3 at position %4 has no code there")
-                                .arg(text, m_name)
-                                .arg(uint(c), 4, 16, QLatin1Char('0'))
-                                .arg(i + 1));
+                            .arg(text, m_name)
+                            .arg(uint(c), 4, 16, QLatin1Char('0'))
+                            .arg(i + 1));
         }
         bytes[i] = char(b);
     }
@@ -117,7 +146,7 @@ PositionalSql toPositional(const QString &sql, const QStringList &parameterNames
             result.text += QStringView(sql).sliced(i, end - i);
             i = end;
         } else if (c == QLatin1Char(':') && i + 1 < n
-                   && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             qsizetype end = i + 1;
             while (end < n && isNameChar(sql.at(end)))
                 ++end;

@@ -53,25 +53,25 @@ QString FirebirdServer::attachName(const QString &path) const
     return QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(path);
 }
 
-FirebirdDatabase::FirebirdDatabase(const FirebirdServer &server, const QString &prefix,
-                                   const QString &charset)
+FirebirdDatabase::FirebirdDatabase(
+    const FirebirdServer &server, const QString &prefix, const QString &charset)
     : m_server(server)
 {
-    const QString path = QStringLiteral("%1/%2-%3.fdb")
-                                 .arg(server.folder, prefix)
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                      QLatin1Char('0'));
+    const QString path
+        = QStringLiteral("%1/%2-%3.fdb")
+              .arg(server.folder, prefix)
+              .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     m_attachName = server.attachName(path);
     const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' "
                                           "PAGE_SIZE 8192 DEFAULT CHARACTER SET %4")
-                                   .arg(m_attachName, server.user, server.password, charset)
-                                   .toUtf8();
+                               .arg(m_attachName, server.user, server.password, charset)
+                               .toUtf8();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
         throw engine::Error(QStringLiteral("cannot create test database '%1': %2")
-                                    .arg(m_attachName, statusText(status)));
+                                .arg(m_attachName, statusText(status)));
     isc_detach_database(status, &db);
 }
 
@@ -86,8 +86,8 @@ FirebirdDatabase::~FirebirdDatabase()
     dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
-    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()),
-                            dpb.constData())
+    if (isc_attach_database(
+            status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())
         == 0)
         isc_drop_database(status, &db);
 }

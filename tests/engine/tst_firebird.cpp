@@ -32,7 +32,8 @@ QList<QVariantList> allRows(RowCursor &cursor)
     return rows;
 }
 
-QList<QVariantList> query(Session &session, const QString &sql, const QList<BoundParam> &params = {})
+QList<QVariantList> query(
+    Session &session, const QString &sql, const QList<BoundParam> &params = {})
 {
     auto cursor = session.execute(sql, params);
     return allRows(*cursor);
@@ -104,10 +105,10 @@ void TestFirebird::initTestCase()
     m_server = FirebirdServer::fromEnvironment(&m_skip);
     if (!m_skip.isEmpty())
         return;
-    m_win1252 = std::make_unique<FirebirdDatabase>(m_server, QStringLiteral("tst_firebird"),
-                                                   QStringLiteral("WIN1252"));
-    m_none = std::make_unique<FirebirdDatabase>(m_server, QStringLiteral("tst_firebird"),
-                                                QStringLiteral("NONE"));
+    m_win1252 = std::make_unique<FirebirdDatabase>(
+        m_server, QStringLiteral("tst_firebird"), QStringLiteral("WIN1252"));
+    m_none = std::make_unique<FirebirdDatabase>(
+        m_server, QStringLiteral("tst_firebird"), QStringLiteral("NONE"));
     m_win1252Session = openInterbaseSession(m_win1252->params());
     m_noneSession = openInterbaseSession(m_none->params());
 }
@@ -134,14 +135,20 @@ void TestFirebird::attachesThroughTheServer_data()
 {
     QTest::addColumn<QString>("serverName");
     QTest::addColumn<QString>("attachName");
-    QTest::newRow("host and path") << "dados.local:/srv/confeccao.fdb" << "dados.local:/srv/confeccao.fdb";
-    QTest::newRow("host, port and path") << "10.0.0.5/3051:/srv/c.fdb" << "10.0.0.5/3051:/srv/c.fdb";
-    QTest::newRow("plain path") << "/srv/confeccao.fdb" << "localhost:/srv/confeccao.fdb";
+    QTest::newRow("host and path") << "dados.local:/srv/confeccao.fdb"
+                                   << "dados.local:/srv/confeccao.fdb";
+    QTest::newRow("host, port and path") << "10.0.0.5/3051:/srv/c.fdb"
+                                         << "10.0.0.5/3051:/srv/c.fdb";
+    QTest::newRow("plain path") << "/srv/confeccao.fdb"
+                                << "localhost:/srv/confeccao.fdb";
     QTest::newRow("drive letter path") << "C:\\Sistemas\\Dados\\CONFECCAO.GDB"
                                        << "localhost:C:\\Sistemas\\Dados\\CONFECCAO.GDB";
-    QTest::newRow("UNC name") << "\\\\servidor\\Dados\\CONFECCAO.GDB" << "servidor:Dados\\CONFECCAO.GDB";
-    QTest::newRow("inet URL") << "inet://servidor/confeccao" << "inet://servidor/confeccao";
-    QTest::newRow("alias of the server") << "localhost:confeccao" << "localhost:confeccao";
+    QTest::newRow("UNC name") << "\\\\servidor\\Dados\\CONFECCAO.GDB"
+                              << "servidor:Dados\\CONFECCAO.GDB";
+    QTest::newRow("inet URL") << "inet://servidor/confeccao"
+                              << "inet://servidor/confeccao";
+    QTest::newRow("alias of the server") << "localhost:confeccao"
+                                         << "localhost:confeccao";
 }
 
 void TestFirebird::attachesThroughTheServer()
@@ -154,7 +161,7 @@ void TestFirebird::attachesThroughTheServer()
 void TestFirebird::refusesEmptyServerName()
 {
     QCOMPARE(errorOf([] { firebird::attachName(QStringLiteral("  ")); }),
-             QStringLiteral("INTRBASE: no database given (SERVER NAME is empty)"));
+        QStringLiteral("INTRBASE: no database given (SERVER NAME is empty)"));
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()
@@ -162,18 +169,24 @@ void TestFirebird::turnsNamedParametersPositional_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("positional");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("one parameter") << "WHERE Data <= :Data" << "WHERE Data <= ?" << QStringList { "Data" };
-    QTest::newRow("colon in a literal") << "WHERE D = 'a:b' AND X = :X" << "WHERE D = 'a:b' AND X = ?"
-                                        << QStringList { "X" };
+    QTest::newRow("one parameter") << "WHERE Data <= :Data"
+                                   << "WHERE Data <= ?" << QStringList { "Data" };
+    QTest::newRow("colon in a literal") << "WHERE D = 'a:b' AND X = :X"
+                                        << "WHERE D = 'a:b' AND X = ?" << QStringList { "X" };
     QTest::newRow("doubled quote in a literal")
-            << "WHERE D = 'it''s :no' AND :Yes = 1" << "WHERE D = 'it''s :no' AND ? = 1"
-            << QStringList { "Yes" };
-    QTest::newRow("quoted identifier") << "SELECT \"A:B\" FROM T" << "SELECT \"A:B\" FROM T" << QStringList();
-    QTest::newRow("comments") << "-- :no\r\n/* :no */ :Yes" << "-- :no\r\n/* :no */ ?" << QStringList { "Yes" };
-    QTest::newRow("two in order") << ":B, :A" << "?, ?" << QStringList { "B", "A" };
-    QTest::newRow("colon before a digit") << "X = 1:2" << "X = 1:2" << QStringList();
-    QTest::newRow("variable that is no parameter") << "WHERE N = :I AND :x = 1" << "WHERE N = :I AND ? = 1"
-                                                   << QStringList { "x" };
+        << "WHERE D = 'it''s :no' AND :Yes = 1"
+        << "WHERE D = 'it''s :no' AND ? = 1" << QStringList { "Yes" };
+    QTest::newRow("quoted identifier") << "SELECT \"A:B\" FROM T"
+                                       << "SELECT \"A:B\" FROM T" << QStringList();
+    QTest::newRow("comments") << "-- :no\r\n/* :no */ :Yes"
+                              << "-- :no\r\n/* :no */ ?" << QStringList { "Yes" };
+    QTest::newRow("two in order") << ":B, :A"
+                                  << "?, ?" << QStringList { "B", "A" };
+    QTest::newRow("colon before a digit") << "X = 1:2"
+                                          << "X = 1:2" << QStringList();
+    QTest::newRow("variable that is no parameter")
+        << "WHERE N = :I AND :x = 1"
+        << "WHERE N = :I AND ? = 1" << QStringList { "x" };
 }
 
 void TestFirebird::turnsNamedParametersPositional()
@@ -181,7 +194,8 @@ void TestFirebird::turnsNamedParametersPositional()
     QFETCH(QString, sql);
     QFETCH(QString, positional);
     QFETCH(QStringList, names);
-    const servers::PositionalSql result = servers::toPositional(sql, { "Data", "x", "yes", "A", "B" });
+    const servers::PositionalSql result
+        = servers::toPositional(sql, { "Data", "x", "yes", "A", "B" });
     QCOMPARE(result.text, positional);
     QCOMPARE(result.names, names);
 }
@@ -190,10 +204,14 @@ void TestFirebird::keepsWindowsTextsByteForByte_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("type");
-    QTest::newRow("WIN1252 database, CHAR") << "WIN1252" << "CHAR(30)";
-    QTest::newRow("WIN1252 database, VARCHAR") << "WIN1252" << "VARCHAR(30)";
-    QTest::newRow("NONE database, CHAR") << "NONE" << "CHAR(30)";
-    QTest::newRow("NONE database, VARCHAR") << "NONE" << "VARCHAR(30)";
+    QTest::newRow("WIN1252 database, CHAR") << "WIN1252"
+                                            << "CHAR(30)";
+    QTest::newRow("WIN1252 database, VARCHAR") << "WIN1252"
+                                               << "VARCHAR(30)";
+    QTest::newRow("NONE database, CHAR") << "NONE"
+                                         << "CHAR(30)";
+    QTest::newRow("NONE database, VARCHAR") << "NONE"
+                                            << "VARCHAR(30)";
 }
 
 // Old installations keep Windows-1252 bytes in databases of character set NONE; the texts
@@ -205,35 +223,46 @@ void TestFirebird::keepsWindowsTextsByteForByte()
     QFETCH(QString, type);
     Session &s = session(database);
     const QString table = freshTable(QStringLiteral("TEXTS"));
-    query(s, QStringLiteral("CREATE TABLE %1 (N INTEGER, Codigo %2, Descricao %2)").arg(table, type));
+    query(
+        s, QStringLiteral("CREATE TABLE %1 (N INTEGER, Codigo %2, Descricao %2)").arg(table, type));
 
     const QString code = QStringLiteral("CALÇÃO-1");
     const QString description = QStringLiteral("Ações de verão – 5€");
     auto handle = s.openTable(table);
     handle->append({ qint64(1), code, description });
-    query(s, QStringLiteral("INSERT INTO %1 (N, Codigo, Descricao) VALUES (2, :C, 'Peça única')").arg(table),
-          { { QStringLiteral("C"), QStringLiteral("AÇÃO") } });
+    query(s,
+        QStringLiteral("INSERT INTO %1 (N, Codigo, Descricao) VALUES (2, :C, 'Peça única')")
+            .arg(table),
+        { { QStringLiteral("C"), QStringLiteral("AÇÃO") } });
 
-    const QList<QVariantList> read = query(s, QStringLiteral("SELECT Codigo, Descricao FROM %1 ORDER BY N").arg(table));
-    QCOMPARE(read, (QList<QVariantList> { { code, description }, { QStringLiteral("AÇÃO"), QStringLiteral("Peça única") } }));
+    const QList<QVariantList> read
+        = query(s, QStringLiteral("SELECT Codigo, Descricao FROM %1 ORDER BY N").arg(table));
+    QCOMPARE(read,
+        (QList<QVariantList> {
+            { code, description }, { QStringLiteral("AÇÃO"), QStringLiteral("Peça única") } }));
 
-    const QList<QVariantList> matched = query(
-            s, QStringLiteral("SELECT N FROM %1 WHERE Codigo = :C").arg(table), { { QStringLiteral("C"), code } });
+    const QList<QVariantList> matched
+        = query(s, QStringLiteral("SELECT N FROM %1 WHERE Codigo = :C").arg(table),
+            { { QStringLiteral("C"), code } });
     QCOMPARE(matched, (QList<QVariantList> { { qint64(1) } }));
 
-    const QList<QVariantList> bytes = query(
-            s, QStringLiteral("SELECT CAST(Codigo AS VARCHAR(30) CHARACTER SET OCTETS), "
-                              "CAST(Descricao AS VARCHAR(30) CHARACTER SET OCTETS) FROM %1 ORDER BY N")
-                       .arg(table));
+    const QList<QVariantList> bytes = query(s,
+        QStringLiteral("SELECT CAST(Codigo AS VARCHAR(30) CHARACTER SET OCTETS), "
+                       "CAST(Descricao AS VARCHAR(30) CHARACTER SET OCTETS) FROM %1 ORDER BY N")
+            .arg(table));
     QByteArray codeBytes("CAL\xC7\xC3O-1");
-    QByteArray descriptionBytes("A\xE7\xF5""es de ver\xE3o \x96 5\x80");
+    QByteArray descriptionBytes("A\xE7\xF5"
+                                "es de ver\xE3o \x96 5\x80");
     QByteArray secondCode("A\xC7\xC3O");
-    QByteArray secondDescription("Pe\xE7""a \xFAnica");
+    QByteArray secondDescription("Pe\xE7"
+                                 "a \xFAnica");
     if (type.startsWith(QLatin1String("CHAR"))) {
         for (QByteArray *b : { &codeBytes, &descriptionBytes, &secondCode, &secondDescription })
             *b = b->leftJustified(30, ' ');
     }
-    QCOMPARE(bytes, (QList<QVariantList> { { codeBytes, descriptionBytes }, { secondCode, secondDescription } }));
+    QCOMPARE(bytes,
+        (QList<QVariantList> {
+            { codeBytes, descriptionBytes }, { secondCode, secondDescription } }));
 }
 
 void TestFirebird::refusesTextOutsideTheCharacterSet()
@@ -244,12 +273,12 @@ void TestFirebird::refusesTextOutsideTheCharacterSet()
     query(s, QStringLiteral("CREATE TABLE %1 (Codigo VARCHAR(10))").arg(table));
     auto handle = s.openTable(table);
     QCOMPARE(errorOf([&] { handle->append({ QStringLiteral("A日本") }); }),
-             QStringLiteral("cannot append a row to table '%1' on '%2': text 'A日本' cannot be "
-                            "written in character set WIN1252: character U+65e5 at position 2 has "
-                            "no code there")
-                     .arg(table, m_win1252->attachName()));
+        QStringLiteral("cannot append a row to table '%1' on '%2': text 'A日本' cannot be "
+                       "written in character set WIN1252: character U+65e5 at position 2 has "
+                       "no code there")
+            .arg(table, m_win1252->attachName()));
     QCOMPARE(query(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
-             (QList<QVariantList> { { qint64(0) } }));
+        (QList<QVariantList> { { qint64(0) } }));
 }
 
 void TestFirebird::describesColumnKinds()
@@ -257,19 +286,22 @@ void TestFirebird::describesColumnKinds()
     REQUIRE_SERVER();
     Session &s = session(QStringLiteral("WIN1252"));
     const QString table = freshTable(QStringLiteral("KINDS"));
-    query(s, QStringLiteral("CREATE TABLE %1 (C CHAR(15), V VARCHAR(20), S SMALLINT, I INTEGER, "
-                            "B BIGINT, N NUMERIC(15,4), D DECIMAL(9,2), F FLOAT, DP DOUBLE PRECISION, "
-                            "DA DATE, T TIME, TS TIMESTAMP, BO BOOLEAN, M BLOB SUB_TYPE TEXT, "
-                            "BI BLOB SUB_TYPE BINARY, O VARCHAR(8) CHARACTER SET OCTETS)")
-                     .arg(table));
+    query(s,
+        QStringLiteral("CREATE TABLE %1 (C CHAR(15), V VARCHAR(20), S SMALLINT, I INTEGER, "
+                       "B BIGINT, N NUMERIC(15,4), D DECIMAL(9,2), F FLOAT, DP DOUBLE PRECISION, "
+                       "DA DATE, T TIME, TS TIMESTAMP, BO BOOLEAN, M BLOB SUB_TYPE TEXT, "
+                       "BI BLOB SUB_TYPE BINARY, O VARCHAR(8) CHARACTER SET OCTETS)")
+            .arg(table));
     auto handle = s.openTable(table);
     QStringList got;
     for (const ColumnInfo &column : handle->columns())
-        got << QStringLiteral("%1 %2 %3").arg(column.name, columnKindName(column.kind)).arg(column.size);
-    QCOMPARE(got, (QStringList { "C String 15", "V String 20", "S SmallInt 0", "I Integer 0",
-                                 "B Integer 0", "N Float 0", "D Float 0", "F Float 0", "DP Float 0",
-                                 "DA Date 0", "T Time 0", "TS DateTime 0", "BO Boolean 0", "M Memo 0",
-                                 "BI Blob 0", "O Bytes 8" }));
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(column.name, columnKindName(column.kind))
+                   .arg(column.size);
+    QCOMPARE(got,
+        (QStringList { "C String 15", "V String 20", "S SmallInt 0", "I Integer 0", "B Integer 0",
+            "N Float 0", "D Float 0", "F Float 0", "DP Float 0", "DA Date 0", "T Time 0",
+            "TS DateTime 0", "BO Boolean 0", "M Memo 0", "BI Blob 0", "O Bytes 8" }));
 }
 
 void TestFirebird::readsValuesOfEachKind()
@@ -277,14 +309,15 @@ void TestFirebird::readsValuesOfEachKind()
     REQUIRE_SERVER();
     Session &s = session(QStringLiteral("WIN1252"));
     const QString table = freshTable(QStringLiteral("VALUES"));
-    query(s, QStringLiteral("CREATE TABLE %1 (I INTEGER, DP DOUBLE PRECISION, DA DATE, T TIME, "
-                            "TS TIMESTAMP, BO BOOLEAN, M BLOB SUB_TYPE TEXT, BI BLOB SUB_TYPE BINARY)")
-                     .arg(table));
+    query(s,
+        QStringLiteral("CREATE TABLE %1 (I INTEGER, DP DOUBLE PRECISION, DA DATE, T TIME, "
+                       "TS TIMESTAMP, BO BOOLEAN, M BLOB SUB_TYPE TEXT, BI BLOB SUB_TYPE BINARY)")
+            .arg(table));
     const QDateTime stamp(QDate(2024, 3, 5), QTime(13, 45, 30, 123), Qt::UTC);
     const QString memo = QStringLiteral("Observação ").repeated(4000);
     const QByteArray blob = QByteArray("\x00\x01\xFF", 3).repeated(20000);
     const QVariantList row { qint64(-7), -0.0, QDate(1858, 11, 16), QTime(23, 59, 59, 999), stamp,
-                             true, memo, blob };
+        true, memo, blob };
     s.openTable(table)->append(row);
     auto cursor = s.openTable(table)->scan();
     QVERIFY(cursor->next());
@@ -293,11 +326,13 @@ void TestFirebird::readsValuesOfEachKind()
     QVERIFY(std::signbit(cursor->value(1).toDouble()));
     QVERIFY(!cursor->next());
 
-    const QList<QVariantList> atStamp = query(
-            s, QStringLiteral("SELECT I FROM %1 WHERE TS <= :Data").arg(table), { { QStringLiteral("Data"), stamp } });
+    const QList<QVariantList> atStamp
+        = query(s, QStringLiteral("SELECT I FROM %1 WHERE TS <= :Data").arg(table),
+            { { QStringLiteral("Data"), stamp } });
     QCOMPARE(atStamp.size(), 1);
-    const QList<QVariantList> before = query(s, QStringLiteral("SELECT I FROM %1 WHERE TS <= :Data").arg(table),
-                                             { { QStringLiteral("Data"), stamp.addMSecs(-1) } });
+    const QList<QVariantList> before
+        = query(s, QStringLiteral("SELECT I FROM %1 WHERE TS <= :Data").arg(table),
+            { { QStringLiteral("Data"), stamp.addMSecs(-1) } });
     QCOMPARE(before.size(), 0);
 }
 
@@ -310,7 +345,7 @@ void TestFirebird::trimsCharPadding()
     query(s, QStringLiteral("INSERT INTO %1 VALUES ('AB', 'AB  ')").arg(table));
     // Blanks that a VARCHAR holds are part of its value and stay.
     QCOMPARE(allRows(*s.openTable(table)->scan()),
-             (QList<QVariantList> { { QStringLiteral("AB"), QStringLiteral("AB  ") } }));
+        (QList<QVariantList> { { QStringLiteral("AB"), QStringLiteral("AB  ") } }));
 }
 
 void TestFirebird::roundsNumericOnTheServer_data()
@@ -333,7 +368,7 @@ void TestFirebird::roundsNumericOnTheServer()
     query(s, QStringLiteral("CREATE TABLE %1 (Q NUMERIC(15,4))").arg(table));
     s.openTable(table)->append({ written });
     QCOMPARE(query(s, QStringLiteral("SELECT Q, CAST(Q AS VARCHAR(30)) FROM %1").arg(table)),
-             (QList<QVariantList> { { read, QString::number(read, 'f', 4) } }));
+        (QList<QVariantList> { { read, QString::number(read, 'f', 4) } }));
 }
 
 void TestFirebird::appendLeavesUnsetColumnsToDefaults()
@@ -341,16 +376,17 @@ void TestFirebird::appendLeavesUnsetColumnsToDefaults()
     REQUIRE_SERVER();
     Session &s = session(QStringLiteral("WIN1252"));
     const QString table = freshTable(QStringLiteral("DEFAULTS"));
-    query(s, QStringLiteral("CREATE TABLE %1 (Produto VARCHAR(15), Lote VARCHAR(20), "
-                            "Cancelado CHAR(1) DEFAULT 'F')")
-                     .arg(table));
+    query(s,
+        QStringLiteral("CREATE TABLE %1 (Produto VARCHAR(15), Lote VARCHAR(20), "
+                       "Cancelado CHAR(1) DEFAULT 'F')")
+            .arg(table));
     auto handle = s.openTable(table);
     QVariantList row = handle->newRow();
     QCOMPARE(row, QVariantList(3));
     row[0] = QStringLiteral("P1");
     handle->append(row);
     QCOMPARE(allRows(*handle->scan()),
-             (QList<QVariantList> { { QStringLiteral("P1"), QVariant(), QStringLiteral("F") } }));
+        (QList<QVariantList> { { QStringLiteral("P1"), QVariant(), QStringLiteral("F") } }));
 }
 
 void TestFirebird::findsUnquotedTablesByTheirWrittenName()
@@ -359,7 +395,8 @@ void TestFirebird::findsUnquotedTablesByTheirWrittenName()
     Session &s = session(QStringLiteral("WIN1252"));
     query(s, QStringLiteral("CREATE TABLE Cad_Lookup (Grupo VARCHAR(2))"));
     query(s, QStringLiteral("CREATE TABLE \"Mixed\"\"Case\" (Grupo VARCHAR(2))"));
-    QCOMPARE(s.openTable(QStringLiteral("Cad_Lookup"))->columns().first().name, QStringLiteral("GRUPO"));
+    QCOMPARE(
+        s.openTable(QStringLiteral("Cad_Lookup"))->columns().first().name, QStringLiteral("GRUPO"));
     QCOMPARE(s.openTable(QStringLiteral("mixed\"case"))->columns().size(), 1);
 }
 
@@ -368,9 +405,9 @@ void TestFirebird::reportsMissingTable()
     REQUIRE_SERVER();
     Session &s = session(QStringLiteral("WIN1252"));
     QCOMPARE(errorOf([&] { s.openTable(QStringLiteral("Nao_Existe")); }),
-             QStringLiteral("cannot open table 'Nao_Existe' on '%1': Dynamic SQL Error; SQL error "
-                            "code = -204; Table unknown; Nao_Existe; At line 1, column 15")
-                     .arg(m_win1252->attachName()));
+        QStringLiteral("cannot open table 'Nao_Existe' on '%1': Dynamic SQL Error; SQL error "
+                       "code = -204; Table unknown; Nao_Existe; At line 1, column 15")
+            .arg(m_win1252->attachName()));
 }
 
 void TestFirebird::refusesWrongPasswordWithoutShowingIt()
@@ -382,10 +419,11 @@ void TestFirebird::refusesWrongPasswordWithoutShowingIt()
     params.add(QStringLiteral("USER NAME=") + m_server.user);
     params.add(QStringLiteral("password=") + wrong);
     const QString message = errorOf([&] { openInterbaseSession(params); });
-    QCOMPARE(message, QStringLiteral("login refused for user '%1' on '%2': Your user name and password "
-                                     "are not defined. Ask your database administrator to set up a "
-                                     "Firebird login")
-                              .arg(m_server.user, m_win1252->attachName()));
+    QCOMPARE(message,
+        QStringLiteral("login refused for user '%1' on '%2': Your user name and password "
+                       "are not defined. Ask your database administrator to set up a "
+                       "Firebird login")
+            .arg(m_server.user, m_win1252->attachName()));
     QVERIFY(!message.contains(wrong));
 }
 
@@ -409,7 +447,7 @@ void TestFirebird::fixesResultAtOpen()
         seen << cursor->value(0).toLongLong();
     QCOMPARE(seen, (QList<qint64> { 1, 2, 3 }));
     QCOMPARE(query(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
-             (QList<QVariantList> { { qint64(5) } }));
+        (QList<QVariantList> { { qint64(5) } }));
 }
 
 // The server counts the records it reads for our attachment; opening a table must not read
@@ -420,12 +458,13 @@ void TestFirebird::openTableReadsNoRows()
     Session &s = session(QStringLiteral("WIN1252"));
     const QString table = freshTable(QStringLiteral("MANY"));
     query(s, QStringLiteral("CREATE TABLE %1 (N INTEGER)").arg(table));
-    query(s, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO "
-                            "BEGIN INSERT INTO %1 VALUES (:I); I = I + 1; END END")
-                     .arg(table));
+    query(s,
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO "
+                       "BEGIN INSERT INTO %1 VALUES (:I); I = I + 1; END END")
+            .arg(table));
     const QString reads = QStringLiteral(
-            "SELECT R.MON$RECORD_SEQ_READS FROM MON$RECORD_STATS R JOIN MON$ATTACHMENTS A "
-            "ON A.MON$STAT_ID = R.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        "SELECT R.MON$RECORD_SEQ_READS FROM MON$RECORD_STATS R JOIN MON$ATTACHMENTS A "
+        "ON A.MON$STAT_ID = R.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     const qint64 before = query(s, reads).first().first().toLongLong();
     auto handle = s.openTable(table);
     const qint64 afterOpen = query(s, reads).first().first().toLongLong();
@@ -441,15 +480,16 @@ void TestFirebird::openTableReadsNoRows()
 void TestFirebird::runsTheBalanceQuery()
 {
     REQUIRE_SERVER();
-    FirebirdDatabase database(m_server, QStringLiteral("tst_firebird_balance"), QStringLiteral("WIN1252"));
+    FirebirdDatabase database(
+        m_server, QStringLiteral("tst_firebird_balance"), QStringLiteral("WIN1252"));
     auto s = openInterbaseSession(database.params());
     for (const char *ddl : {
-                 "CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, Tipo "
-                 "VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), Unidade DOUBLE "
-                 "PRECISION, Cancelado CHAR(1) DEFAULT 'F')",
-                 "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(4))",
-                 "CREATE TABLE Cad_Grupos (Grupo VARCHAR(4), Supergrupo VARCHAR(2))",
-                 "CREATE TABLE Cad_SuperGruposProdutos (Grupo CHAR(2), Descricao VARCHAR(50))",
+             "CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, Tipo "
+             "VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), Unidade DOUBLE "
+             "PRECISION, Cancelado CHAR(1) DEFAULT 'F')",
+             "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(4))",
+             "CREATE TABLE Cad_Grupos (Grupo VARCHAR(4), Supergrupo VARCHAR(2))",
+             "CREATE TABLE Cad_SuperGruposProdutos (Grupo CHAR(2), Descricao VARCHAR(50))",
          })
         query(*s, QString::fromLatin1(ddl));
     query(*s, QStringLiteral("INSERT INTO Cad_SuperGruposProdutos VALUES ('01', 'Confecção')"));
@@ -463,11 +503,12 @@ void TestFirebird::runsTheBalanceQuery()
     auto move = [&](const QString &product, double quantity, const QVariant &lot, double units,
                     const QDateTime &date, const QVariant &cancelled) {
         estoque->append({ product, quantity, QStringLiteral("E"), QStringLiteral("K"), date, lot,
-                          units, cancelled });
+            units, cancelled });
     };
     move(QStringLiteral("CALÇA"), 5, QStringLiteral("L1"), 1, before, QVariant());
     move(QStringLiteral("CALÇA"), 2, QStringLiteral("L1"), 1, cutOff, QStringLiteral("F"));
-    move(QStringLiteral("CALÇA"), 100, QStringLiteral("L1"), 1, cutOff.addSecs(1), QStringLiteral("F"));
+    move(QStringLiteral("CALÇA"), 100, QStringLiteral("L1"), 1, cutOff.addSecs(1),
+        QStringLiteral("F"));
     move(QStringLiteral("CALÇA"), 9, QStringLiteral("L1"), 1, before, QStringLiteral("T"));
     move(QStringLiteral("CALÇA"), 3, QVariant(), 0, before, QStringLiteral("F"));
     move(QStringLiteral("SEMGRUPO"), 4, QVariant(), 0, before, QStringLiteral("F"));
@@ -475,7 +516,8 @@ void TestFirebird::runsTheBalanceQuery()
     move(QStringLiteral("SEMGRUPO"), 0, QStringLiteral("Z"), 0, before, QStringLiteral("F"));
 
     QStringList lines {
-        "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) Volumes",
+        "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, "
+        "SUM(Estoque.Unidade) Volumes",
         "FROM Estoque",
         "  INNER JOIN Cad_Produtos",
         "  ON Estoque.Produto = Cad_Produtos.Produto",
@@ -491,7 +533,7 @@ void TestFirebird::runsTheBalanceQuery()
     QStringList names;
     auto run = [&](const QStringList &text) -> QList<QVariantList> {
         auto cursor = s->execute(text.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
-                                 { { QStringLiteral("Data"), cutOff } });
+            { { QStringLiteral("Data"), cutOff } });
         names.clear();
         for (const ColumnInfo &column : cursor->columns())
             names << column.name + QLatin1Char(' ') + columnKindName(column.kind);
@@ -499,18 +541,22 @@ void TestFirebird::runsTheBalanceQuery()
     };
     // Products without a registered product never count; the row with no Cancelado value
     // got the server's 'F' and counts.
-    QCOMPARE(run(lines), (QList<QVariantList> {
-                                 { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
-                                 { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
-                                 { QStringLiteral("SEMGRUPO"), QVariant(), 4.0, 0.0 },
-                         }));
-    QCOMPARE(names, (QStringList { "PRODUTO String", "LOTE String", "ESTOQUE Float", "VOLUMES Float" }));
+    QCOMPARE(run(lines),
+        (QList<QVariantList> {
+            { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
+            { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
+            { QStringLiteral("SEMGRUPO"), QVariant(), 4.0, 0.0 },
+        }));
+    QCOMPARE(
+        names, (QStringList { "PRODUTO String", "LOTE String", "ESTOQUE Float", "VOLUMES Float" }));
     QStringList oneSupergroup = lines;
-    oneSupergroup.insert(9, QStringLiteral("  AND Cad_SuperGruposProdutos.Descricao = 'Confecção'"));
-    QCOMPARE(run(oneSupergroup), (QList<QVariantList> {
-                                         { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
-                                         { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
-                                 }));
+    oneSupergroup.insert(
+        9, QStringLiteral("  AND Cad_SuperGruposProdutos.Descricao = 'Confecção'"));
+    QCOMPARE(run(oneSupergroup),
+        (QList<QVariantList> {
+            { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
+            { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
+        }));
 }
 
 QTEST_GUILESS_MAIN(TestFirebird)

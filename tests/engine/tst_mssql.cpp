@@ -45,22 +45,22 @@ void TestMssql::buildsConnectionString_data()
 {
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QString>("expected");
-    const QString driver = QStringLiteral("DRIVER={%1};").arg(
-            QFileInfo::exists(FreeTds) ? FreeTds : QStringLiteral("FreeTDS"));
-    QTest::newRow("alias with every line")
-            << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
-                             "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
-            << driver + "SERVER={sqlserver01};PORT={1433};DATABASE={Confeccao};TDS_Version={7.4};"
-                        "ClientCharset={UTF-8}";
+    const QString driver
+        = QStringLiteral("DRIVER={%1};")
+              .arg(QFileInfo::exists(FreeTds) ? FreeTds : QStringLiteral("FreeTDS"));
+    QTest::newRow("alias with every line") << QStringList { "SERVER NAME=sqlserver01", "PORT=1433",
+        "DATABASE NAME=Confeccao", "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+                                           << driver
+            + "SERVER={sqlserver01};PORT={1433};DATABASE={Confeccao};TDS_Version={7.4};"
+              "ClientCharset={UTF-8}";
     QTest::newRow("HOST instead of SERVER NAME")
-            << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
-            << driver + "SERVER={10.1.1.9};DATABASE={Dados};ClientCharset={UTF-8}";
+        << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
+        << driver + "SERVER={10.1.1.9};DATABASE={Dados};ClientCharset={UTF-8}";
     QTest::newRow("braces and semicolons stay inside their value")
-            << QStringList { "SERVER NAME=evil};UID=x;{", "DATABASE NAME=a;b" }
-            << driver + "SERVER={evil}};UID=x;{};DATABASE={a;b};ClientCharset={UTF-8}";
-    QTest::newRow("driver named by the alias")
-            << QStringList { "ODBC DRIVER=FreeTDS", "SERVER NAME=s" }
-            << "DRIVER={FreeTDS};SERVER={s};ClientCharset={UTF-8}";
+        << QStringList { "SERVER NAME=evil};UID=x;{", "DATABASE NAME=a;b" }
+        << driver + "SERVER={evil}};UID=x;{};DATABASE={a;b};ClientCharset={UTF-8}";
+    QTest::newRow("driver named by the alias") << QStringList { "ODBC DRIVER=FreeTDS",
+        "SERVER NAME=s" } << "DRIVER={FreeTDS};SERVER={s};ClientCharset={UTF-8}";
 }
 
 void TestMssql::buildsConnectionString()
@@ -111,11 +111,10 @@ void TestMssql::failsWithinLoginTimeoutOnSilentServer()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const QString password = QStringLiteral("Senha-Distinta-4417");
-    const ParamLines params = lines({ "SERVER NAME=127.0.0.1",
-                                      QStringLiteral("PORT=%1").arg(silent.serverPort()),
-                                      "DATABASE NAME=Confeccao", "TDS VERSION=7.4",
-                                      "LOGIN TIMEOUT=3", "USER NAME=sa",
-                                      QStringLiteral("password=") + password });
+    const ParamLines params
+        = lines({ "SERVER NAME=127.0.0.1", QStringLiteral("PORT=%1").arg(silent.serverPort()),
+            "DATABASE NAME=Confeccao", "TDS VERSION=7.4", "LOGIN TIMEOUT=3", "USER NAME=sa",
+            QStringLiteral("password=") + password });
     QElapsedTimer timer;
     timer.start();
     QString message;
@@ -127,8 +126,9 @@ void TestMssql::failsWithinLoginTimeoutOnSilentServer()
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(!message.isEmpty(), "the connection opened");
     QVERIFY2(message.startsWith(QStringLiteral("cannot connect to '127.0.0.1:%1/Confeccao' as "
-                                               "user 'sa': ").arg(silent.serverPort())),
-             qPrintable(message));
+                                               "user 'sa': ")
+                                    .arg(silent.serverPort())),
+        qPrintable(message));
     QVERIFY(!message.contains(password));
     // A bound, not a speed measurement: without the timeout this takes minutes.
     QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
@@ -138,13 +138,14 @@ void TestMssql::refusesPasswordThatWouldAddAttributes()
 {
     const QString password = QStringLiteral("x;Trusted_Connection=yes");
     try {
-        openMssqlSession(lines({ "SERVER NAME=127.0.0.1", "USER NAME=sa",
-                                 QStringLiteral("password=") + password }));
+        openMssqlSession(lines(
+            { "SERVER NAME=127.0.0.1", "USER NAME=sa", QStringLiteral("password=") + password }));
         QFAIL("no error");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("MSSQL: the password for user 'sa' holds ';', "
-                                                 "'{' or '}', which cannot be handed to the ODBC "
-                                                 "driver safely"));
+        QCOMPARE(error.message(),
+            QStringLiteral("MSSQL: the password for user 'sa' holds ';', "
+                           "'{' or '}', which cannot be handed to the ODBC "
+                           "driver safely"));
     }
 }
 
