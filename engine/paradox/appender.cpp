@@ -85,10 +85,11 @@ QStringList indexAndCheckFiles(const QString &path)
     const QFileInfo info(path);
     const QString base = QRegularExpression::escape(info.completeBaseName());
     static const QString suffixes = QStringLiteral("(PX|VAL|[XY][0-9A-F]{2}|[XY]G[0-9A-F])");
-    const QRegularExpression pattern(QStringLiteral("^%1\\.%2$").arg(base, suffixes),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\.%2$").arg(base, suffixes), QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList names
+        = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         if (pattern.match(name).hasMatch())
             found << name;
@@ -96,14 +97,13 @@ QStringList indexAndCheckFiles(const QString &path)
     return found;
 }
 
-void checkAppendable(const QString &path, const TableHeader &header,
-                     const QByteArray &headerBytes)
+void checkAppendable(const QString &path, const TableHeader &header, const QByteArray &headerBytes)
 {
     const QString table = tableName(path);
     if (header.fileType != 2 || header.primaryKeyFields > 0)
         throw Error(QStringLiteral("%1: cannot append to a keyed table: rows must go in key order "
                                    "and the primary index must follow them")
-                            .arg(table));
+                        .arg(table));
     if (header.encrypted)
         throw Error(QStringLiteral("%1: cannot append to an encrypted table").arg(table));
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
@@ -113,7 +113,7 @@ void checkAppendable(const QString &path, const TableHeader &header,
         throw Error(QStringLiteral("%1: cannot append while %2 exists: indexes and validity "
                                    "checks are not maintained yet, and the row would leave them "
                                    "stale")
-                            .arg(table, companions.join(QStringLiteral(", "))));
+                        .arg(table, companions.join(QStringLiteral(", "))));
 }
 
 struct TableAppender::Impl
@@ -205,15 +205,15 @@ struct TableAppender::Impl
             if (block < 1 || block > c.fileBlocks || steps >= c.fileBlocks)
                 inconsistent(QStringLiteral("the block chain from block %1 does not reach the "
                                             "last block %2")
-                                     .arg(c.firstBlock)
-                                     .arg(c.lastBlock));
+                                 .arg(c.firstBlock)
+                                 .arg(c.lastBlock));
             before += storedCount(block);
             block = nextOf(block);
         }
         if (before > c.numRecords)
             inconsistent(QStringLiteral("the blocks hold more records than the %1 the header "
                                         "counts")
-                                 .arg(c.numRecords));
+                             .arg(c.numRecords));
         return quint32(before);
     }
 
@@ -241,7 +241,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     const QByteArray headerBytes
-            = headerSize > FixedPartSize ? io::readAt(d->fd, 0, headerSize, path) : fixed;
+        = headerSize > FixedPartSize ? io::readAt(d->fd, 0, headerSize, path) : fixed;
     d->header = detail::decodeHeader(headerBytes, d->name, options.codePageOverride);
     checkAppendable(path, d->header, headerBytes);
     d->openedStructure = Impl::structure(headerBytes.left(LongLayoutSize));
@@ -249,9 +249,9 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     const TableHeader &h = d->header;
     if (h.recordSize <= 0 || h.blockSize < BlockHeaderSize + h.recordSize)
         throw FormatError(QStringLiteral("%1: record size %2 does not fit a block of %3 bytes")
-                                  .arg(d->name)
-                                  .arg(h.recordSize)
-                                  .arg(h.blockSize));
+                              .arg(d->name)
+                              .arg(h.recordSize)
+                              .arg(h.blockSize));
     d->capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
     for (int i = 0; i < h.fields.size(); ++i) {
         if (h.fields.at(i).type == FieldType::AutoInc)
@@ -299,8 +299,7 @@ QVariantList TableAppender::newRecord() const
 // A value that fits the leader lives there entirely, with block offset 0. A larger one would
 // need a block of the .MB file, which this appender does not write yet; it refuses such a
 // value before anything is written.
-void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &value,
-                                     char *out) const
+void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &value, char *out) const
 {
     const int size = storedSize(field);
     std::memset(out, 0, size);
@@ -310,18 +309,18 @@ void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &val
     if (value.typeId() == QMetaType::QByteArray)
         bytes = value.toByteArray();
     else if (value.typeId() == QMetaType::QString
-             && (field.type == FieldType::Memo || field.type == FieldType::FmtMemo))
+        && (field.type == FieldType::Memo || field.type == FieldType::FmtMemo))
         bytes = codec->encode(value.toString());
     else
         throw Error(QStringLiteral("%1: field '%2' takes text or bytes, not a %3")
-                            .arg(name, field.name, QString::fromLatin1(value.typeName())));
+                        .arg(name, field.name, QString::fromLatin1(value.typeName())));
     const int leader = size - 10;
     if (bytes.size() > leader)
         throw Error(QStringLiteral("%1: value of field '%2' is %3 bytes, more than the %4 its "
                                    "leader holds: values kept in the .MB file are not written")
-                            .arg(name, field.name)
-                            .arg(bytes.size())
-                            .arg(leader));
+                        .arg(name, field.name)
+                        .arg(bytes.size())
+                        .arg(leader));
     std::memcpy(out, bytes.constData(), bytes.size());
     putU32(out + leader + 4, quint32(bytes.size()));
 }
@@ -331,9 +330,9 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
     const QList<FieldDesc> &fields = header.fields;
     if (values.size() != fields.size())
         throw Error(QStringLiteral("%1: a record has %2 fields, not %3")
-                            .arg(name)
-                            .arg(fields.size())
-                            .arg(values.size()));
+                        .arg(name)
+                        .arg(fields.size())
+                        .arg(values.size()));
     QByteArray record(header.recordSize, '\0');
     int offset = 0;
     for (int i = 0; i < fields.size(); ++i) {
@@ -342,8 +341,8 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
         const int size = storedSize(field);
         if (offset + size > record.size())
             throw FormatError(QStringLiteral("%1: the fields take more than the record size %2")
-                                      .arg(name)
-                                      .arg(header.recordSize));
+                                  .arg(name)
+                                  .arg(header.recordSize));
         char *out = record.data() + offset;
         if (field.type == FieldType::AutoInc) {
             // The table hands out the value under the lock; a value from the caller would
@@ -351,7 +350,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
             if (value.isValid() && !value.isNull())
                 throw Error(QStringLiteral("%1: field '%2' is an autoincrement field; the table "
                                            "assigns its value")
-                                    .arg(name, field.name));
+                                .arg(name, field.name));
         } else if (isBlob(field.type)) {
             encodeBlob(field, value, out);
         } else {
@@ -401,8 +400,8 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 {
     QByteArray fixed = io::readAt(fd, 0, LongLayoutSize, path);
     if (structure(fixed) != openedStructure)
-        throw Error(QStringLiteral("%1: the table's structure changed since it was opened")
-                            .arg(name));
+        throw Error(
+            QStringLiteral("%1: the table's structure changed since it was opened").arg(name));
 
     const Counters c = Counters::from(fixed);
     const bool emptyChain = c.firstBlock == 0;
@@ -421,12 +420,12 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
             inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
                                         "for it")
-                                 .arg(c.lastBlock)
-                                 .arg(stored)
-                                 .arg(inLast));
+                             .arg(c.lastBlock)
+                             .arg(stored)
+                             .arg(inLast));
     } else if (c.numRecords != 0) {
-        inconsistent(QStringLiteral("the header counts %1 records but no first block")
-                             .arg(c.numRecords));
+        inconsistent(
+            QStringLiteral("the header counts %1 records but no first block").arg(c.numRecords));
     }
     if (c.numRecords == std::numeric_limits<quint32>::max())
         throw Error(QStringLiteral("%1: the table holds the most records it can").arg(name));
@@ -438,21 +437,21 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         if (c.autoInc >= quint32(std::numeric_limits<qint32>::max()))
             throw Error(QStringLiteral("%1: the autoincrement counter of field '%2' is at its "
                                        "largest value")
-                                .arg(name, header.fields.at(autoIncField).name));
+                            .arg(name, header.fields.at(autoIncField).name));
         n.autoInc = c.autoInc + 1;
         int offset = 0;
         for (int i = 0; i < autoIncField; ++i)
             offset += storedSize(header.fields.at(i));
         encodeField(header.fields.at(autoIncField), QVariant(qint64(n.autoInc)),
-                    record.data() + offset, *codec);
+            record.data() + offset, *codec);
     }
 
     const bool newBlock = emptyChain || inLast >= quint32(capacity);
     int block = c.lastBlock;
     if (newBlock) {
         if (c.fileBlocks >= 0xFFFF || c.usedBlocks >= 0xFFFF || c.maxBlocks >= 0xFFFF)
-            throw Error(QStringLiteral("%1: the table has the most blocks it can (65535)")
-                                .arg(name));
+            throw Error(
+                QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
         // Always a fresh block past the counted ones, the path the engine itself takes; the
         // free list is left alone. A block left there by an unfinished append is overwritten.
         block = c.fileBlocks + 1;
@@ -487,7 +486,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         }
     } else {
         write(blockOffset(block) + BlockHeaderSize + qint64(inLast) * header.recordSize, record,
-              writeNumber);
+            writeNumber);
         QByteArray addDataSize(2, '\0');
         putU16(addDataSize.data(), quint16(qint16(inLast * header.recordSize)));
         write(blockOffset(block) + BlockAddDataSize, addDataSize, writeNumber);
