@@ -68,8 +68,8 @@ public:
     {
         throw engine::Error(name + QStringLiteral(": no tables here"));
     }
-    std::unique_ptr<engine::RowCursor> execute(const QString &,
-                                               const QList<engine::BoundParam> &) override
+    std::unique_ptr<engine::RowCursor> execute(
+        const QString &, const QList<engine::BoundParam> &) override
     {
         throw engine::Error(QStringLiteral("no statements here"));
     }
@@ -136,9 +136,8 @@ void TestGuideExamples::guideShowsTheExample_data()
 {
     QTest::addColumn<QString>("file");
     for (const char *file : { "standard/Tarvolin.ini", "standard/aliases.ini",
-                              "interbase/Tarvolin.ini", "interbase/aliases.ini",
-                              "interbase/zerar-estoque.ini", "mssql/Tarvolin.ini",
-                              "mssql/aliases.ini" })
+             "interbase/Tarvolin.ini", "interbase/aliases.ini", "interbase/zerar-estoque.ini",
+             "mssql/Tarvolin.ini", "mssql/aliases.ini" })
         QTest::newRow(file) << QString::fromLatin1(file);
 }
 
@@ -148,7 +147,8 @@ void TestGuideExamples::guideShowsTheExample()
     QFETCH(QString, file);
     const QByteArray guide = readFile(QStringLiteral(ZE_GUIDE));
     const QByteArray block = "```ini\n" + example(file) + "```\n";
-    QVERIFY2(guide.contains(block), qPrintable(file + QStringLiteral(" is not in the guide as it is")));
+    QVERIFY2(
+        guide.contains(block), qPrintable(file + QStringLiteral(" is not in the guide as it is")));
 }
 
 void TestGuideExamples::standardExampleOpensTheSampleDatabase()
@@ -161,9 +161,10 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     QVERIFY2(sample.exitCode() == 0, sample.readAllStandardError().constData());
 
     writeFile(QStringLiteral("Tarvolin.ini"),
-              withValue(example(QStringLiteral("standard/Tarvolin.ini")), "Caminho",
-                        QFile::encodeName(data)));
-    writeFile(userConfig(QStringLiteral("aliases.ini")), example(QStringLiteral("standard/aliases.ini")));
+        withValue(
+            example(QStringLiteral("standard/Tarvolin.ini")), "Caminho", QFile::encodeName(data)));
+    writeFile(
+        userConfig(QStringLiteral("aliases.ini")), example(QStringLiteral("standard/aliases.ini")));
 
     const settings::ConfiguracaoBanco config = settings::LerConfiguracaoBanco();
     QCOMPARE(config.Tipo, QByteArray("Standard"));
@@ -174,8 +175,8 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     settings::ConectarBanco(database, config, QByteArray(), settings::LerSenhaInterbase());
     QVERIFY(database.connected());
     QCOMPARE(database.params().lines(),
-             QStringList({ QStringLiteral("PATH=") + data, QStringLiteral("DEFAULT DRIVER=PARADOX"),
-                           QStringLiteral("ENABLE BCD=FALSE") }));
+        QStringList({ QStringLiteral("PATH=") + data, QStringLiteral("DEFAULT DRIVER=PARADOX"),
+            QStringLiteral("ENABLE BCD=FALSE") }));
 
     // The program's own components read the sample: as many supergroups as pxtool dumps, and
     // balances to zero up to a cut-off date after every movement.
@@ -184,7 +185,7 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     stock::LerSupergrupos(dados, [&](const QString &descricao) { supergrupos << descricao; });
     QProcess dump;
     dump.start(QStringLiteral(ZE_PXTOOL),
-               { QStringLiteral("dump"), data + QStringLiteral("/Cad_SuperGruposProdutos.DB") });
+        { QStringLiteral("dump"), data + QStringLiteral("/Cad_SuperGruposProdutos.DB") });
     QVERIFY(dump.waitForFinished());
     QCOMPARE(dump.exitCode(), 0);
     const qsizetype dumpedRows = dump.readAllStandardOutput().count('\n') - 1;
@@ -192,7 +193,7 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     QCOMPARE(supergrupos.size(), dumpedRows);
 
     dados.QEstoque.paramByName(QStringLiteral("Data"))
-            .setAsDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+        .setAsDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
     dados.QEstoque.prepare();
     dados.QEstoque.open();
     QVERIFY(!dados.QEstoque.eof());
@@ -208,18 +209,17 @@ void TestGuideExamples::serverExampleConfiguresTheConnection_data()
     QTest::addColumn<QStringList>("aliasLines");
 
     QTest::newRow("interbase")
-            << QStringLiteral("interbase") << QStringLiteral("Dravik") << QStringLiteral("INTRBASE")
-            << QStringList({ QStringLiteral("SERVER NAME=servidor-estoque:/srv/firebird/confeccao.fdb"),
-                             QStringLiteral("USER NAME=SYSDBA"),
-                             QStringLiteral("password=TROQUE-PELA-SENHA-DO-SYSDBA") })
-            << QStringList({ QStringLiteral("CHARSET=WIN1252") });
+        << QStringLiteral("interbase") << QStringLiteral("Dravik") << QStringLiteral("INTRBASE")
+        << QStringList({ QStringLiteral("SERVER NAME=servidor-estoque:/srv/firebird/confeccao.fdb"),
+               QStringLiteral("USER NAME=SYSDBA"),
+               QStringLiteral("password=TROQUE-PELA-SENHA-DO-SYSDBA") })
+        << QStringList({ QStringLiteral("CHARSET=WIN1252") });
     // The stored password of the example is the word "senha", three digits per character.
     QTest::newRow("mssql")
-            << QStringLiteral("mssql") << QStringLiteral("Loja") << QStringLiteral("MSSQL")
-            << QStringList({ QStringLiteral("USER NAME=sa"), QStringLiteral("password=senha") })
-            << QStringList({ QStringLiteral("HOST=sqlserver.exemplo.lan"), QStringLiteral("PORT=1433"),
-                             QStringLiteral("DATABASE NAME=Confeccao"),
-                             QStringLiteral("TDS VERSION=7.4") });
+        << QStringLiteral("mssql") << QStringLiteral("Loja") << QStringLiteral("MSSQL")
+        << QStringList({ QStringLiteral("USER NAME=sa"), QStringLiteral("password=senha") })
+        << QStringList({ QStringLiteral("HOST=sqlserver.exemplo.lan"), QStringLiteral("PORT=1433"),
+               QStringLiteral("DATABASE NAME=Confeccao"), QStringLiteral("TDS VERSION=7.4") });
 }
 
 void TestGuideExamples::serverExampleConfiguresTheConnection()
@@ -249,7 +249,7 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
     // The start-up's steps configure the connection from the examples; the alias then opens
     // through a recorder in place of the server.
     writeFile(userConfig(QStringLiteral("aliases.ini")),
-              withValue(aliases, "DRIVER", RecordingDriver.toUtf8()));
+        withValue(aliases, "DRIVER", RecordingDriver.toUtf8()));
     const settings::ConfiguracaoBanco config = settings::LerConfiguracaoBanco();
     QByteArray senhaBanco;
     if (config.SenhaCriptografada != "Vazio")

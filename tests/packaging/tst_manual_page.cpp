@@ -14,7 +14,7 @@ QString pxtoolOutput(const QStringList &arguments)
     pxtool.start(QStringLiteral(ZE_PXTOOL), arguments);
     if (!pxtool.waitForFinished() || pxtool.exitCode() != 0)
         qFatal("pxtool %s failed: %s", qPrintable(arguments.join(u' ')),
-               pxtool.readAllStandardError().constData());
+            pxtool.readAllStandardError().constData());
     return QString::fromUtf8(pxtool.readAllStandardOutput());
 }
 
@@ -37,13 +37,15 @@ QMap<QString, QString> pageEntries()
     QFile file(QStringLiteral(ZE_MANUAL_PAGE));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the manual page: %s", qPrintable(file.errorString()));
-    const QString page = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString page
+        = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
     const qsizetype start = page.indexOf(QStringLiteral("\n.SH COMMANDS\n"));
     const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
     // An entry whose tag is an option belongs to the command above it.
     QMap<QString, QString> entries;
     QString command;
-    for (const QString &entry : page.mid(start, end - start).split(QStringLiteral("\n.TP\n")).mid(1)) {
+    for (const QString &entry :
+        page.mid(start, end - start).split(QStringLiteral("\n.TP\n")).mid(1)) {
         static const QRegularExpression tag(QStringLiteral("^\\.B[IR]? (\\S+)"));
         const QString name = tag.match(entry).captured(1);
         if (!name.startsWith(u'-'))
@@ -81,14 +83,15 @@ void TestManualPage::describesTheCommand()
     const QString help = pxtoolOutput({ name, QStringLiteral("--help") });
     for (const QRegularExpressionMatch &match : option.globalMatch(help))
         QVERIFY2(entries.value(name).contains(match.captured()),
-                 qPrintable(name + QStringLiteral(": the page lacks ") + match.captured()));
+            qPrintable(name + QStringLiteral(": the page lacks ") + match.captured()));
 }
 
 void TestManualPage::describesNoOtherCommand()
 {
     const QStringList commands = commandNames();
     for (const QString &name : pageEntries().keys())
-        QVERIFY2(commands.contains(name), qPrintable(name + QStringLiteral(" is not a command of pxtool")));
+        QVERIFY2(commands.contains(name),
+            qPrintable(name + QStringLiteral(" is not a command of pxtool")));
 }
 
 QTEST_GUILESS_MAIN(TestManualPage)
