@@ -3,6 +3,8 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
+#include "engine/paradox/lock_files.h"
+#include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
@@ -108,7 +110,12 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
         throw Error(QStringLiteral("%1: cannot append to an encrypted table").arg(table));
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
         throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
-    const QStringList companions = indexAndCheckFiles(path);
+    // Validity checks are applied by the appender itself (validity.h); indexes are not
+    // maintained on unkeyed tables yet.
+    QStringList companions = indexAndCheckFiles(path);
+    companions.removeIf([](const QString &name) {
+        return name.endsWith(QLatin1String(".VAL"), Qt::CaseInsensitive);
+    });
     if (!companions.isEmpty())
         throw Error(QStringLiteral("%1: cannot append while %2 exists: indexes and validity "
                                    "checks are not maintained yet, and the row would leave them "
@@ -127,6 +134,7 @@ struct TableAppender::Impl
     int blobFd = -1; // the .MB, locked with the table while it exists
     int autoIncField = -1;
     int capacity = 0; // records per block
+    ValidityChecks checks;
 
     // What the last append under our lock left: while the header's counters still read the
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
@@ -238,6 +246,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->fd = io::openFile(path, O_RDWR);
 
     io::FileLock lock(d->fd, path);
+    checkNotLocked(path);
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     const QByteArray headerBytes
@@ -258,6 +267,10 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
             d->autoIncField = i;
     }
     d->codec.emplace(detail::textCodePage(h.codePage, options.codePageOverride));
+    // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
+    const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
+    d->checks = readValidity(path, h, stamp, *d->codec);
+    checkEnforceable(d->checks, h, d->name);
 
     const QString blobName = QFileInfo(path).completeBaseName() + QStringLiteral(".MB");
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), blobName);
@@ -292,6 +305,7 @@ QVariantList TableAppender::newRecord() const
     QVariantList values;
     for (qsizetype i = 0; i < d->header.fields.size(); ++i)
         values << QVariant();
+    applyDefaults(d->checks, d->header, *d->codec, d->options, values);
     return values;
 }
 
@@ -371,7 +385,10 @@ void TableAppender::append(const QVariantList &values)
         throw Error(QStringLiteral("%1: the table is closed").arg(d->name));
     // Every value is encoded before the lock is taken and before anything is written.
     QByteArray record = d->encodeRecord(values);
+    checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
     io::FileLock lock(d->fd, d->path);
+    // Again under our lock: another program may have opened the table since.
+    checkNotLocked(d->path);
     std::optional<io::FileLock> blobLock;
     if (d->blobFd >= 0)
         blobLock.emplace(d->blobFd, d->path);

@@ -15,3 +15,10 @@ target_link_libraries(tst_paradox_index_check PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_index_check PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME tst_paradox_index_check COMMAND tst_paradox_index_check)
+
+# The appender with validity checks and lock files, on copies of the real tables.
+add_executable(tst_paradox_checked_append tst_paradox_checked_append.cpp)
+target_link_libraries(tst_paradox_checked_append PRIVATE engine Qt6::Test)
+target_compile_definitions(tst_paradox_checked_append PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME tst_paradox_checked_append COMMAND tst_paradox_checked_append)

@@ -200,10 +200,9 @@ void TestParadoxAppend::refuses_data()
         << "keyed"
         << "fk4.db: cannot append to a keyed table: rows must go in key order and the primary "
            "index must follow them";
-    QTest::newRow("validity checks")
-        << "val"
-        << "small.db: cannot append while small.VAL exists: indexes and validity checks are "
-           "not maintained yet, and the row would leave them stale";
+    // Checks that cannot be read cannot be applied: the table is refused, not written past them.
+    QTest::newRow("unreadable validity checks") << "val"
+                                                << "small.VAL: header ends early at offset 0x0";
     QTest::newRow("secondary indexes")
         << "index"
         << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: indexes and "
