@@ -14,3 +14,6 @@ foreach(name tst_connection tst_dataset tst_balance_query)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
+# Their Firebird rows run against the server named by ZE_TEST_FIREBIRD (servers.cmake).
+target_link_libraries(tst_dataset PRIVATE firebird_test_server)
+target_link_libraries(tst_balance_query PRIVATE firebird_test_server)

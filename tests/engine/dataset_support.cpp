@@ -41,6 +41,60 @@ void makeTable(const QString &dir, const QString &fileName, const QList<FieldDes
     appender.close();
 }
 
+namespace {
+
+QString firebirdType(const FieldDesc &field)
+{
+    switch (field.type) {
+    case FieldType::Alpha:
+        return QStringLiteral("VARCHAR(%1)").arg(field.size);
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Time:
+        return QStringLiteral("TIME");
+    case FieldType::Timestamp:
+        return QStringLiteral("TIMESTAMP");
+    case FieldType::Short:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case FieldType::Logical:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::BCD:
+        return QStringLiteral("NUMERIC(18,%1)").arg(field.size);
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+        return QStringLiteral("BLOB SUB_TYPE TEXT");
+    case FieldType::Blob:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+        return QStringLiteral("BLOB SUB_TYPE BINARY");
+    case FieldType::Bytes:
+        return QStringLiteral("VARCHAR(%1) CHARACTER SET OCTETS").arg(field.size);
+    case FieldType::Currency:
+    case FieldType::Number:
+        break;
+    }
+    return QStringLiteral("DOUBLE PRECISION");
+}
+
+} // namespace
+
+void makeFirebirdTable(engine::Session &session, const QString &name,
+    const QList<FieldDesc> &fields, const QList<QVariantList> &rows)
+{
+    QStringList columns;
+    for (const FieldDesc &field : fields)
+        columns.append(field.name + QLatin1Char(' ') + firebirdType(field));
+    session.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(", ")), {});
+    if (rows.isEmpty())
+        return;
+    const std::unique_ptr<engine::TableHandle> table = session.openTable(name);
+    for (const QVariantList &row : rows)
+        table->append(row);
+}
+
 QString stockFixture()
 {
     const QString path = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-pxlib/stock-2000-seed1");

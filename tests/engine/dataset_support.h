@@ -21,6 +21,12 @@ FieldDesc field(const QString &name, FieldType type); // fixed-size types
 // Creates `dir`/`fileName` with `fields` and appends `rows`.
 void makeTable(const QString &dir, const QString &fileName, const QList<FieldDesc> &fields,
                const QList<QVariantList> &rows = {});
+// The same table on a Firebird session, under the unquoted `name`, each column of the server
+// type the stock tables are held in there (Number as DOUBLE PRECISION, Alpha as VARCHAR);
+// a NULL in `rows` stays NULL, as no column has a default. Throws engine::Error with the
+// server's text.
+void makeFirebirdTable(engine::Session &session, const QString &name,
+    const QList<FieldDesc> &fields, const QList<QVariantList> &rows = {});
 
 // ${ZE_SHARED_FIXTURES}/paradox-pxlib/stock-2000-seed1, or empty when absent.
 QString stockFixture();

@@ -2,6 +2,7 @@
 #include "engine/dataset.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/engine/firebird_test_server.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,9 +11,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace engine;
 using namespace datasettest;
+using testsupport::FirebirdDatabase;
+using testsupport::FirebirdServer;
 
 namespace {
 
@@ -80,7 +84,7 @@ QList<TableData> handDataSet()
     return {
         { "Cad_SuperGruposProdutos.DB",
           { alpha("Grupo", 2), alpha("Descricao", 50) },
-          { { "01", "Camisaria" }, { "02", "Linha D'Água" }, { "03", "Moda: Praia" },
+          { { "01", "Camisaria" }, { "02", "Linha D'Água" }, { "03", "Moda: Verão" },
             { "04", null } } },
         { "Cad_Grupos.DB",
           { alpha("Grupo", 5), alpha("Supergrupo", 2) },
@@ -88,7 +92,7 @@ QList<TableData> handDataSet()
         { "Cad_Produtos.DB",
           { alpha("Produto", 15), alpha("Grupo", 5) },
           { { "P1", "G1" }, { "P2", "G2" }, { "P3", "G3" }, { "P4", "G4" }, { "P5", "G5" },
-            { "P6", null }, { "P7", "GX" }, { "P8", "G1" } } },
+            { "P6", null }, { "P7-CALÇÃO", "GX" }, { "P8", "G1" } } },
         { "Estoque.DB", estoque,
           {
                   row("P1", 10.0, at(2024, 1, 1), "L1", 1.0, "F"),
@@ -104,7 +108,7 @@ QList<TableData> handDataSet()
                   row("P4", 2.0, at(2024, 1, 1), null, null, "F"), // volumes all NULL
                   row("P5", 6.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered supergroup
                   row("P6", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // no group
-                  row("P7", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered group
+                  row("P7-CALÇÃO", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered group
                   row("P8", 4.0, at(2024, 1, 1), "L1", 2.0, "F"),
                   row("P8", -4.0, at(2024, 1, 2), "L1", -2.0, "F"), // both sums zero
                   row("P8", 0.1, at(2024, 1, 1), "L2", 0.0, "F"),
@@ -119,6 +123,13 @@ void loadParadox(const QString &dir, const QList<TableData> &tables)
 {
     for (const TableData &table : tables)
         makeTable(dir, table.name, table.fields, table.rows);
+}
+
+void loadFirebird(Connection &connection, const QList<TableData> &tables)
+{
+    for (const TableData &table : tables)
+        makeFirebirdTable(connection.session(), QFileInfo(table.name).completeBaseName(),
+            table.fields, table.rows);
 }
 
 // ---- the same data set in a plain SQLite file, dates as julianday() makes them ----
@@ -259,6 +270,7 @@ QList<Row> runEngine(Connection &connection, const QStringList &lines, const QSt
 }
 
 enum class Condition { None, Literal, Bound };
+enum class Store { Paradox, PlainSqlite, Firebird };
 
 QStringList statementFor(Condition condition, const QString &choice)
 {
@@ -273,6 +285,7 @@ QStringList statementFor(Condition condition, const QString &choice)
 } // namespace
 
 Q_DECLARE_METATYPE(Condition)
+Q_DECLARE_METATYPE(Store)
 
 class TestBalanceQuery : public QObject
 {
@@ -280,17 +293,20 @@ class TestBalanceQuery : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void givesTheSameRowsOnEveryStore_data();
     void givesTheSameRowsOnEveryStore();
     void matchesPlainSqliteOnTheStockFixture_data();
     void matchesPlainSqliteOnTheStockFixture();
     void keepsDataTheFirstParameter();
-    void runsOnFirebird();
 
 private:
     QTemporaryDir m_dir;
     QString m_paradox;
     QString m_sqlite;
+    QString m_noFirebird; // why the Firebird rows skip; empty when they run
+    std::unique_ptr<FirebirdDatabase> m_firebird;
+    std::unique_ptr<Connection> m_firebirdConnection;
 };
 
 void TestBalanceQuery::initTestCase()
@@ -301,10 +317,26 @@ void TestBalanceQuery::initTestCase()
     m_sqlite = m_dir.filePath("stock.sqlite");
     loadParadox(m_paradox, handDataSet());
     loadSqlite(m_sqlite, handDataSet());
+    const FirebirdServer server = FirebirdServer::fromEnvironment(&m_noFirebird);
+    if (!m_noFirebird.isEmpty())
+        return;
+    m_firebird = std::make_unique<FirebirdDatabase>(server, "tst_balance_query", "WIN1252");
+    m_firebirdConnection = std::make_unique<Connection>("Confeccao");
+    m_firebirdConnection->setDriverName("INTRBASE");
+    m_firebirdConnection->editParams() = m_firebird->params();
+    loadFirebird(*m_firebirdConnection, handDataSet());
+}
+
+// The connection goes first: the server drops no database that still has an attachment.
+void TestBalanceQuery::cleanupTestCase()
+{
+    m_firebirdConnection.reset();
+    m_firebird.reset();
 }
 
 void TestBalanceQuery::givesTheSameRowsOnEveryStore_data()
 {
+    QTest::addColumn<Store>("store");
     QTest::addColumn<Condition>("condition");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QList<Row>>("expected");
@@ -317,37 +349,60 @@ void TestBalanceQuery::givesTheSameRowsOnEveryStore_data()
     };
     QList<Row> todos = camisaria;
     todos += QList<Row> { { "P2", "L1", 0.0, 1.0 }, { "P3", "L1", 1.5, 0.0 },
-                          { "P4", null, 2.0, null }, { "P5", "L1", 6.0, 1.0 },
-                          { "P6", "L1", 1.0, 1.0 },  { "P7", "L1", 1.0, 1.0 } };
-    QTest::newRow("Todos") << Condition::None << "Todos" << sorted(todos);
-    for (const Condition condition : { Condition::Literal, Condition::Bound }) {
-        const char *how = condition == Condition::Literal ? "literal" : "bound";
-        QTest::addRow("Camisaria, %s", how) << condition << "Camisaria" << camisaria;
-        QTest::addRow("description with a quote, %s", how)
-                << condition << "Linha D'Água" << QList<Row> { { "P2", "L1", 0.0, 1.0 } };
-        QTest::addRow("description with a colon, %s", how)
-                << condition << "Moda: Praia" << QList<Row> { { "P3", "L1", 1.5, 0.0 } };
-        QTest::addRow("empty choice, %s", how) << condition << "" << QList<Row> {};
-        QTest::addRow("Todos in other letters is a description, %s", how)
-                << condition << "todos" << QList<Row> {};
+        { "P4", null, 2.0, null }, { "P5", "L1", 6.0, 1.0 }, { "P6", "L1", 1.0, 1.0 },
+        { "P7-CALÇÃO", "L1", 1.0, 1.0 } };
+    const QList<std::pair<Store, const char *>> stores {
+        { Store::Paradox, "Paradox" },
+        { Store::PlainSqlite, "plain SQLite" },
+        { Store::Firebird, "Firebird" },
+    };
+    for (const auto &[store, where] : stores) {
+        QTest::addRow("Todos, %s", where) << store << Condition::None << "Todos" << sorted(todos);
+        for (const Condition condition : { Condition::Literal, Condition::Bound }) {
+            const char *how = condition == Condition::Literal ? "literal" : "bound";
+            QTest::addRow("Camisaria, %s, %s", how, where)
+                << store << condition << "Camisaria" << camisaria;
+            QTest::addRow("description with a quote, %s, %s", how, where)
+                << store << condition << "Linha D'Água" << QList<Row> { { "P2", "L1", 0.0, 1.0 } };
+            QTest::addRow("accented description with a colon, %s, %s", how, where)
+                << store << condition << "Moda: Verão" << QList<Row> { { "P3", "L1", 1.5, 0.0 } };
+            QTest::addRow("empty choice, %s, %s", how, where)
+                << store << condition << "" << QList<Row> {};
+            QTest::addRow("Todos in other letters is a description, %s, %s", how, where)
+                << store << condition << "todos" << QList<Row> {};
+        }
     }
 }
 
 void TestBalanceQuery::givesTheSameRowsOnEveryStore()
 {
+    QFETCH(Store, store);
     QFETCH(Condition, condition);
     QFETCH(QString, choice);
     QFETCH(QList<Row>, expected);
     const QStringList lines = statementFor(condition, choice);
-    Connection connection("Confeccao");
-    connection.editParams().add("PATH=" + m_paradox);
-    connection.editParams().add("DEFAULT DRIVER=PARADOX");
-    connection.editParams().add("ENABLE BCD=FALSE");
-    QCOMPARE(runEngine(connection, lines, choice), expected);
-    QString text;
-    for (const QString &line : lines)
-        text += line + "\r\n";
-    QCOMPARE(runSqlite(m_sqlite, text, choice), expected);
+    switch (store) {
+    case Store::Paradox: {
+        Connection connection("Confeccao");
+        connection.editParams().add("PATH=" + m_paradox);
+        connection.editParams().add("DEFAULT DRIVER=PARADOX");
+        connection.editParams().add("ENABLE BCD=FALSE");
+        QCOMPARE(runEngine(connection, lines, choice), expected);
+        break;
+    }
+    case Store::PlainSqlite: {
+        QString text;
+        for (const QString &line : lines)
+            text += line + "\r\n";
+        QCOMPARE(runSqlite(m_sqlite, text, choice), expected);
+        break;
+    }
+    case Store::Firebird:
+        if (!m_noFirebird.isEmpty())
+            QSKIP(qPrintable(m_noFirebird));
+        QCOMPARE(runEngine(*m_firebirdConnection, lines, choice), expected);
+        break;
+    }
 }
 
 void TestBalanceQuery::matchesPlainSqliteOnTheStockFixture_data()
@@ -401,14 +456,6 @@ void TestBalanceQuery::keepsDataTheFirstParameter()
         QCOMPARE(query.params().first().name, QStringLiteral("Data"));
         QCOMPARE(query.params().size(), condition == Condition::Literal ? 1 : 2);
     }
-}
-
-void TestBalanceQuery::runsOnFirebird()
-{
-    if (qEnvironmentVariableIsEmpty("ZE_TEST_FIREBIRD"))
-        QSKIP("no Firebird server configured: ZE_TEST_FIREBIRD names no connections file "
-              "(scripts/firebird-start writes one)");
-    QSKIP("the Firebird rows wait for the INTRBASE driver");
 }
 
 QTEST_GUILESS_MAIN(TestBalanceQuery)

@@ -2,15 +2,19 @@
 #include "engine/dataset.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/engine/firebird_test_server.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace engine;
 using namespace datasettest;
+using testsupport::FirebirdDatabase;
+using testsupport::FirebirdServer;
 
 Q_DECLARE_METATYPE(engine::paradox::FieldDesc)
 
@@ -148,7 +152,7 @@ void TestDataSet::sqlDeliversWhatTheReaderDelivers()
 void TestDataSet::refusesFieldOnOpen_data()
 {
     QTest::addColumn<QList<FieldDesc>>("fields");
-    QTest::addColumn<QString>("bcd");
+    QTest::addColumn<QString>("bcd"); // empty: the table is on the Firebird server
     QTest::addColumn<QString>("message");
     QList<FieldDesc> integerQuantidade = estoqueFields();
     integerQuantidade[1] = field("Quantidade", FieldType::Long);
@@ -177,6 +181,12 @@ void TestDataSet::refusesFieldOnOpen_data()
     QList<FieldDesc> noLote = estoqueFields();
     noLote.removeAt(5);
     QTest::newRow("no Lote") << noLote << "FALSE" << "TEstoque: Field 'Lote' not found";
+    // The server names its columns in capitals; the message keeps the declared spelling.
+    QTest::newRow("integer Quantidade, Firebird")
+        << integerQuantidade << ""
+        << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: Integer";
+    QTest::newRow("no Lote, Firebird") << noLote << ""
+                                       << "TEstoque: Field 'Lote' not found";
 }
 
 void TestDataSet::refusesFieldOnOpen()
@@ -185,9 +195,21 @@ void TestDataSet::refusesFieldOnOpen()
     QFETCH(QString, bcd);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    makeTable(dir.path(), "Estoque.DB", fields);
+    std::unique_ptr<FirebirdDatabase> database; // outlives the connection, which attaches to it
     Connection connection("Confeccao");
-    openOn(connection, dir.path(), bcd);
+    if (bcd.isEmpty()) {
+        QString noServer;
+        const FirebirdServer server = FirebirdServer::fromEnvironment(&noServer);
+        if (!noServer.isEmpty())
+            QSKIP(qPrintable(noServer));
+        database = std::make_unique<FirebirdDatabase>(server, "tst_dataset", "WIN1252");
+        connection.setDriverName("INTRBASE");
+        connection.editParams() = database->params();
+        makeFirebirdTable(connection.session(), "Estoque", fields);
+    } else {
+        makeTable(dir.path(), "Estoque.DB", fields);
+        openOn(connection, dir.path(), bcd);
+    }
     Estoque estoque(&connection);
     try {
         estoque.table.open();
