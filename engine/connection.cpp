@@ -118,10 +118,18 @@ ParamLines &Connection::editParams()
     return m_params;
 }
 
+bool Connection::connected() const
+{
+    return m_session != nullptr && !m_session->lost();
+}
+
 void Connection::open()
 {
-    if (m_session)
+    if (m_session && !m_session->lost())
         return;
+    // A server that went away took the session with it; what was open on it is dead too.
+    if (m_session)
+        close();
     // A connection without driver or alias is the engine's default one, as a fresh
     // connection is.
     const QString driverOrAlias = m_driverOrAlias.isEmpty() && !m_aliased

@@ -64,10 +64,12 @@ public:
     bool keepConnection() const { return m_keepConnection; }
     void setKeepConnection(bool on) { m_keepConnection = on; }
 
-    bool connected() const { return m_session != nullptr; }
+    // False also once the session has lost its link to the store (Session::lost).
+    bool connected() const;
     // Resolves the alias (aliases.ini), merges the lines and opens the driver's session.
     // Throws engine::Error naming the alias, directory or server that failed; stays closed.
-    // Opening an open connection does nothing.
+    // Opening an open connection does nothing; one whose session has lost its link is closed
+    // first (its data sets with it) and opened anew with its current configuration.
     void open();
     // Closes the data sets open on it first (a started row is dropped), then the session.
     void close();

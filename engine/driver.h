@@ -61,6 +61,10 @@ public:
     // its rows; other statements return a cursor with no columns and no rows.
     virtual std::unique_ptr<RowCursor> execute(const QString &sql,
                                                const QList<BoundParam> &params) = 0;
+    // True once a failure has shown that the link to the store is gone for good (a server
+    // that went away): the connection then drops this session and opens a new one on its
+    // next use. A store on local files never loses its session.
+    virtual bool lost() const { return false; }
 };
 
 using DriverFactory = std::function<std::unique_ptr<Session>(const ParamLines &params)>;

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,6 +102,24 @@ QString statusText(const ISC_STATUS *status)
     return text.isEmpty() ? QStringLiteral("the server gave no reason") : text;
 }
 
+// Whether the status vector says the attachment itself is gone: the network link broke, the
+// server or the database was shut down, or the handle is no longer valid. Any code of the
+// vector counts, since the client library often puts the network code second, under a
+// generic first line.
+bool attachmentLost(const ISC_STATUS *status)
+{
+    static const ISC_STATUS lostCodes[] = { isc_network_error, isc_net_read_err, isc_net_write_err,
+        isc_lost_db_connection, isc_conn_lost, isc_shutdown, isc_att_shutdown, isc_bad_db_handle };
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && status[i] != isc_arg_end;) {
+        if (status[i] == isc_arg_gds
+            && std::find(std::begin(lostCodes), std::end(lostCodes), status[i + 1])
+                != std::end(lostCodes))
+            return true;
+        i += status[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 // The attachment, shared by the session, its tables and its cursors, so that a cursor left
 // over by a caller never points at a detached database.
 struct Attachment
@@ -109,6 +128,9 @@ struct Attachment
     QString name; // as the messages name it: "host:path"
     TextCodec codec;
     short charset = CharsetNone;
+    // Set by the first failure that says the link is gone; the connection then opens a new
+    // attachment on its next use instead of failing on this one for good.
+    bool lost = false;
 
     Attachment(const QString &attachName, const TextCodec &textCodec)
         : name(attachName), codec(textCodec), charset(charsetId(textCodec.name()))
@@ -123,8 +145,15 @@ struct Attachment
     Attachment(const Attachment &) = delete;
     Attachment &operator=(const Attachment &) = delete;
 
-    [[noreturn]] void raise(const QString &what, const ISC_STATUS *status) const
+    void note(const ISC_STATUS *status)
     {
+        if (attachmentLost(status))
+            lost = true;
+    }
+
+    [[noreturn]] void raise(const QString &what, const ISC_STATUS *status)
+    {
+        note(status);
         throw Error(QStringLiteral("%1 on '%2': %3").arg(what, name, statusText(status)));
     }
 };
@@ -566,6 +595,7 @@ public:
 
     [[noreturn]] void throwStatus(const ISC_STATUS *status) const
     {
+        m_attachment->note(status);
         throw Error(statusText(status));
     }
 
@@ -659,6 +689,7 @@ public:
             finish();
             return false;
         }
+        m_attachment->note(status);
         const QString text = statusText(status);
         finish();
         throw Error(QStringLiteral("%1 on '%2': %3").arg(m_subject, m_attachment->name, text));
@@ -826,6 +857,8 @@ class FirebirdSession : public Session
 {
 public:
     explicit FirebirdSession(AttachmentPtr attachment) : m_attachment(std::move(attachment)) { }
+
+    bool lost() const override { return m_attachment->lost; }
 
     std::unique_ptr<TableHandle> openTable(const QString &name) override
     {

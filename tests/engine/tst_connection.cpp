@@ -1,5 +1,6 @@
 #include "engine/connection.h"
 #include "engine/dataset.h"
+#include "engine/drivers/builtin.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 
@@ -28,6 +29,30 @@ ParamLines lines(const QStringList &texts)
         result.add(text);
     return result;
 }
+
+// A directory session that says it has lost its store once the test declares every session
+// up to its own number dead, as a server session does after a broken link.
+class LosingSession : public Session
+{
+public:
+    LosingSession(std::unique_ptr<Session> base, int number, const int *deadUpTo)
+        : m_base(std::move(base)), m_number(number), m_deadUpTo(deadUpTo)
+    { }
+    std::unique_ptr<TableHandle> openTable(const QString &name) override
+    {
+        return m_base->openTable(name);
+    }
+    std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
+    {
+        return m_base->execute(sql, params);
+    }
+    bool lost() const override { return m_number <= *m_deadUpTo; }
+
+private:
+    std::unique_ptr<Session> m_base;
+    int m_number;
+    const int *m_deadUpTo;
+};
 
 } // namespace
 
@@ -59,6 +84,7 @@ private slots:
     void openingDataSetOpensConnection();
     void closingConnectionClosesDataSets();
     void failedOpenLeavesConnectionClosedAndConfigured();
+    void lostSessionIsOpenedAnew();
 
 private:
     QTemporaryDir m_config;
@@ -361,6 +387,41 @@ void TestConnection::failedOpenLeavesConnectionClosedAndConfigured()
     table.setTableName(QStringLiteral("Cad_Grupos"));
     table.open();
     QVERIFY(connection.connected());
+}
+
+// A server that went away leaves a session that can do nothing: the next opening must attach
+// anew rather than fail on the dead one for the rest of the program's life.
+void TestConnection::lostSessionIsOpenedAnew()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"), { alpha("Grupo", 5) }, { { "G0001" } });
+    int opened = 0;
+    int deadUpTo = 0;
+    registerDriver(QStringLiteral("LOSING"), [&](const ParamLines &params) {
+        return std::unique_ptr<Session>(
+                std::make_unique<LosingSession>(openStandardSession(params), ++opened, &deadUpTo));
+    });
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.setDriverName(QStringLiteral("LOSING"));
+    connection.editParams().add(QStringLiteral("PATH=") + dir.path());
+    Table first(QStringLiteral("TGrupos"), &connection);
+    first.setTableName(QStringLiteral("Cad_Grupos"));
+    first.open();
+    QCOMPARE(opened, 1);
+
+    deadUpTo = 1;
+    QVERIFY(!connection.connected());
+    Table second(QStringLiteral("TGrupos2"), &connection);
+    second.setTableName(QStringLiteral("Cad_Grupos"));
+    second.addField(QStringLiteral("TGrupos2Grupo"), QStringLiteral("Grupo"), FieldKind::String, 5);
+    second.open();
+
+    QCOMPARE(opened, 2);
+    QVERIFY(connection.connected());
+    // What was open on the dead session went with it.
+    QVERIFY(!first.active());
+    QVERIFY(second.active());
+    QCOMPARE(second.fieldByName(QStringLiteral("Grupo"))->asString(), QStringLiteral("G0001"));
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
