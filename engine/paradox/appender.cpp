@@ -3,10 +3,12 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
+#include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
 #include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
@@ -102,24 +104,44 @@ QStringList indexAndCheckFiles(const QString &path)
 void checkAppendable(const QString &path, const TableHeader &header, const QByteArray &headerBytes)
 {
     const QString table = tableName(path);
-    if (header.fileType != 2 || header.primaryKeyFields > 0)
-        throw Error(QStringLiteral("%1: cannot append to a keyed table: rows must go in key order "
-                                   "and the primary index must follow them")
-                        .arg(table));
+    const bool keyed = header.fileType == 0;
+    if ((header.fileType != 0 && header.fileType != 2) || keyed != (header.primaryKeyFields > 0))
+        throw FormatError(QStringLiteral("%1: file type %2 with %3 key fields is not a table this "
+                                         "program appends to")
+                              .arg(table)
+                              .arg(header.fileType)
+                              .arg(header.primaryKeyFields));
     if (header.encrypted)
         throw Error(QStringLiteral("%1: cannot append to an encrypted table").arg(table));
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
         throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
-    // Validity checks are applied by the appender itself (validity.h); indexes are not
-    // maintained on unkeyed tables yet.
+    if (keyed) {
+        const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), header.sortOrderName);
+        if (!order.exact())
+            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the table's "
+                                       "sort order '%2' collates text in a way this program "
+                                       "does not reproduce (only 'ascii' it does), so the row "
+                                       "could land out of key order")
+                            .arg(table, header.sortOrderName));
+    }
+    // The .VAL is applied by the appender (validity.h) and the .PX maintained with the rows;
+    // secondary indexes are not maintained yet.
     QStringList companions = indexAndCheckFiles(path);
-    companions.removeIf([](const QString &name) {
-        return name.endsWith(QLatin1String(".VAL"), Qt::CaseInsensitive);
+    bool hasPrimary = false;
+    companions.removeIf([&](const QString &name) {
+        const QString suffix = QFileInfo(name).suffix();
+        if (suffix.compare(QLatin1String("PX"), Qt::CaseInsensitive) == 0) {
+            hasPrimary = true;
+            return keyed;
+        }
+        return suffix.compare(QLatin1String("VAL"), Qt::CaseInsensitive) == 0;
     });
+    if (keyed && !hasPrimary)
+        throw FormatError(
+            QStringLiteral("%1: keyed, but its primary index (.PX) is missing").arg(table));
     if (!companions.isEmpty())
-        throw Error(QStringLiteral("%1: cannot append while %2 exists: indexes and validity "
-                                   "checks are not maintained yet, and the row would leave them "
-                                   "stale")
+        throw Error(QStringLiteral("%1: cannot append while %2 exists: secondary indexes are not "
+                                   "maintained yet, and the row would leave them stale")
                         .arg(table, companions.join(QStringLiteral(", "))));
 }
 
@@ -132,6 +154,8 @@ struct TableAppender::Impl
     std::optional<TextCodec> codec;
     int fd = -1;
     int blobFd = -1; // the .MB, locked with the table while it exists
+    int indexFd = -1; // the .PX of a keyed table, locked with it
+    QString indexPath;
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
@@ -148,16 +172,20 @@ struct TableAppender::Impl
             ::fsync(fd);
         if (blobFd >= 0)
             ::fsync(blobFd);
+        if (indexFd >= 0)
+            ::fsync(indexFd);
         release();
     }
 
     void release() noexcept
     {
+        if (indexFd >= 0)
+            ::close(indexFd);
         if (blobFd >= 0)
             ::close(blobFd);
         if (fd >= 0)
             ::close(fd);
-        fd = blobFd = -1;
+        fd = blobFd = indexFd = -1;
     }
 
     qint64 blockOffset(int block) const
@@ -228,6 +256,15 @@ struct TableAppender::Impl
     QByteArray encodeRecord(const QVariantList &values) const;
     void encodeBlob(const FieldDesc &field, const QVariant &value, char *out) const;
     void appendLocked(QByteArray record);
+    void appendKeyedLocked(QByteArray fixed, QByteArray record);
+    quint32 assignAutoInc(quint32 last, QByteArray &record) const;
+    QList<JournalFile> journaledFiles() const { return { { fd, path }, { indexFd, indexPath } }; }
+    // Puts back what a keyed append that died part-way wrote (write_journal.h).
+    void recover() const
+    {
+        if (indexFd >= 0)
+            recoverJournal(journalPath(path), journaledFiles(), name);
+    }
     void write(qint64 offset, const QByteArray &bytes, int &writeNumber) const
     {
         io::writeAt(fd, offset, bytes, path);
@@ -272,10 +309,16 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->checks = readValidity(path, h, stamp, *d->codec);
     checkEnforceable(d->checks, h, d->name);
 
-    const QString blobName = QFileInfo(path).completeBaseName() + QStringLiteral(".MB");
-    const QString blobPath = findFile(QFileInfo(path).absolutePath(), blobName);
+    const QString base = QFileInfo(path).completeBaseName();
+    const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
         d->blobFd = io::openFile(blobPath, O_RDWR);
+    if (h.fileType == 0) {
+        d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
+        d->indexFd = io::openFile(d->indexPath, O_RDWR);
+        io::FileLock indexLock(d->indexFd, d->indexPath);
+        d->recover();
+    }
 }
 
 TableAppender::~TableAppender() = default;
@@ -392,6 +435,9 @@ void TableAppender::append(const QVariantList &values)
     std::optional<io::FileLock> blobLock;
     if (d->blobFd >= 0)
         blobLock.emplace(d->blobFd, d->path);
+    std::optional<io::FileLock> indexLock;
+    if (d->indexFd >= 0)
+        indexLock.emplace(d->indexFd, d->indexPath);
     d->appendLocked(std::move(record));
 }
 
@@ -415,10 +461,15 @@ void TableAppender::append(const QVariantList &values)
 // behind. A single 71-byte write inside the first sector either happens or does not.
 void TableAppender::Impl::appendLocked(QByteArray record)
 {
+    recover();
     QByteArray fixed = io::readAt(fd, 0, LongLayoutSize, path);
     if (structure(fixed) != openedStructure)
         throw Error(
             QStringLiteral("%1: the table's structure changed since it was opened").arg(name));
+    if (indexFd >= 0) {
+        appendKeyedLocked(std::move(fixed), std::move(record));
+        return;
+    }
 
     const Counters c = Counters::from(fixed);
     const bool emptyChain = c.firstBlock == 0;
@@ -450,18 +501,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     Counters n = c;
     n.numRecords = c.numRecords + 1;
     n.changeCount = quint8(c.changeCount + 1);
-    if (autoIncField >= 0) {
-        if (c.autoInc >= quint32(std::numeric_limits<qint32>::max()))
-            throw Error(QStringLiteral("%1: the autoincrement counter of field '%2' is at its "
-                                       "largest value")
-                            .arg(name, header.fields.at(autoIncField).name));
-        n.autoInc = c.autoInc + 1;
-        int offset = 0;
-        for (int i = 0; i < autoIncField; ++i)
-            offset += storedSize(header.fields.at(i));
-        encodeField(header.fields.at(autoIncField), QVariant(qint64(n.autoInc)),
-            record.data() + offset, *codec);
-    }
+    n.autoInc = assignAutoInc(c.autoInc, record);
 
     const bool newBlock = emptyChain || inLast >= quint32(capacity);
     int block = c.lastBlock;
@@ -530,6 +570,58 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     header.autoInc = n.autoInc;
 }
 
+// Gives the record the table's next autoincrement value; the counter it returns goes into the
+// header with the commit. Without such a field the counter stays as it was.
+quint32 TableAppender::Impl::assignAutoInc(quint32 last, QByteArray &record) const
+{
+    if (autoIncField < 0)
+        return last;
+    if (last >= quint32(std::numeric_limits<qint32>::max()))
+        throw Error(QStringLiteral("%1: the autoincrement counter of field '%2' is at its "
+                                   "largest value")
+                        .arg(name, header.fields.at(autoIncField).name));
+    int offset = 0;
+    for (int i = 0; i < autoIncField; ++i)
+        offset += storedSize(header.fields.at(i));
+    encodeField(
+        header.fields.at(autoIncField), QVariant(qint64(last + 1)), record.data() + offset, *codec);
+    return last + 1;
+}
+
+// A keyed record goes where its key belongs, which may be between two old rows: no order of
+// the writes keeps a reader that counts rows from the header (ours, pxlib) seeing the table
+// with or without it at every step, and the .PX is a second file anyway. So the writes are
+// journaled (write_journal.h): a process that dies part-way leaves the old bytes in the
+// journal, and the next append or open of ours puts them back before anything else.
+void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
+{
+    const Counters c = Counters::from(fixed);
+    const quint32 autoInc = assignAutoInc(c.autoInc, record);
+    KeyedTable table;
+    table.name = name;
+    table.header = &header;
+    table.codec = &*codec;
+    table.options = options;
+    table.data = { fd, path };
+    table.index = { indexFd, indexPath };
+    QList<PlannedWrite> writes = planKeyedInsert(table, fixed, record);
+    fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
+    putU32(fixed.data() + AutoInc, autoInc);
+    writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart) };
+    writeJournaled(journalPath(path), journaledFiles(), writes, [](int number) {
+        if (appendWriteHook)
+            appendWriteHook(number);
+    });
+    known.reset();
+    const Counters n = Counters::from(fixed);
+    header.numRecords = n.numRecords;
+    header.usedBlocks = n.usedBlocks;
+    header.fileBlocks = n.fileBlocks;
+    header.firstBlock = n.firstBlock;
+    header.lastBlock = n.lastBlock;
+    header.autoInc = n.autoInc;
+}
+
 void TableAppender::close()
 {
     if (d->fd < 0)
@@ -538,6 +630,11 @@ void TableAppender::close()
     io::syncFile(d->fd, d->path);
     if (d->blobFd >= 0)
         io::syncFile(d->blobFd, d->path);
+    if (d->indexFd >= 0) {
+        io::syncFile(d->indexFd, d->indexPath);
+        io::FileLock lock(d->fd, d->path);
+        removeEmptyJournal(journalPath(d->path));
+    }
 }
 
 } // namespace engine::paradox

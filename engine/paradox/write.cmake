@@ -2,4 +2,5 @@ target_sources(engine PRIVATE
     paradox/appender.cpp
     paradox/create.cpp
     paradox/write_io.cpp
+    paradox/write_journal.cpp
 )

@@ -3,6 +3,9 @@
 //                                                     the append's write N (exit 0 if the
 //                                                     append makes fewer writes)
 //   paradox_append_child append TABLE COUNT TAG      COUNT rows "TAG-i", i for i = 1..COUNT
+//   paradox_append_child crash-keyed TABLE N ID       one row (ID, ID, "k", ID) of a table keyed
+//                                                     on a Long ID (fk4), dying at write N
+//   paradox_append_child keyed TABLE FIRST COUNT STEP COUNT such rows, IDs FIRST, FIRST+STEP...
 // Messages go to standard error; exit 1 on failure.
 #include "engine/error.h"
 #include "engine/paradox/table.h"
@@ -45,6 +48,25 @@ int main(int argc, char **argv)
             const int count = args.at(2).toInt();
             for (int i = 1; i <= count; ++i)
                 table.append({ QStringLiteral("%1-%2").arg(args.at(3)).arg(i), double(i) });
+            table.close();
+            return 0;
+        }
+        auto keyedRow = [](qint64 id) {
+            return QVariantList { id, id, QStringLiteral("k"), id };
+        };
+        if (args.size() == 4 && args.at(0) == QLatin1String("crash-keyed")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            engine::paradox::TableAppender table(args.at(1));
+            table.append(keyedRow(args.at(3).toLongLong()));
+            table.close();
+            return 0;
+        }
+        if (args.size() == 5 && args.at(0) == QLatin1String("keyed")) {
+            engine::paradox::TableAppender table(args.at(1));
+            const qint64 first = args.at(2).toLongLong(), step = args.at(4).toLongLong();
+            for (int i = 0; i < args.at(3).toInt(); ++i)
+                table.append(keyedRow(first + i * step));
             table.close();
             return 0;
         }

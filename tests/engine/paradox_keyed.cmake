@@ -22,3 +22,13 @@ target_link_libraries(tst_paradox_checked_append PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_checked_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME tst_paradox_checked_append COMMAND tst_paradox_checked_append)
+
+# Keyed appends, checked against pxlib reading through the primary index and against our index
+# checker; the crash and concurrency cases run the appending child.
+add_executable(tst_paradox_keyed_append tst_paradox_keyed_append.cpp)
+target_link_libraries(tst_paradox_keyed_append PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_keyed_append PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}"
+    ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
+add_dependencies(tst_paradox_keyed_append paradox_append_child)
+add_test(NAME tst_paradox_keyed_append COMMAND tst_paradox_keyed_append)

@@ -196,17 +196,15 @@ void TestParadoxAppend::refuses_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("keyed table")
-        << "keyed"
-        << "fk4.db: cannot append to a keyed table: rows must go in key order and the primary "
-           "index must follow them";
+    QTest::newRow("keyed table without its primary index")
+        << "keyed" << "fk4.db: keyed, but its primary index (.PX) is missing";
     // Checks that cannot be read cannot be applied: the table is refused, not written past them.
     QTest::newRow("unreadable validity checks") << "val"
                                                 << "small.VAL: header ends early at offset 0x0";
     QTest::newRow("secondary indexes")
         << "index"
-        << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: indexes and "
-           "validity checks are not maintained yet, and the row would leave them stale";
+        << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: secondary "
+           "indexes are not maintained yet, and the row would leave them stale";
     QTest::newRow("write protected") << "protected"
                                      << "small.db: cannot append to a write-protected table";
     QTest::newRow("changed structure")
@@ -225,6 +223,7 @@ void TestParadoxAppend::refuses()
                 fixtures + QStringLiteral("/paradox-real/engine-append/fk4-empty"), dir.path()))
             QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
         path = dir.filePath(QStringLiteral("fk4.db"));
+        QFile::remove(dir.filePath(QStringLiteral("fk4.px")));
     } else {
         path = makeSmallTable(dir.path(), 2);
     }

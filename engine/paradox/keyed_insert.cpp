@@ -1,0 +1,424 @@
+#include "engine/paradox/keyed_insert.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace engine::paradox {
+
+namespace {
+
+using namespace layout;
+
+constexpr int RootBlock = 0x1E; // u16, .PX
+constexpr int IndexLevels = 0x20; // u8, .PX
+constexpr int IndexTailSize = 6;
+constexpr int MaxBlockNumber = 0xFFFF;
+
+// The words of an index record are 16-bit integers in the record encoding (FORMAT.md 5.1).
+void putFlipped(char *p, int value)
+{
+    const quint16 raw = quint16(value) ^ 0x8000;
+    p[0] = char(raw >> 8);
+    p[1] = char(raw & 0xFF);
+}
+
+struct Block
+{
+    int number = 0;
+    int next = 0;
+    int prev = 0;
+    QList<QByteArray> records; // data rows, or whole index records
+};
+
+struct Geometry
+{
+    JournalFile file;
+    int fileIndex = 0; // in the plan
+    int headerSize = 0;
+    int blockSize = 0;
+    int recordSize = 0;
+    mutable bool padded = false;
+
+    int capacity() const { return (blockSize - BlockHeaderSize) / recordSize; }
+    qint64 offset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
+
+    Block read(int number, const QString &name) const
+    {
+        char head[BlockHeaderSize];
+        io::readAt(file.fd, offset(number), head, BlockHeaderSize, file.path);
+        Block b;
+        b.number = number;
+        b.next = u16At(head + BlockNext);
+        b.prev = u16At(head + BlockPrev);
+        const int addDataSize = qint16(u16At(head + BlockAddDataSize));
+        if (addDataSize < 0)
+            return b;
+        const int count = addDataSize / recordSize + 1;
+        if (addDataSize % recordSize != 0 || count > capacity())
+            throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records, not a whole "
+                                             "number of %4-byte records that fit; refusing to "
+                                             "append")
+                                  .arg(name)
+                                  .arg(number)
+                                  .arg(addDataSize + recordSize)
+                                  .arg(recordSize));
+        const QByteArray rows = io::readAt(
+            file.fd, offset(number) + BlockHeaderSize, qint64(count) * recordSize, file.path);
+        for (int i = 0; i < count; ++i)
+            b.records << rows.mid(qsizetype(i) * recordSize, recordSize);
+        return b;
+    }
+
+    // The block's header and records; the rest of a new block is zeros, of an old one left as
+    // it was (bytes past the count are leftovers nobody reads).
+    PlannedWrite write(const Block &b, bool whole) const
+    {
+        QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.records.size() * recordSize, '\0');
+        putU16(bytes.data() + BlockNext, quint32(b.next));
+        putU16(bytes.data() + BlockPrev, quint32(b.prev));
+        putU16(bytes.data() + BlockAddDataSize,
+            quint16(qint16((b.records.size() - 1) * recordSize)));
+        for (qsizetype i = 0; i < b.records.size(); ++i)
+            bytes.replace(BlockHeaderSize + i * recordSize, recordSize, b.records.at(i));
+        return { fileIndex, offset(b.number), bytes };
+    }
+
+    // Zeros up to the end of the last counted block when the file ends inside it (FORMAT.md 6,
+    // "short last block"), so that a block written past it leaves no hole in a counted one.
+    void pad(int fileBlocks, QList<PlannedWrite> &writes) const
+    {
+        if (fileBlocks == 0 || padded)
+            return;
+        padded = true;
+        const qint64 end = offset(fileBlocks) + blockSize;
+        const qint64 size = io::fileSize(file.fd, file.path);
+        if (size < end)
+            writes.append({ fileIndex, size, QByteArray(end - size, '\0') });
+    }
+};
+
+QByteArray indexRecord(const QByteArray &key, int block, int count)
+{
+    QByteArray r = key;
+    r.resize(key.size() + IndexTailSize, '\0');
+    putFlipped(r.data() + key.size(), block);
+    putFlipped(r.data() + key.size() + 2, count);
+    putFlipped(r.data() + key.size() + 4, 0);
+    return r;
+}
+
+int flipped(const char *p)
+{
+    return qint16(quint16(quint8(p[0]) << 8 | quint8(p[1])) ^ 0x8000);
+}
+
+[[noreturn]] void inconsistent(const QString &name, const QString &what)
+{
+    throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
+}
+
+QString shownKey(const KeyedTable &t, const QByteArray &key)
+{
+    QStringList parts;
+    int offset = 0;
+    for (int i = 0; i < t.header->primaryKeyFields; ++i) {
+        const FieldDesc &field = t.header->fields.at(i);
+        const QVariant value = decodeField(field, key.constData() + offset, *t.codec, t.options);
+        if (!value.isValid())
+            parts << QStringLiteral("NULL");
+        else if (value.typeId() == QMetaType::QString)
+            parts << QStringLiteral("'%1'").arg(value.toString());
+        else if (value.typeId() == QMetaType::Double)
+            parts << QString::number(value.toDouble(), 'g', 17);
+        else
+            parts << value.toString();
+        offset += storedSize(field);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
+    const QByteArray &record)
+{
+    const TableHeader &h = *t.header;
+    const QString &name = t.name;
+    const QString pxName = QFileInfo(t.index.path).fileName();
+    const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
+    const int keySize = order.keySize();
+    const QByteArray key = record.left(keySize);
+
+    Geometry db { t.data, 0, h.headerSize, h.blockSize, h.recordSize };
+    const QByteArray pxFixedPart = io::readAt(t.index.fd, 0, FixedPartSize, t.index.path);
+    const int pxHeaderSize = u16At(pxFixedPart, HeaderSize);
+    QByteArray pxFixed = io::readAt(t.index.fd, 0,
+        qMin<qint64>(pxHeaderSize, io::fileSize(t.index.fd, t.index.path)), t.index.path);
+    const IndexHeader ih = decodeIndexHeader(pxFixed, pxName);
+    if (ih.keyFields.size() != h.primaryKeyFields)
+        inconsistent(name,
+            QStringLiteral("%1 has %2 key fields, the table %3")
+                .arg(pxName)
+                .arg(ih.keyFields.size())
+                .arg(h.primaryKeyFields));
+    for (int i = 0; i < h.primaryKeyFields; ++i) {
+        if (ih.keyFields.at(i).type != h.fields.at(i).type
+            || ih.keyFields.at(i).size != h.fields.at(i).size)
+            inconsistent(name,
+                QStringLiteral("key field %1 of %2 is not the table's field '%3'")
+                    .arg(i + 1)
+                    .arg(pxName, h.fields.at(i).name));
+    }
+    Geometry px { t.index, 1, ih.headerSize, ih.blockSize, ih.recordSize };
+    pxFixed = pxFixed.left(FixedPartSize);
+
+    char *f = fixed.data();
+    const quint32 numRecords = u32At(f + NumRecords);
+    int usedBlocks = u16At(f + NextBlock);
+    int fileBlocks = u16At(f + FileBlocks);
+    int firstBlock = u16At(f + FirstBlock);
+    int lastBlock = u16At(f + LastBlock);
+    int maxBlocks = u16At(f + MaxBlocks);
+    int pxRecords = int(ih.numRecords);
+    int pxUsed = ih.usedBlocks;
+    int pxFileBlocks = ih.fileBlocks;
+    int pxFirst = ih.firstBlock;
+    int pxLast = ih.lastBlock;
+    int pxMax = u16At(pxFixed, MaxBlocks);
+    int root = ih.rootBlock;
+    int levels = ih.levels;
+    auto newDataBlock = [&] {
+        if (fileBlocks >= MaxBlockNumber || usedBlocks >= MaxBlockNumber
+            || maxBlocks >= MaxBlockNumber)
+            throw Error(QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
+        ++usedBlocks;
+        ++maxBlocks;
+        return ++fileBlocks;
+    };
+    auto newIndexBlock = [&] {
+        if (pxFileBlocks >= MaxBlockNumber || pxUsed >= MaxBlockNumber || pxMax >= MaxBlockNumber)
+            throw Error(QStringLiteral("%1: the primary index has the most blocks it can (65535)")
+                            .arg(name));
+        ++pxUsed;
+        ++pxMax;
+        return ++pxFileBlocks;
+    };
+
+    QList<PlannedWrite> writes;
+    if (numRecords == std::numeric_limits<quint32>::max())
+        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(name));
+
+    if (levels == 0) {
+        if (numRecords != 0 || firstBlock != 0)
+            inconsistent(name,
+                QStringLiteral("%1 is empty but the table holds %2 records")
+                    .arg(pxName)
+                    .arg(numRecords));
+        db.pad(fileBlocks, writes);
+        Block b;
+        b.number = newDataBlock();
+        b.records << record;
+        firstBlock = lastBlock = b.number;
+        writes << db.write(b, true);
+        px.pad(pxFileBlocks, writes);
+        Block r;
+        r.number = newIndexBlock();
+        r.records << indexRecord(key, b.number, 1);
+        writes << px.write(r, true);
+        pxFirst = pxLast = root = r.number;
+        levels = 1;
+        pxRecords = 1;
+    } else {
+        // Down from the root: at each level the last record whose key is <= the new key.
+        QList<Block> path; // root first
+        QList<int> chosen;
+        int number = root;
+        for (int level = levels; level >= 1; --level) {
+            if (number < 1 || number > pxFileBlocks || path.size() > 16)
+                inconsistent(name,
+                    QStringLiteral("%1 names index block %2 of %3").arg(pxName).arg(number).arg(pxFileBlocks));
+            Block b = px.read(number, pxName);
+            if (b.records.isEmpty())
+                inconsistent(name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
+            int pick = 0;
+            for (int i = 1; i < b.records.size(); ++i) {
+                if (order.compare(b.records.at(i).constData(), key.constData()) <= 0)
+                    pick = i;
+                else
+                    break;
+            }
+            number = flipped(b.records.at(pick).constData() + keySize);
+            path << b;
+            chosen << pick;
+        }
+        const QByteArray leafRecord = path.last().records.at(chosen.last());
+        const int leafCount = flipped(leafRecord.constData() + keySize + 2);
+        if (number < 1 || number > fileBlocks)
+            inconsistent(name,
+                QStringLiteral("%1 names data block %2 of %3").arg(pxName).arg(number).arg(fileBlocks));
+        Block target = db.read(number, name);
+        if (target.records.size() != leafCount
+            || target.records.first().left(keySize) != leafRecord.left(keySize))
+            inconsistent(name,
+                QStringLiteral("%1 does not describe data block %2 as it is (%3 rows, %4 in the "
+                               "index)")
+                    .arg(pxName)
+                    .arg(number)
+                    .arg(target.records.size())
+                    .arg(leafCount));
+
+        int pos = int(target.records.size());
+        for (int i = 0; i < target.records.size(); ++i) {
+            const int c = order.compare(target.records.at(i).constData(), key.constData());
+            if (c == 0)
+                throw KeyViolationError(
+                    QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
+                        .arg(name, shownKey(t, key)));
+            if (c > 0) {
+                pos = i;
+                break;
+            }
+        }
+        const bool atEnd = pos == target.records.size();
+        QList<QByteArray> rows = target.records;
+        rows.insert(pos, record);
+
+        // The data block, split when full: the last block of the chain takes a new block for a
+        // key past its end, as the engine's appends do; elsewhere half the rows stay.
+        QList<Block> children; // what the chosen level-1 record becomes, in key order
+        if (target.records.size() < db.capacity()) {
+            target.records = rows;
+            writes << db.write(target, false);
+            children << target;
+        } else {
+            db.pad(fileBlocks, writes);
+            Block added;
+            added.number = newDataBlock();
+            const qsizetype keep = target.next == 0 && atEnd ? rows.size() - 1 : (rows.size() + 1) / 2;
+            added.records = rows.mid(keep);
+            target.records = rows.first(keep);
+            added.prev = target.number;
+            added.next = target.next;
+            if (target.next != 0) {
+                QByteArray link(2, '\0');
+                putU16(link.data(), quint32(added.number));
+                writes << PlannedWrite { 0, db.offset(target.next) + BlockPrev, link };
+            } else {
+                lastBlock = added.number;
+            }
+            target.next = added.number;
+            writes << db.write(added, true);
+            writes << db.write(target, false);
+            children << target << added;
+        }
+
+        // Up the index: each level replaces the chosen record with one per child, splitting
+        // a full index block and adding a root above a split root.
+        QMap<int, Block> dirty;
+        QList<int> fresh;
+        for (int level = int(path.size()) - 1; level >= 0; --level) {
+            Block &b = path[level];
+            QList<QByteArray> entries = b.records;
+            entries.removeAt(chosen.at(level));
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                const Block &child = children.at(i);
+                int count = 0;
+                if (level == path.size() - 1) {
+                    count = int(child.records.size());
+                } else {
+                    for (const QByteArray &r : child.records)
+                        count += flipped(r.constData() + keySize + 2);
+                }
+                entries.insert(chosen.at(level) + i,
+                    indexRecord(child.records.first().left(keySize), child.number, count));
+            }
+            pxRecords += int(children.size()) - 1;
+            children.clear();
+            if (entries.size() <= px.capacity()) {
+                b.records = entries;
+                dirty.insert(b.number, b);
+                children << b;
+            } else {
+                px.pad(pxFileBlocks, writes);
+                Block added;
+                added.number = newIndexBlock();
+                fresh << added.number;
+                const qsizetype keep = (entries.size() + 1) / 2;
+                added.records = entries.mid(keep);
+                b.records = entries.first(keep);
+                added.prev = b.number;
+                added.next = b.next;
+                if (b.next != 0) {
+                    Block after = dirty.contains(b.next) ? dirty.value(b.next) : px.read(b.next, pxName);
+                    after.prev = added.number;
+                    dirty.insert(after.number, after);
+                } else {
+                    pxLast = added.number;
+                }
+                b.next = added.number;
+                dirty.insert(b.number, b);
+                dirty.insert(added.number, added);
+                children << b << added;
+            }
+            // The blocks above hold copies: keep the path's copies in step with the dirty ones.
+            for (Block &above : path) {
+                if (dirty.contains(above.number) && &above != &b)
+                    above.prev = dirty.value(above.number).prev, above.next = dirty.value(above.number).next;
+            }
+        }
+        if (children.size() > 1) {
+            // A new root, first in the chain: readers that take the first index block of a
+            // two-level index for its root find it there.
+            Block top;
+            top.number = newIndexBlock();
+            fresh << top.number;
+            for (const Block &child : children) {
+                int count = 0;
+                for (const QByteArray &r : child.records)
+                    count += flipped(r.constData() + keySize + 2);
+                top.records << indexRecord(child.records.first().left(keySize), child.number, count);
+            }
+            pxRecords += int(top.records.size());
+            top.next = pxFirst;
+            Block head = dirty.contains(pxFirst) ? dirty.value(pxFirst) : px.read(pxFirst, pxName);
+            head.prev = top.number;
+            dirty.insert(head.number, head);
+            dirty.insert(top.number, top);
+            pxFirst = top.number;
+            root = top.number;
+            ++levels;
+        }
+        for (const Block &b : std::as_const(dirty))
+            writes << px.write(b, fresh.contains(b.number));
+    }
+
+    putU32(f + NumRecords, numRecords + 1);
+    putU16(f + NextBlock, quint32(usedBlocks));
+    putU16(f + FileBlocks, quint32(fileBlocks));
+    putU16(f + FirstBlock, quint32(firstBlock));
+    putU16(f + LastBlock, quint32(lastBlock));
+    putU16(f + MaxBlocks, quint32(maxBlocks));
+
+    char *p = pxFixed.data();
+    putU32(p + NumRecords, quint32(pxRecords));
+    putU16(p + NextBlock, quint32(pxUsed));
+    putU16(p + FileBlocks, quint32(pxFileBlocks));
+    putU16(p + FirstBlock, quint32(pxFirst));
+    putU16(p + LastBlock, quint32(pxLast));
+    putU16(p + RootBlock, quint32(root));
+    p[IndexLevels] = char(levels);
+    putU16(p + MaxBlocks, quint32(pxMax));
+    writes << PlannedWrite { 1, CommitStart, pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart) };
+    return writes;
+}
+
+} // namespace engine::paradox

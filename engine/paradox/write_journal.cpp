@@ -1,0 +1,225 @@
+#include "engine/paradox/write_journal.h"
+
+#include "engine/error.h"
+#include "engine/paradox/write_io.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine::paradox {
+
+namespace {
+
+// "ZEJ1", then a QDataStream of: per file its name and sizes before and after; per write the
+// file, the offset, the bytes that were there (as far as the file reached) and the new bytes;
+// then the MD5 of all that. A journal cut short fails the digest and counts as no journal.
+constexpr char Magic[] = "ZEJ1";
+constexpr int MagicSize = 4;
+constexpr int DigestSize = 16;
+
+struct Record
+{
+    QList<QString> names;
+    QList<qint64> oldSizes;
+    QList<qint64> newSizes;
+    QList<PlannedWrite> writes;
+    QList<QByteArray> oldBytes;
+};
+
+QByteArray encode(const Record &r)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << qint32(r.names.size());
+    for (qsizetype i = 0; i < r.names.size(); ++i)
+        out << r.names.at(i) << r.oldSizes.at(i) << r.newSizes.at(i);
+    out << qint32(r.writes.size());
+    for (qsizetype i = 0; i < r.writes.size(); ++i)
+        out << qint32(r.writes.at(i).file) << r.writes.at(i).offset << r.oldBytes.at(i)
+            << r.writes.at(i).bytes;
+    QByteArray all = QByteArray(Magic, MagicSize) + body;
+    return all + QCryptographicHash::hash(all, QCryptographicHash::Md5);
+}
+
+bool decode(const QByteArray &bytes, Record &r)
+{
+    if (bytes.size() < MagicSize + DigestSize || !bytes.startsWith(Magic))
+        return false;
+    const QByteArray all = bytes.left(bytes.size() - DigestSize);
+    if (QCryptographicHash::hash(all, QCryptographicHash::Md5) != bytes.right(DigestSize))
+        return false;
+    QDataStream in(all.mid(MagicSize));
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 files = 0;
+    in >> files;
+    for (qint32 i = 0; i < files && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        qint64 oldSize = 0, newSize = 0;
+        in >> name >> oldSize >> newSize;
+        r.names << name;
+        r.oldSizes << oldSize;
+        r.newSizes << newSize;
+    }
+    qint32 writes = 0;
+    in >> writes;
+    for (qint32 i = 0; i < writes && in.status() == QDataStream::Ok; ++i) {
+        qint32 file = 0;
+        PlannedWrite w;
+        QByteArray old;
+        in >> file >> w.offset >> old >> w.bytes;
+        w.file = file;
+        r.writes << w;
+        r.oldBytes << old;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+QByteArray readFile(int fd, const QString &path)
+{
+    const qint64 size = io::fileSize(fd, path);
+    return size > 0 ? io::readAt(fd, 0, size, path) : QByteArray();
+}
+
+void truncateFile(int fd, qint64 size, const QString &path)
+{
+    if (::ftruncate(fd, size) != 0)
+        throw Error(QStringLiteral("cannot truncate '%1': %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+QString journalPath(const QString &tablePath)
+{
+    return tablePath + QStringLiteral("-journal");
+}
+
+void writeJournaled(const QString &journal, const QList<JournalFile> &files,
+    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite)
+{
+    Record r;
+    for (const JournalFile &file : files) {
+        r.names << QFileInfo(file.path).fileName();
+        r.oldSizes << io::fileSize(file.fd, file.path);
+    }
+    r.newSizes = r.oldSizes;
+    for (const PlannedWrite &w : writes) {
+        const JournalFile &file = files.at(w.file);
+        const qint64 size = r.oldSizes.at(w.file);
+        const qint64 kept = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
+        r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path) : QByteArray());
+        r.newSizes[w.file] = qMax(r.newSizes.at(w.file), w.offset + w.bytes.size());
+    }
+    r.writes = writes;
+
+    const int fd = io::openFile(journal, O_RDWR | O_CREAT);
+    try {
+        int number = 0;
+        io::writeAt(fd, 0, encode(r), journal);
+        afterWrite(++number);
+        for (const PlannedWrite &w : writes) {
+            io::writeAt(files.at(w.file).fd, w.offset, w.bytes, files.at(w.file).path);
+            afterWrite(++number);
+        }
+        truncateFile(fd, 0, journal);
+        afterWrite(++number);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
+    const QString &tableName)
+{
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw Error(QStringLiteral("cannot open '%1': %2")
+                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    try {
+        Record r;
+        if (!decode(readFile(fd, journal), r)) {
+            truncateFile(fd, 0, journal);
+            ::close(fd);
+            return false;
+        }
+        auto refuse = [&](const QString &what) {
+            throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', and "
+                                             "%3: the table needs a rebuild by the engine's "
+                                             "own tools; refusing to write")
+                                  .arg(tableName, QFileInfo(journal).fileName(), what));
+        };
+        if (r.names.size() != files.size())
+            refuse(QStringLiteral("it names other files than the table's"));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive)
+                != 0)
+                refuse(QStringLiteral("it names '%1' where the table has '%2'")
+                           .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
+            const qint64 size = io::fileSize(files.at(i).fd, files.at(i).path);
+            if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
+                refuse(QStringLiteral("'%1' grew since").arg(r.names.at(i)));
+        }
+        // Every written range must hold its old or its new bytes (or a mix of the two where
+        // the process died inside one write); anything else is another program's work.
+        for (qsizetype i = 0; i < r.writes.size(); ++i) {
+            const PlannedWrite &w = r.writes.at(i);
+            if (w.file < 0 || w.file >= files.size())
+                refuse(QStringLiteral("it names a file it does not list"));
+            const JournalFile &file = files.at(w.file);
+            const qint64 size = io::fileSize(file.fd, file.path);
+            const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
+            const QByteArray now
+                = present > 0 ? io::readAt(file.fd, w.offset, present, file.path) : QByteArray();
+            const QByteArray &old = r.oldBytes.at(i);
+            for (qint64 k = 0; k < now.size(); ++k) {
+                const bool isNew = now.at(k) == w.bytes.at(k);
+                const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
+                if (!isNew && !isOld)
+                    refuse(QStringLiteral("'%1' was changed at offset 0x%2 by someone else")
+                               .arg(r.names.at(w.file))
+                               .arg(w.offset + k, 0, 16));
+            }
+        }
+        for (qsizetype i = r.writes.size() - 1; i >= 0; --i) {
+            const PlannedWrite &w = r.writes.at(i);
+            if (!r.oldBytes.at(i).isEmpty())
+                io::writeAt(files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (io::fileSize(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
+                truncateFile(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
+            io::syncFile(files.at(i).fd, files.at(i).path);
+        }
+        truncateFile(fd, 0, journal);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return true;
+}
+
+void removeEmptyJournal(const QString &journal)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(journal).constData(), &info) == 0 && info.st_size == 0)
+        ::unlink(QFile::encodeName(journal).constData());
+}
+
+} // namespace engine::paradox

@@ -1,0 +1,51 @@
+#pragma once
+// A rollback journal for writes that touch several places of several files at once (a keyed
+// append changes a data block, its neighbours' links, the table header and the primary index).
+// No order of such writes keeps every reader's view whole if the process dies part-way, so the
+// bytes they replace are saved first in a file beside the table, and the next writer puts them
+// back before it does anything else. Private to engine/paradox.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace engine::paradox {
+
+struct JournalFile
+{
+    int fd = -1;
+    QString path;
+};
+
+// `bytes` go at `offset` of files[file].
+struct PlannedWrite
+{
+    int file = 0;
+    qint64 offset = 0;
+    QByteArray bytes;
+};
+
+// The journal of the table at `tablePath`: "<table file name>-journal" beside it.
+QString journalPath(const QString &tablePath);
+
+// Writes the journal (the replaced bytes, the new bytes and each file's size before and after),
+// then `writes` in their order, then empties the journal. `afterWrite` is called after each of
+// these writes, numbered from 1 (the journal is write 1, emptying it the last). The caller
+// holds the operating-system locks on every file. Throws engine::Error with the system's text.
+void writeJournaled(const QString &journal, const QList<JournalFile> &files,
+    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite);
+
+// Puts back what an unfinished writeJournaled() replaced, when the journal holds a whole
+// record of one, and empties the journal; true when it rolled something back. A journal that
+// is empty, missing or cut short (the process died while writing it, before any file was
+// touched) is ignored. Throws FormatError naming the table and writes nothing when the files
+// hold bytes that are neither the old nor the new ones (another program wrote since): putting
+// the old bytes back would then destroy its work. Call with the locks held.
+bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
+    const QString &tableName);
+
+// Removes an empty journal; leaves one that holds a record. Call with the locks held.
+void removeEmptyJournal(const QString &journal);
+
+} // namespace engine::paradox

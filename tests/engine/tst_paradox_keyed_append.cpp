@@ -1,0 +1,387 @@
+#include "engine/error.h"
+#include "engine/paradox/index_check.h"
+#include "engine/paradox/table.h"
+#include "tests/engine/paradox_write_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// pxlib's header declares its functions without C linkage for C++.
+extern "C" {
+#include <paradox.h>
+}
+
+using namespace engine::paradox;
+using namespace paradoxtest;
+
+namespace {
+
+const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+
+// fk4: keyed on ID (Long), then FK1 Long, B1 Alpha 3, FK Long; 15-byte records, 136 to a
+// 2 KiB block; its .PX holds 204 records to a block.
+QVariantList fk4Row(qint64 id)
+{
+    return { id, id, QStringLiteral("k"), id };
+}
+
+QString emptyFk4(const QTemporaryDir &dir)
+{
+    if (!copyFixture(fixtures + QStringLiteral("/engine-append/fk4-empty"), dir.path()))
+        return QString();
+    QFile::remove(dir.filePath(QStringLiteral("MANIFEST.md")));
+    return dir.filePath(QStringLiteral("fk4.db"));
+}
+
+QList<qint64> ids(const QString &path)
+{
+    QList<qint64> list;
+    for (const QVariantList &row : readOurs(path).values)
+        list << row.first().toLongLong();
+    return list;
+}
+
+// The records as pxlib finds them through the primary index (PX_read_primary_index and
+// PX_add_primary_index, which checks the index's counts against the table), as raw bytes.
+QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records)
+{
+    pxdoc_t *doc = PX_new();
+    pxdoc_t *index = PX_new();
+    QString problem;
+    const QString px = QFileInfo(table).dir().filePath(QStringLiteral("fk4.px"));
+    if (PX_open_file(doc, QFile::encodeName(table).constData()) != 0)
+        problem = QStringLiteral("pxlib cannot open the table");
+    else if (PX_open_file(index, QFile::encodeName(px).constData()) != 0)
+        problem = QStringLiteral("pxlib cannot open the index");
+    else if (PX_read_primary_index(index) != 0)
+        problem = QStringLiteral("pxlib cannot read the primary index");
+    else if (PX_add_primary_index(doc, index) != 0)
+        problem = QStringLiteral("pxlib refuses the primary index for the table");
+    if (problem.isEmpty()) {
+        index = nullptr; // the table owns it now
+        const int size = PX_get_recordsize(doc);
+        QByteArray buffer(size, '\0');
+        for (int i = 0; i < PX_get_num_records(doc); ++i) {
+            if (!PX_get_record(doc, i, buffer.data())) {
+                problem = QStringLiteral("pxlib cannot read record %1 through the index").arg(i);
+                break;
+            }
+            records << buffer;
+        }
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    if (index) {
+        PX_close(index);
+        PX_delete(index);
+    }
+    return problem;
+}
+
+// After every write: both readers agree, pxlib finds every record through the index, and our
+// checker finds the index true to the data.
+void verifyTable(const QString &path, const QList<qint64> &expected)
+{
+    QCOMPARE(ids(path), expected);
+    QCOMPARE(pxlibDisagreement(path), QString());
+    QList<QByteArray> viaIndex;
+    QCOMPARE(pxlibThroughIndex(path, viaIndex), QString());
+    QCOMPARE(viaIndex, readOurs(path).raw);
+    const IndexReport report = checkIndexes(path);
+    QCOMPARE(report.problems, QStringList());
+    QCOMPARE(report.checked.size(), 1);
+}
+
+QList<qint64> keys(const QString &order, int count)
+{
+    QList<qint64> list;
+    for (int i = 1; i <= count; ++i)
+        list << i * 10;
+    if (order == QLatin1String("descending"))
+        std::reverse(list.begin(), list.end());
+    if (order == QLatin1String("shuffled")) {
+        QRandomGenerator random(20240611);
+        std::shuffle(list.begin(), list.end(), random);
+    }
+    return list;
+}
+
+QString child()
+{
+    return QStringLiteral(ZE_APPEND_CHILD);
+}
+
+// Whether any process holds a lock on the file: another descriptor's test lock would see it.
+bool isLocked(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const int done = ::fcntl(fd, F_OFD_GETLK, &lock);
+    ::close(fd);
+    return done != 0 || lock.l_type != F_UNLCK;
+}
+
+} // namespace
+
+class TestParadoxKeyedAppend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void appendsWhatTheEngineAppended();
+    void keepsKeyOrder_data();
+    void keepsKeyOrder();
+    void refusesDuplicateKey();
+    void refusesTextKeysUnderOtherSortOrders();
+    void crashIsRolledBack_data();
+    void crashIsRolledBack();
+    void concurrentAppendersLoseNothing();
+    void locksAreGone();
+};
+
+void TestParadoxKeyedAppend::init()
+{
+    if (!QFile::exists(fixtures + QStringLiteral("/engine-append/fk4-empty/fk4.db")))
+        QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
+}
+
+// The engine gave the empty fk4 two rows; ours give the same records, the same data block
+// and the same index block.
+void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    const QString after = fixtures + QStringLiteral("/engine-append/fk4-2rows/");
+    const OurTable wanted = readOurs(after + QStringLiteral("fk4.db"));
+    {
+        TableAppender table(path);
+        table.append(wanted.values.at(1));
+        table.append(wanted.values.at(0));
+        table.close();
+    }
+    QCOMPARE(readOurs(path).raw, wanted.raw);
+    const QByteArray ours = fileBytes(path), engine = fileBytes(after + QStringLiteral("fk4.db"));
+    QCOMPARE(ours.size(), engine.size());
+    QCOMPARE(ours.mid(2048), engine.mid(2048));
+    for (int at : { 0x06, 0x0A, 0x0C, 0x0E, 0x10, 0x3A })
+        QCOMPARE(ours.mid(at, 2), engine.mid(at, 2));
+    const QByteArray ourIndex = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray engineIndex = fileBytes(after + QStringLiteral("fk4.px"));
+    QCOMPARE(ourIndex.size(), engineIndex.size());
+    QCOMPARE(ourIndex.mid(2048), engineIndex.mid(2048));
+    for (int at : { 0x06, 0x0A, 0x0C, 0x0E, 0x10, 0x1E, 0x20, 0x3A })
+        QCOMPARE(ourIndex.mid(at, 2), engineIndex.mid(at, 2));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    verifyTable(path, { 1, 2 });
+}
+
+void TestParadoxKeyedAppend::keepsKeyOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("count");
+    QTest::newRow("ascending, new blocks at the end") << "ascending" << 700;
+    QTest::newRow("descending, splits at the front") << "descending" << 700;
+    QTest::newRow("shuffled, splits everywhere") << "shuffled" << 700;
+    // Over 204 data blocks: the .PX grows a second level.
+    QTest::newRow("shuffled, two index levels") << "shuffled" << 25000;
+}
+
+void TestParadoxKeyedAppend::keepsKeyOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    const QList<qint64> list = keys(order, count);
+    {
+        TableAppender table(path);
+        for (qint64 id : list)
+            table.append(fk4Row(id));
+        table.close();
+    }
+    QList<qint64> sorted = list;
+    std::sort(sorted.begin(), sorted.end());
+    verifyTable(path, sorted);
+    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    QCOMPARE(int(index.at(0x20)), count > 204 * 136 / 2 ? 2 : 1);
+
+    // and the table takes more rows after a reopen
+    {
+        TableAppender table(path);
+        table.append(fk4Row(5));
+        table.append(fk4Row(count * 10 + 5));
+        table.close();
+    }
+    sorted.prepend(5);
+    sorted.append(count * 10 + 5);
+    verifyTable(path, sorted);
+}
+
+void TestParadoxKeyedAppend::refusesDuplicateKey()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    TableAppender table(path);
+    for (qint64 id : keys(QStringLiteral("shuffled"), 300))
+        table.append(fk4Row(id));
+    const QByteArray data = fileBytes(path);
+    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    QString raised;
+    try {
+        table.append({ qint64(1230), qint64(1), QStringLiteral("x"), QVariant() });
+    } catch (const engine::KeyViolationError &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised,
+        QStringLiteral("fk4.db: Key violation: a record with key 1230 is already in the table"));
+    QCOMPARE(fileBytes(path), data);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
+    table.append(fk4Row(1231));
+    table.close();
+    QList<qint64> expected = keys(QStringLiteral("ascending"), 300);
+    expected.insert(123, 1231);
+    verifyTable(path, expected);
+}
+
+// ANSIINTL and the other orders collate letters in a way the fixtures do not show; a key that
+// holds text is refused there rather than placed by a guess.
+void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
+{
+    QTemporaryDir dir;
+    if (!copyFixture(fixtures + QStringLiteral("/leonhad-fields"), dir.path()))
+        QSKIP("the leonhad-fields fixtures are not in ZE_SHARED_FIXTURES");
+    const QString path = dir.filePath(QStringLiteral("AREACODES.DB"));
+    const QByteArray before = fileBytes(path);
+    QString raised;
+    try {
+        TableAppender table(path);
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised,
+        QStringLiteral("AREACODES.DB: cannot append: the key holds text, and the table's sort "
+                       "order 'DBWINUS0' collates text in a way this program does not reproduce "
+                       "(only 'ascii' it does), so the row could land out of key order"));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestParadoxKeyedAppend::crashIsRolledBack_data()
+{
+    QTest::addColumn<int>("rows"); // in the table before, IDs 10, 20, ...
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("empty table") << 0 << qint64(5);
+    QTest::newRow("room in the block") << 50 << qint64(255);
+    QTest::newRow("full block splits") << 136 << qint64(255);
+    QTest::newRow("new block after the last") << 136 << qint64(5000);
+}
+
+// A child dies right after each write of one keyed append. The next open of ours puts back
+// the old bytes, byte for byte, unless the append had finished; then the table takes rows.
+void TestParadoxKeyedAppend::crashIsRolledBack()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, id);
+    for (int stop = 1;; ++stop) {
+        QVERIFY2(stop < 30, "an append that never finishes");
+        QTemporaryDir dir;
+        const QString path = emptyFk4(dir);
+        const QString index = dir.filePath(QStringLiteral("fk4.px"));
+        {
+            TableAppender table(path);
+            for (qint64 i = 1; i <= rows; ++i)
+                table.append(fk4Row(i * 10));
+            table.close();
+        }
+        const QByteArray data = fileBytes(path), indexBytes = fileBytes(index);
+        QProcess process;
+        process.start(child(),
+            { QStringLiteral("crash-keyed"), path, QString::number(stop), QString::number(id) });
+        QVERIFY(process.waitForFinished(30000));
+        const QString context = QStringLiteral("stop at write %1: %2")
+                                    .arg(stop)
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        const bool finished = process.exitCode() == 0;
+        QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
+        QVERIFY2(!isLocked(path) && !isLocked(index), qPrintable(context));
+
+        QList<qint64> expected = keys(QStringLiteral("ascending"), rows);
+        std::sort(expected.begin(), expected.end());
+        {
+            TableAppender table(path); // rolls back what the child left
+            table.close();
+        }
+        // Until the last write, which empties the journal, the old bytes come back exactly;
+        // after it the append stands.
+        const bool journalEmpty = QFileInfo(path + QStringLiteral("-journal")).size() == 0;
+        if (fileBytes(path) != data || fileBytes(index) != indexBytes) {
+            QVERIFY2(finished || journalEmpty, qPrintable(context));
+            expected << id;
+            std::sort(expected.begin(), expected.end());
+        }
+        verifyTable(path, expected);
+        {
+            TableAppender table(path);
+            table.append(fk4Row(7));
+            table.close();
+        }
+        expected << 7;
+        std::sort(expected.begin(), expected.end());
+        verifyTable(path, expected);
+        if (finished)
+            break;
+    }
+}
+
+void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    constexpr int each = 300;
+    QProcess odd, even;
+    odd.start(child(),
+        { QStringLiteral("keyed"), path, QStringLiteral("1"), QString::number(each),
+            QStringLiteral("2") });
+    even.start(child(),
+        { QStringLiteral("keyed"), path, QString::number(2 * each), QString::number(each),
+            QStringLiteral("-2") });
+    QVERIFY(odd.waitForFinished(60000));
+    QVERIFY(even.waitForFinished(60000));
+    QCOMPARE(odd.readAllStandardError(), QByteArray());
+    QCOMPARE(even.readAllStandardError(), QByteArray());
+    QList<qint64> expected;
+    for (int i = 1; i <= 2 * each; ++i)
+        expected << i;
+    verifyTable(path, expected);
+}
+
+// Our operating-system locks live only while an append runs: none after close, after a
+// refused append and after the process was killed mid-way (crashIsRolledBack).
+void TestParadoxKeyedAppend::locksAreGone()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    const QString index = dir.filePath(QStringLiteral("fk4.px"));
+    TableAppender table(path);
+    table.append(fk4Row(1));
+    QVERIFY(!isLocked(path) && !isLocked(index));
+    QVERIFY_THROWS_EXCEPTION(engine::KeyViolationError, table.append(fk4Row(1)));
+    QVERIFY(!isLocked(path) && !isLocked(index));
+    table.close();
+    QVERIFY(!isLocked(path) && !isLocked(index));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+}
+
+QTEST_GUILESS_MAIN(TestParadoxKeyedAppend)
+#include "tst_paradox_keyed_append.moc"
