@@ -155,37 +155,41 @@ void TestJanela::startupFillsTheListAndSetsToday()
 
 void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
 {
-    // ini (with %1 for the data folder), the error box's exact text when the message is ours
-    // or the settings', whether the connection is left open, its parameter lines (joined by
-    // '|'), its alias, whether the supergroup table lacks Grupo, a text the box must contain
-    // (%w: the working folder).
+    // ini (with %1 for the data folder), the error box's exact text (%1 as above, %w: the
+    // working folder), whether the connection is left open, its parameter lines (joined by
+    // '|'), its alias, whether the supergroup table lacks Grupo.
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("conectada");
     QTest::addColumn<QString>("linhas");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<bool>("semGrupo");
-    QTest::addColumn<QString>("contem");
 
     QTest::newRow("malformed password")
             << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
-            << "'vaz' is not a valid integer value." << false << "" << "" << false << "";
+            << "'vaz' is not a valid integer value." << false << "" << "" << false;
     QTest::newRow("data directory does not exist")
             << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
-            << "" << false << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << ""
-            << false << "%1/nao-existe";
+            << "Directory '%1/nao-existe' does not exist." << false
+            << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << false;
     QTest::newRow("alias not configured")
             << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
-            << "" << false
+            << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in the XDG "
+               "configuration directories."
+            << false
             << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
-            << "Dravik" << false << "Dravik";
+            << "Dravik" << false;
+    // Not "Standard": the connection opens on the working folder, which holds no tables. The
+    // text ends in a quote, so the box adds no full stop.
     QTest::newRow("Tipo in the wrong case")
             << "[BDados]\nTipo=standard\nCaminho=%1\n"
-            << "" << true << "" << "" << false << "%w";
+            << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
+               "in '%w'"
+            << true << "" << "" << false;
     QTest::newRow("supergroup table without Grupo")
             << "[BDados]\nTipo=Standard\nCaminho=%1\n"
             << "TSuperGruposProdutos: Field 'Grupo' not found." << true
-            << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << true << "";
+            << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << true;
 }
 
 void TestJanela::startupFailureLeavesTheWindowAsDeclared()
@@ -196,7 +200,6 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     QFETCH(QString, linhas);
     QFETCH(QString, alias);
     QFETCH(bool, semGrupo);
-    QFETCH(QString, contem);
     teste::escreverParadox(pastaBanco(), teste::bancoConferido(), semGrupo);
 
     const auto janela = abrir(QString(ini).replace(QLatin1String("%1"), pastaBanco()).toLocal8Bit());
@@ -205,14 +208,9 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     const Caixa &caixa = m_caixas.first();
     QCOMPARE(caixa.tipo, TipoCaixa::Erro);
     QCOMPARE(caixa.titulo, app::tituloAplicacao());
-    if (!texto.isEmpty())
-        QCOMPARE(caixa.texto, texto);
-    QVERIFY2(!caixa.texto.startsWith(QLatin1String("Error")), qPrintable(caixa.texto));
-    // The engine names what failed: the alias, or the folder it looked in.
-    const QString nomeado = QString(contem)
-                                    .replace(QLatin1String("%1"), pastaBanco())
-                                    .replace(QLatin1String("%w"), m_trabalho->path());
-    QVERIFY2(caixa.texto.contains(nomeado), qPrintable(caixa.texto));
+    QCOMPARE(caixa.texto, QString(texto)
+                                  .replace(QLatin1String("%1"), pastaBanco())
+                                  .replace(QLatin1String("%w"), m_trabalho->path()));
 
     QVERIFY(janela->isVisible());
     QCOMPARE(janela->Database1.connected(), conectada);

@@ -96,23 +96,31 @@ QVariant textoOuNulo(const QVariant &v)
     return v.isNull() ? QVariant() : QVariant(v.toString());
 }
 
+// Every store gets the same rows, column by column in the order camposEstoque() declares.
+QList<QVariantList> linhasEstoque(const Banco &banco)
+{
+    QList<QVariantList> estoque;
+    for (const Movimento &m : banco.estoque)
+        estoque.append({m.produto, m.quantidade, QStringLiteral("ENTRADA"), QStringLiteral("00001"),
+                        m.data, textoOuNulo(m.lote), m.unidade, textoOuNulo(m.cancelado)});
+    return estoque;
+}
+
+QList<QVariantList> pares(const QList<QPair<QString, QVariant>> &origem)
+{
+    QList<QVariantList> linhas;
+    for (const auto &[codigo, valor] : origem)
+        linhas.append({codigo, textoOuNulo(valor)});
+    return linhas;
+}
+
 } // namespace
 
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
 {
     const QDir dir(pasta);
-    QList<QVariantList> estoque;
-    for (const Movimento &m : banco.estoque)
-        estoque.append({m.produto, m.quantidade, QStringLiteral("ENTRADA"), QStringLiteral("00001"),
-                        m.data, textoOuNulo(m.lote), m.unidade, textoOuNulo(m.cancelado)});
-    escreverTabela(dir.filePath(QStringLiteral("Estoque.DB")), camposEstoque(), estoque);
-
-    auto pares = [](const QList<QPair<QString, QVariant>> &origem) {
-        QList<QVariantList> linhas;
-        for (const auto &[codigo, valor] : origem)
-            linhas.append({codigo, textoOuNulo(valor)});
-        return linhas;
-    };
+    escreverTabela(dir.filePath(QStringLiteral("Estoque.DB")), camposEstoque(),
+                   linhasEstoque(banco));
     escreverTabela(dir.filePath(QStringLiteral("Cad_Produtos.DB")),
                    {{QStringLiteral("Produto"), FieldType::Alpha, 15},
                     {QStringLiteral("Grupo"), FieldType::Alpha, 5}},
@@ -133,6 +141,42 @@ void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
                         {QStringLiteral("Descricao"), FieldType::Alpha, 50}},
                        pares(banco.supergrupos));
     }
+}
+
+void escreverFirebird(engine::Connection &database, const Banco &banco)
+{
+    engine::Session &sessao = database.session();
+    auto inserir = [&](const QString &tabela, const QStringList &colunas,
+                       const QList<QVariantList> &linhas) {
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                    .arg(tabela, colunas.join(QLatin1String(", ")),
+                                         colunas.join(QLatin1String(", :")));
+        for (const QVariantList &linha : linhas) {
+            QList<engine::BoundParam> valores;
+            for (qsizetype i = 0; i < colunas.size(); ++i)
+                valores.append({colunas[i], linha[i]});
+            sessao.execute(sql, valores);
+        }
+    };
+    for (const char *ddl :
+         {"CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, "
+          "Tipo VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), "
+          "Unidade DOUBLE PRECISION, Cancelado CHAR(1) DEFAULT 'F')",
+          "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(5))",
+          "CREATE TABLE Cad_Grupos (Grupo VARCHAR(5), Supergrupo VARCHAR(2))",
+          "CREATE TABLE Cad_SuperGruposProdutos (Grupo VARCHAR(2), Descricao VARCHAR(50))"})
+        sessao.execute(QString::fromLatin1(ddl), {});
+
+    QStringList colunas;
+    for (const FieldDesc &campo : camposEstoque())
+        colunas.append(campo.name);
+    inserir(QStringLiteral("Estoque"), colunas, linhasEstoque(banco));
+    inserir(QStringLiteral("Cad_Produtos"), {QStringLiteral("Produto"), QStringLiteral("Grupo")},
+            pares(banco.produtos));
+    inserir(QStringLiteral("Cad_Grupos"), {QStringLiteral("Grupo"), QStringLiteral("Supergrupo")},
+            pares(banco.grupos));
+    inserir(QStringLiteral("Cad_SuperGruposProdutos"),
+            {QStringLiteral("Grupo"), QStringLiteral("Descricao")}, pares(banco.supergrupos));
 }
 
 QList<QVariantList> lerTabela(const QString &arquivo)
@@ -282,11 +326,13 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
     return resultado;
 }
 
-Lancamento lancamentoDe(const QVariantList &l, const QDateTime &corte, bool *fixas)
+Lancamento lancamentoDe(const QVariantList &l, const QDateTime &corte, bool *fixas,
+                        const QVariant &cancelado)
 {
     if (l.size() < 8 || l[2].toString() != QLatin1String("BLExtra")
         || l[3].toString() != QLatin1String("BAL") || l[4].toDateTime() != corte
-        || !l[7].isNull() || l[1].isNull() || l[6].isNull())
+        || l[7].isNull() != cancelado.isNull() || l[7].toString() != cancelado.toString()
+        || l[1].isNull() || l[6].isNull())
         *fixas = false;
     return {l.value(0).toString(), l.value(5), l.value(1).toDouble(), l.value(6).toDouble()};
 }
@@ -345,6 +391,7 @@ public:
     {
         return m_base->execute(sql, params);
     }
+    bool lost() const override { return m_base->lost(); }
 
 private:
     std::unique_ptr<engine::Session> m_base;
@@ -353,12 +400,13 @@ private:
 
 } // namespace
 
-void registrarDriverFalha(GanchoAppend antesDoAppend)
+void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base)
 {
     ganchoFalha() = std::move(antesDoAppend);
-    engine::registerDriver(QStringLiteral("FALHA"), [](const engine::ParamLines &params) {
-        return std::unique_ptr<engine::Session>(
-                std::make_unique<SessaoFalha>(engine::openStandardSession(params)));
+    if (!base)
+        base = engine::openStandardSession;
+    engine::registerDriver(QStringLiteral("FALHA"), [base](const engine::ParamLines &params) {
+        return std::unique_ptr<engine::Session>(std::make_unique<SessaoFalha>(base(params)));
     });
 }
 

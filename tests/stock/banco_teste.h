@@ -1,6 +1,8 @@
 #pragma once
 // Small stock databases for the tests: the four tables as Paradox files made with our own
-// writer, the rows read back, and a driver that wraps STANDARD and refuses one append.
+// writer or as tables on a server, the rows read back, and a driver that wraps another and
+// may refuse one append.
+#include "engine/driver.h"
 #include "engine/paradox/table.h"
 
 #include <QDateTime>
@@ -9,6 +11,10 @@
 #include <QVariant>
 
 #include <functional>
+
+namespace engine {
+class Connection;
+}
 
 namespace teste {
 
@@ -41,6 +47,11 @@ Banco bancoConferido();
 // Grupo out of Cad_SuperGruposProdutos.
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = false);
 
+// Creates the four tables on the Firebird database `database` is configured for (Cancelado
+// CHAR(1) DEFAULT 'F', so a row that does not set it counts) and inserts the rows, NULLs
+// included, through the connection.
+void escreverFirebird(engine::Connection &database, const Banco &banco);
+
 // The four tables of a Paradox directory (the fixture databases), as written above.
 Banco lerParadox(const QString &pasta);
 
@@ -67,16 +78,17 @@ QString descrever(const QList<Lancamento> &lancamentos);
 QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &corte,
                                        const QString &supergrupo, bool textoVazioNulo);
 
-// Registers the driver "FALHA": the STANDARD driver whose table appends go through
-// `antesDoAppend(n, row)` first (n counts from 1 per session, row as the data set hands it to
-// the store); the hook may throw, and the row is then not stored.
+// Registers the driver "FALHA": the driver `base` (STANDARD unless told) whose table appends
+// go through `antesDoAppend(n, row)` first (n counts from 1 per session, row as the data set
+// hands it to the store); the hook may throw, and the row is then not stored.
 using GanchoAppend = std::function<void(int n, const QVariantList &row)>;
-void registrarDriverFalha(GanchoAppend antesDoAppend);
+void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base = {});
 
 // An Estoque row as the store is handed it or reads it back, as an entry; `fixas` is set to
-// false when a column every entry carries alike (Tipo, Chave1, Data, Cancelado) differs or a
-// number is NULL.
-Lancamento lancamentoDe(const QVariantList &linha, const QDateTime &corte, bool *fixas);
+// false when a column every entry carries alike (Tipo, Chave1, Data, and Cancelado, which is
+// `cancelado`: NULL where the store gives a new row no value) differs or a number is NULL.
+Lancamento lancamentoDe(const QVariantList &linha, const QDateTime &corte, bool *fixas,
+                        const QVariant &cancelado = QVariant());
 
 // The same entries with every zero made positive: the Paradox store writes -0 as 0.
 QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos);

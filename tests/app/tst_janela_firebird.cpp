@@ -1,0 +1,311 @@
+// The window on a Firebird server, configured as an installation of the Interbase kind is:
+// Tarvolin.ini names the database, aliases.ini gives Dravik its driver and zerar-estoque.ini
+// holds the password. A click on "Executar" over the hand-checked stock rows, and a server that
+// goes away in the middle of a run (through a relay the test cuts, so the shared server keeps
+// running for the other tests). Skips, saying why, when no test server is configured.
+#include "tests/app/repasse_tcp.h"
+#include "tests/engine/firebird_test_server.h"
+#include "tests/stock/banco_teste.h"
+
+#include "app/caixas.h"
+#include "app/escala.h"
+#include "app/form1.h"
+#include "app/lista_ordenada.h"
+#include "app/ponteiro.h"
+#include "app/seletor_data.h"
+#include "engine/connection.h"
+#include "engine/drivers/builtin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using app::TipoCaixa;
+using stock::Ponteiro;
+
+namespace {
+
+struct Caixa
+{
+    TipoCaixa tipo;
+    QString texto;
+};
+
+void escreverArquivo(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size())
+        qFatal("cannot write %s", qPrintable(caminho));
+    // One of them holds the server's password.
+    arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A connection of the test's own, straight to the server, to load the rows and read them back.
+void configurarDireto(engine::Connection &database, const testsupport::FirebirdDatabase &banco)
+{
+    database.setDriverName(QStringLiteral("INTRBASE"));
+    database.editParams() = banco.params();
+}
+
+// The entries of Estoque (every row the test did not load), sorted; `fixas` as lancamentoDe
+// says, with the 'F' the server's default gives Cancelado.
+QList<teste::Lancamento> lancamentosNoServidor(
+    const testsupport::FirebirdDatabase &banco, const QDateTime &corte, bool *fixas)
+{
+    engine::Connection database;
+    configurarDireto(database, banco);
+    const auto cursor = database.session().execute(
+        QStringLiteral("SELECT Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, "
+                       "Cancelado FROM Estoque WHERE Tipo IS DISTINCT FROM 'ENTRADA'"),
+        {});
+    QList<teste::Lancamento> lancamentos;
+    while (cursor->next()) {
+        QVariantList linha;
+        for (int i = 0; i < 8; ++i)
+            linha.append(cursor->value(i));
+        lancamentos.append(teste::lancamentoDe(linha, corte, fixas, QStringLiteral("F")));
+    }
+    std::sort(lancamentos.begin(), lancamentos.end());
+    return lancamentos;
+}
+
+// A database of its own on the server, holding the rows of `banco`. Failures are the test's
+// to report, not to end the program with.
+std::unique_ptr<testsupport::FirebirdDatabase> bancoNoServidor(
+    const testsupport::FirebirdServer &servidor, const teste::Banco &banco, QString *falha)
+{
+    try {
+        auto criado = std::make_unique<testsupport::FirebirdDatabase>(
+            servidor, QStringLiteral("janela"), QStringLiteral("WIN1252"));
+        engine::Connection direto;
+        configurarDireto(direto, *criado);
+        teste::escreverFirebird(direto, banco);
+        return criado;
+    } catch (const std::exception &erro) {
+        *falha = QString::fromStdString(erro.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+class TestJanelaFirebird : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clickZeroesTheStock_data();
+    void clickZeroesTheStock();
+    void serverGoneMidRunThenNextRunCompletes_data();
+    void serverGoneMidRunThenNextRunCompletes();
+
+private:
+    // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
+    // going to `driver`.
+    std::unique_ptr<app::TForm1> abrir(const QString &caminho, const QByteArray &driver);
+    // Caminho for the database, through the server itself or through a relay's port.
+    QString caminho(const testsupport::FirebirdDatabase &banco, quint16 porta = 0) const;
+
+    testsupport::FirebirdServer m_servidor;
+    QString m_motivo;
+    std::unique_ptr<QTemporaryDir> m_trabalho;
+    QList<Caixa> m_caixas;
+    QString m_diretorioInicial = QDir::currentPath();
+};
+
+void TestJanelaFirebird::initTestCase()
+{
+    m_servidor = testsupport::FirebirdServer::fromEnvironment(&m_motivo);
+    // ConectarBanco logs in as SYSDBA whatever the installation says.
+    if (m_motivo.isEmpty() && m_servidor.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive))
+        m_motivo = QStringLiteral("the Firebird test server's user is not SYSDBA");
+}
+
+void TestJanelaFirebird::init()
+{
+    if (!m_motivo.isEmpty())
+        QSKIP(qPrintable(m_motivo));
+    m_trabalho = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_trabalho->isValid());
+    QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home/zerar-estoque")));
+    QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-dirs")));
+    qputenv("XDG_CONFIG_HOME", m_trabalho->filePath(QStringLiteral("config-home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", m_trabalho->filePath(QStringLiteral("config-dirs")).toLocal8Bit());
+    escreverArquivo(
+        m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/zerar-estoque.ini")),
+        "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");
+    QVERIFY(QDir::setCurrent(m_trabalho->path()));
+    m_caixas.clear();
+    app::definirGanchoCaixas([this](TipoCaixa tipo, const QString &, const QString &texto) {
+        m_caixas.append({ tipo, texto });
+    });
+    app::definirPonteiro(Ponteiro::Padrao);
+}
+
+void TestJanelaFirebird::cleanup()
+{
+    app::definirGanchoCaixas({});
+    app::definirPonteiro(Ponteiro::Padrao);
+    teste::registrarDriverFalha({});
+    QDir::setCurrent(m_diretorioInicial);
+    m_trabalho.reset();
+}
+
+QString TestJanelaFirebird::caminho(const testsupport::FirebirdDatabase &banco, quint16 porta) const
+{
+    const QString prefixo = m_servidor.attachName(QString());
+    const QString arquivo = banco.attachName().mid(prefixo.size());
+    if (porta == 0)
+        return banco.attachName();
+    return QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(arquivo);
+}
+
+std::unique_ptr<app::TForm1> TestJanelaFirebird::abrir(
+    const QString &caminho, const QByteArray &driver)
+{
+    escreverArquivo(m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/aliases.ini")),
+        "[Dravik]\nDRIVER=" + driver + "\n");
+    escreverArquivo(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=Interbase\r\nCaminho=" + caminho.toLocal8Bit() + "\r\n");
+    auto janela = std::make_unique<app::TForm1>();
+    janela->show();
+    return janela;
+}
+
+void TestJanelaFirebird::clickZeroesTheStock_data()
+{
+    QTest::addColumn<QString>("escolha");
+    QTest::addColumn<QString>("esperado");
+
+    // Worked out by hand from bancoConferido() at the cut-off 10 March 2024; "-0" is negative
+    // zero, which a DOUBLE PRECISION column keeps, and an empty lot stays an empty text.
+    QTest::newRow("Todos") << "Todos"
+                           << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0; P2/'L9' -2.5 -1; "
+                              "P3/'' -0 -4; P4/NULL -1 -0; P6/'L6' 8 2";
+    QTest::newRow("one supergroup") << "Camisas"
+                                    << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0";
+    QTest::newRow("a description with a quote") << "Calças d'Água"
+                                                << "P2/'L9' -2.5 -1";
+    QTest::newRow("a description with a colon and no product") << "Moda: Íntima"
+                                                               << "";
+}
+
+void TestJanelaFirebird::clickZeroesTheStock()
+{
+    QFETCH(QString, escolha);
+    QFETCH(QString, esperado);
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    const auto janela = abrir(caminho(servidor), "INTRBASE");
+    QCOMPARE(m_caixas.size(), 0);
+    QCOMPARE(janela->Database1.aliasName(), QStringLiteral("Dravik"));
+    QStringList entradas;
+    for (int i = 0; i < janela->CBSupergrupo->count(); ++i)
+        entradas.append(janela->CBSupergrupo->itemText(i));
+    QCOMPARE(entradas, (QStringList { "Calças d'Água", "Camisas", "Moda: Íntima", "Todos" }));
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    janela->DTPAtual->setDate(corte.date());
+    janela->CBSupergrupo->setCurrentIndex(entradas.indexOf(escolha));
+
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.first().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
+    bool fixas = true;
+    const QList<teste::Lancamento> gravados = lancamentosNoServidor(servidor, corte, &fixas);
+    QCOMPARE(teste::descrever(gravados), esperado);
+    QVERIFY(fixas);
+    QCOMPARE(gravados, teste::lancamentosEsperados(banco, corte, escolha, false));
+
+    // The entries got Cancelado 'F' from the server, so they count and bring every balance
+    // to zero: the same run again has nothing to append.
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas.size(), 2);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(lancamentosNoServidor(servidor, corte, &fixas), gravados);
+}
+
+void TestJanelaFirebird::serverGoneMidRunThenNextRunCompletes_data()
+{
+    QTest::addColumn<int>("cortaEm");
+    QTest::newRow("before the first entry") << 1;
+    QTest::newRow("before the fourth entry") << 4;
+}
+
+void TestJanelaFirebird::serverGoneMidRunThenNextRunCompletes()
+{
+    QFETCH(int, cortaEm);
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    // The link goes down just before the n-th entry reaches the server, once.
+    bool cortado = false;
+    teste::registrarDriverFalha(
+        [&](int n, const QVariantList &) {
+            if (n == cortaEm && !cortado) {
+                cortado = true;
+                repasse.cortar();
+            }
+        },
+        engine::openInterbaseSession);
+    const QString pelaRepasse = caminho(servidor, repasse.porta());
+    const auto janela = abrir(pelaRepasse, "FALHA");
+    QCOMPARE(m_caixas.size(), 0);
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    janela->DTPAtual->setDate(corte.date());
+
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+
+    QVERIFY(cortado);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.first().tipo, TipoCaixa::Erro);
+    QCOMPARE(m_caixas.first().texto,
+        QStringLiteral("cannot start a transaction on '%1': Error reading data from the "
+                       "connection.")
+            .arg(pelaRepasse));
+    QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
+    QVERIFY(!janela->Dados.TEstoque.active());
+    QVERIFY(!janela->Dados.QEstoque.active());
+    QVERIFY(!janela->Database1.connected());
+    bool fixas = true;
+    QCOMPARE(lancamentosNoServidor(servidor, corte, &fixas).size(), cortaEm - 1);
+    QVERIFY(fixas);
+
+    // The server is back: the next click attaches anew and appends what the first run left
+    // out, since the entries it posted count already.
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+
+    QCOMPARE(m_caixas.size(), 2);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(repasse.conexoes(), 2);
+    QVERIFY(janela->Database1.connected());
+    QCOMPARE(teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)),
+        teste::descrever(
+            teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false)));
+    QVERIFY(fixas);
+}
+
+int main(int argc, char *argv[])
+{
+    app::fixarPixelsDaTela();
+    QApplication aplicacao(argc, argv);
+    TestJanelaFirebird teste;
+    return QTest::qExec(&teste, argc, argv);
+}
+
+#include "tst_janela_firebird.moc"
