@@ -25,6 +25,7 @@ struct Command
 };
 
 int runInfo(const QStringList &arguments);
+int runCheck(const QStringList &arguments);
 int runDump(const QStringList &arguments);
 int runCreate(const QStringList &arguments);
 int runAppend(const QStringList &arguments);
@@ -33,6 +34,7 @@ int runQuery(const QStringList &arguments);
 
 inline constexpr Command Commands[] = {
     {"info", "FILE", "print the table's level, code page, counts and fields", runInfo},
+    {"check", "FILE", "check the table's indexes against its data", runCheck},
     {"dump", "FILE [--codepage N]", "write the records as CSV on standard output", runDump},
     {"create", "FILE --field NAME:TYPE[:SIZE] ... [--level 7|4] [--codepage N]",
      "create an empty unkeyed table", runCreate},
