@@ -85,8 +85,8 @@ struct Geometry
         QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.records.size() * recordSize, '\0');
         putU16(bytes.data() + BlockNext, quint32(b.next));
         putU16(bytes.data() + BlockPrev, quint32(b.prev));
-        putU16(bytes.data() + BlockAddDataSize,
-            quint16(qint16((b.records.size() - 1) * recordSize)));
+        putU16(
+            bytes.data() + BlockAddDataSize, quint16(qint16((b.records.size() - 1) * recordSize)));
         for (qsizetype i = 0; i < b.records.size(); ++i)
             bytes.replace(BlockHeaderSize + i * recordSize, recordSize, b.records.at(i));
         return { fileIndex, offset(b.number), bytes };
@@ -148,8 +148,8 @@ QString shownKey(const KeyedTable &t, const QByteArray &key)
 
 } // namespace
 
-QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
-    const QByteArray &record)
+QList<PlannedWrite> planKeyedInsert(
+    const KeyedTable &t, QByteArray &fixed, const QByteArray &record)
 {
     const TableHeader &h = *t.header;
     const QString &name = t.name;
@@ -199,7 +199,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
     auto newDataBlock = [&] {
         if (fileBlocks >= MaxBlockNumber || usedBlocks >= MaxBlockNumber
             || maxBlocks >= MaxBlockNumber)
-            throw Error(QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
+            throw Error(
+                QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
         ++usedBlocks;
         ++maxBlocks;
         return ++fileBlocks;
@@ -245,10 +246,14 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
         for (int level = levels; level >= 1; --level) {
             if (number < 1 || number > pxFileBlocks || path.size() > 16)
                 inconsistent(name,
-                    QStringLiteral("%1 names index block %2 of %3").arg(pxName).arg(number).arg(pxFileBlocks));
+                    QStringLiteral("%1 names index block %2 of %3")
+                        .arg(pxName)
+                        .arg(number)
+                        .arg(pxFileBlocks));
             Block b = px.read(number, pxName);
             if (b.records.isEmpty())
-                inconsistent(name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
+                inconsistent(
+                    name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
             int pick = 0;
             for (int i = 1; i < b.records.size(); ++i) {
                 if (order.compare(b.records.at(i).constData(), key.constData()) <= 0)
@@ -264,7 +269,10 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
         const int leafCount = flipped(leafRecord.constData() + keySize + 2);
         if (number < 1 || number > fileBlocks)
             inconsistent(name,
-                QStringLiteral("%1 names data block %2 of %3").arg(pxName).arg(number).arg(fileBlocks));
+                QStringLiteral("%1 names data block %2 of %3")
+                    .arg(pxName)
+                    .arg(number)
+                    .arg(fileBlocks));
         Block target = db.read(number, name);
         if (target.records.size() != leafCount
             || target.records.first().left(keySize) != leafRecord.left(keySize))
@@ -280,9 +288,9 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
         for (int i = 0; i < target.records.size(); ++i) {
             const int c = order.compare(target.records.at(i).constData(), key.constData());
             if (c == 0)
-                throw KeyViolationError(
-                    QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
-                        .arg(name, shownKey(t, key)));
+                throw KeyViolationError(QStringLiteral(
+                    "%1: Key violation: a record with key %2 is already in the table")
+                                            .arg(name, shownKey(t, key)));
             if (c > 0) {
                 pos = i;
                 break;
@@ -303,7 +311,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
             db.pad(fileBlocks, writes);
             Block added;
             added.number = newDataBlock();
-            const qsizetype keep = target.next == 0 && atEnd ? rows.size() - 1 : (rows.size() + 1) / 2;
+            const qsizetype keep
+                = target.next == 0 && atEnd ? rows.size() - 1 : (rows.size() + 1) / 2;
             added.records = rows.mid(keep);
             target.records = rows.first(keep);
             added.prev = target.number;
@@ -358,7 +367,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
                 added.prev = b.number;
                 added.next = b.next;
                 if (b.next != 0) {
-                    Block after = dirty.contains(b.next) ? dirty.value(b.next) : px.read(b.next, pxName);
+                    Block after
+                        = dirty.contains(b.next) ? dirty.value(b.next) : px.read(b.next, pxName);
                     after.prev = added.number;
                     dirty.insert(after.number, after);
                 } else {
@@ -372,7 +382,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
             // The blocks above hold copies: keep the path's copies in step with the dirty ones.
             for (Block &above : path) {
                 if (dirty.contains(above.number) && &above != &b)
-                    above.prev = dirty.value(above.number).prev, above.next = dirty.value(above.number).next;
+                    above.prev = dirty.value(above.number).prev,
+                    above.next = dirty.value(above.number).next;
             }
         }
         if (children.size() > 1) {
@@ -385,7 +396,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
                 int count = 0;
                 for (const QByteArray &r : child.records)
                     count += flipped(r.constData() + keySize + 2);
-                top.records << indexRecord(child.records.first().left(keySize), child.number, count);
+                top.records << indexRecord(
+                    child.records.first().left(keySize), child.number, count);
             }
             pxRecords += int(top.records.size());
             top.next = pxFirst;
@@ -417,7 +429,8 @@ QList<PlannedWrite> planKeyedInsert(const KeyedTable &t, QByteArray &fixed,
     putU16(p + RootBlock, quint32(root));
     p[IndexLevels] = char(levels);
     putU16(p + MaxBlocks, quint32(pxMax));
-    writes << PlannedWrite { 1, CommitStart, pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart) };
+    writes << PlannedWrite { 1, CommitStart,
+        pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart) };
     return writes;
 }
 

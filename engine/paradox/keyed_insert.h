@@ -32,7 +32,7 @@ struct KeyedTable
 // the autoincrement counter and plans its commit range (0x06..0x4C) last.
 // Throws KeyViolationError when the key is in the table, and FormatError when the table, its
 // blocks and its index disagree.
-QList<PlannedWrite> planKeyedInsert(const KeyedTable &table, QByteArray &fixed,
-    const QByteArray &record);
+QList<PlannedWrite> planKeyedInsert(
+    const KeyedTable &table, QByteArray &fixed, const QByteArray &record);
 
 } // namespace engine::paradox

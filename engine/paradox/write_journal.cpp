@@ -141,8 +141,8 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     ::close(fd);
 }
 
-bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
-    const QString &tableName)
+bool recoverJournal(
+    const QString &journal, const QList<JournalFile> &files, const QString &tableName)
 {
     const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {

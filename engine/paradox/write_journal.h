@@ -42,8 +42,8 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 // touched) is ignored. Throws FormatError naming the table and writes nothing when the files
 // hold bytes that are neither the old nor the new ones (another program wrote since): putting
 // the old bytes back would then destroy its work. Call with the locks held.
-bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
-    const QString &tableName);
+bool recoverJournal(
+    const QString &journal, const QList<JournalFile> &files, const QString &tableName);
 
 // Removes an empty journal; leaves one that holds a record. Call with the locks held.
 void removeEmptyJournal(const QString &journal);
