@@ -1123,13 +1123,11 @@ Cell cellFromColumn(sqlite3_stmt *statement, int column)
 // with a fraction or mixed with integers are Float, integers alone Integer, text String as
 // wide as its longest value. With no value at all it is Float, what SUM() and the other
 // aggregates give over no rows.
-ColumnInfo columnFromValues(const QString &name, const std::vector<Cell> &cells, int column,
-                            int columnCount)
+ColumnInfo columnFromValues(const QString &name, const std::vector<Cell> &cells)
 {
     bool integer = false, real = false, text = false, blob = false;
     int width = 0;
-    for (std::size_t i = std::size_t(column); i < cells.size(); i += std::size_t(columnCount)) {
-        const Cell &cell = cells[i];
+    for (const Cell &cell : cells) {
         switch (cell.type) {
         case Cell::Type::Integer: integer = true; break;
         case Cell::Type::Real: real = true; break;
@@ -1263,7 +1261,12 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
         throw Error(QStringLiteral("SQL engine cannot start: ") + text);
     }
     sqlite3_extended_result_codes(d->db, 1);
-    sqlite3_exec(d->db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    // Sorts and temporary b-trees spill to files in the temporary directory once SQLite's
+    // cache (2 MB) is full, as the sqlite3 shell's do. With temp_store = MEMORY the sorter
+    // never writes a run out: the GROUP BY of the balance query would hold every matching
+    // stock row on the heap, one allocation each, 64 MB at a million rows and growing with the
+    // table, and the sort is slower besides. Set, not assumed, as a build may default to MEMORY.
+    sqlite3_exec(d->db, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
     if (sqlite3_create_module_v2(d->db, ModuleName, &Module, &d->context, nullptr) != SQLITE_OK) {
         const Error error = d->sqliteError(QStringLiteral("SQL engine cannot start"));
         sqlite3_close(d->db);
@@ -1326,16 +1329,40 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         bindParameter(guard.statement, i, found->value);
     }
 
+    // A column with a declared type becomes its QVariant as each row arrives; only the
+    // others, whose kind comes from all their values, wait as cells, so the result is held
+    // once rather than twice.
     const int columnCount = sqlite3_column_count(guard.statement);
-    std::vector<Cell> cells;
+    ColumnList columns;
+    std::vector<int> pending(std::size_t(columnCount), -1); // index into `untyped`, or -1
+    std::vector<std::vector<Cell>> untyped;
+    for (int c = 0; c < columnCount; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(guard.statement, c));
+        const auto declared
+            = columnFromDeclaredType(name, sqlite3_column_decltype(guard.statement, c));
+        columns.append(declared ? *declared : ColumnInfo { name, ColumnKind::Float, 0 });
+        if (!declared) {
+            pending[std::size_t(c)] = int(untyped.size());
+            untyped.emplace_back();
+        }
+    }
+    std::vector<QVariant> values;
     for (;;) {
         const int rc = sqlite3_step(guard.statement);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             d->raise(rc);
-        for (int c = 0; c < columnCount; ++c)
-            cells.push_back(cellFromColumn(guard.statement, c));
+        for (int c = 0; c < columnCount; ++c) {
+            Cell cell = cellFromColumn(guard.statement, c);
+            const int slot = pending[std::size_t(c)];
+            if (slot < 0) {
+                values.push_back(variantFor(columns.at(c), cell));
+                continue;
+            }
+            values.emplace_back();
+            untyped[std::size_t(slot)].push_back(std::move(cell));
+        }
     }
     // Appends are written through as they are made; closing syncs them and lets another
     // program's appender take the table between statements.
@@ -1347,17 +1374,16 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         table->snapshot.reset();
     }
 
-    ColumnList columns;
     for (int c = 0; c < columnCount; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(guard.statement, c));
-        const auto declared =
-                columnFromDeclaredType(name, sqlite3_column_decltype(guard.statement, c));
-        columns.append(declared ? *declared : columnFromValues(name, cells, c, columnCount));
+        const int slot = pending[std::size_t(c)];
+        if (slot < 0)
+            continue;
+        std::vector<Cell> cells = std::move(untyped[std::size_t(slot)]);
+        columns[c] = columnFromValues(columns.at(c).name, cells);
+        for (std::size_t row = 0; row < cells.size(); ++row)
+            values[row * std::size_t(columnCount) + std::size_t(c)]
+                = variantFor(columns.at(c), cells[row]);
     }
-    std::vector<QVariant> values;
-    values.reserve(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        values.push_back(variantFor(columns.at(qsizetype(i % std::size_t(columnCount))), cells[i]));
     return std::make_unique<ResultCursor>(columns, std::move(values));
 }
 

@@ -84,6 +84,8 @@ private slots:
     void queryResultIsFixedAtOpen();
     void emptyResultIsAtEofAtOnce();
     void readsNullsAsEmptyAndZero();
+    void resultColumnsKeepTheirPlacesAndKinds_data();
+    void resultColumnsKeepTheirPlacesAndKinds();
     void insertStatementAppendsThroughTheStore();
     void refusesChangingRowsThroughSql();
     void namesMissingTableOfStatement();
@@ -585,6 +587,61 @@ void TestDataSet::readsNullsAsEmptyAndZero()
     QCOMPARE(volumes->asFloat(), 0.0);
     query.next();
     QVERIFY(query.eof());
+}
+
+void TestDataSet::resultColumnsKeepTheirPlacesAndKinds_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("columns"); // name, kind, size
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::newRow("expressions between table columns")
+        << "SELECT COUNT(*) N, Produto, SUM(Quantidade) Q, Lote, MAX(Tipo) T FROM Estoque "
+           "GROUP BY Produto, Lote ORDER BY Produto, Lote"
+        << QStringList { "N Integer 0", "Produto String 15", "Q Float 0", "Lote String 20",
+               "T String 7" }
+        << QList<QVariantList> { { 2LL, "P1", 3.5, QVariant(), "SAIDA" },
+               { 1LL, "P1", -1.0, "L1", "ENTRADA" }, { 1LL, "P2", 4.0, "L2", "AJUSTE" } };
+    QTest::newRow("table columns only")
+        << "SELECT Lote, Produto FROM Estoque WHERE Lote IS NOT NULL ORDER BY Lote"
+        << QStringList { "Lote String 20", "Produto String 15" }
+        << QList<QVariantList> { { "L1", "P1" }, { "L2", "P2" } };
+    QTest::newRow("expressions over no rows")
+        << "SELECT Produto, SUM(Quantidade) Q, MAX(Tipo) T FROM Estoque WHERE Produto = 'X' "
+           "GROUP BY Produto"
+        << QStringList { "Produto String 15", "Q Float 0", "T Float 0" } << QList<QVariantList> {};
+}
+
+// Columns with a declared type are converted as the rows arrive and expressions only at the
+// end, from all their values; each value must still land in its own row and column.
+void TestDataSet::resultColumnsKeepTheirPlacesAndKinds()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<QVariantList>, rows);
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+        { { "P1", 1.5, "SAIDA", "1", at(2024, 1, 1), QVariant(), 1.0, "F" },
+            { "P2", 4.0, "AJUSTE", "2", at(2024, 1, 2), "L2", 1.0, "F" },
+            { "P1", -1.0, "ENTRADA", "3", at(2024, 1, 3), "L1", 1.0, "F" },
+            { "P1", 2.0, "ENTRADA", "4", at(2024, 1, 4), QVariant(), 1.0, "F" } });
+    ParamLines params;
+    params.add("PATH=" + dir.path());
+    std::unique_ptr<Session> session = openSession("STANDARD", params);
+    std::unique_ptr<RowCursor> cursor = session->execute(sql, {});
+    QStringList gotColumns;
+    for (const ColumnInfo &column : cursor->columns())
+        gotColumns.append(QStringLiteral("%1 %2 %3")
+                              .arg(column.name, columnKindName(column.kind))
+                              .arg(column.size));
+    QCOMPARE(gotColumns, columns);
+    QList<QVariantList> got;
+    while (cursor->next()) {
+        QVariantList row;
+        for (int i = 0; i < cursor->columns().size(); ++i)
+            row.append(cursor->value(i));
+        got.append(row);
+    }
+    QCOMPARE(got, rows);
 }
 
 void TestDataSet::insertStatementAppendsThroughTheStore()
