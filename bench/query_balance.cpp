@@ -3,6 +3,7 @@
 // statement on the same rows in a native SQLite file. Both run three times, alternating; the
 // best of each is compared. Goal: ratio 1.5 or less. With DIR the data is written there and
 // used again by later runs with the same DIR (making a million rows takes half a minute).
+#include "bench/balance_query.h"
 #include "engine/connection.h"
 #include "engine/dataset.h"
 #include "engine/paradox/table.h"
@@ -24,21 +25,6 @@ using engine::paradox::FieldType;
 
 namespace {
 
-const QStringList BalanceQuery {
-    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) Volumes",
-    "FROM Estoque",
-    "  INNER JOIN Cad_Produtos",
-    "  ON Estoque.Produto = Cad_Produtos.Produto",
-    "  LEFT JOIN Cad_Grupos",
-    "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
-    "  LEFT JOIN Cad_SuperGruposProdutos",
-    "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
-    "WHERE  Estoque.Cancelado = 'F'",
-    "  AND Estoque.Data <= :Data",
-    "GROUP BY Estoque.Produto, Estoque.Lote",
-    "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
-};
-
 struct Tables
 {
     QList<QVariantList> superGrupos, grupos, produtos, estoque;
@@ -56,7 +42,8 @@ Tables generate(int rows)
     for (int p = 1; p <= 400; ++p) {
         if (p % 9 == 0)
             continue; // unregistered products
-        t.produtos.append({ QString::asprintf("CAM-%05d", p), QString::asprintf("G%04d", (p % 40) + 1) });
+        t.produtos.append(
+            { QString::asprintf("CAM-%05d", p), QString::asprintf("G%04d", (p % 40) + 1) });
     }
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     const char *tipos[] = { "ENTRADA", "SAIDA", "AJUSTE", "DEVOLUCAO", "TRANSF" };
@@ -64,21 +51,21 @@ Tables generate(int rows)
         const int p = int(random.bounded(400)) + 1;
         const int lots = p % 5;
         const QVariant lote = lots == 0 || random.bounded(8) == 0
-                ? QVariant()
-                : QVariant(QString::asprintf("L%05d-%02d", p, int(random.bounded(lots)) + 1));
+            ? QVariant()
+            : QVariant(QString::asprintf("L%05d-%02d", p, int(random.bounded(lots)) + 1));
         const double quantidade = double(int(random.bounded(800)) - 400) / 4.0;
         const int c = int(random.bounded(20));
         const QVariant cancelado = c == 0 ? QVariant() : QVariant(QString(c < 3 ? "T" : "F"));
-        t.estoque.append({ QString::asprintf("CAM-%05d", p), quantidade,
-                           tipos[random.bounded(5)], QString::asprintf("%05d", i % 100000),
-                           start.addSecs(qint64(random.bounded(3 * 365 * 86400))), lote,
-                           double(int(random.bounded(40)) - 20), cancelado });
+        t.estoque.append({ QString::asprintf("CAM-%05d", p), quantidade, tipos[random.bounded(5)],
+            QString::asprintf("%05d", i % 100000),
+            start.addSecs(qint64(random.bounded(3 * 365 * 86400))), lote,
+            double(int(random.bounded(40)) - 20), cancelado });
     }
     return t;
 }
 
 void writeParadox(const QString &dir, const QString &name, const QList<FieldDesc> &fields,
-                  const QList<QVariantList> &rows)
+    const QList<QVariantList> &rows)
 {
     const QString path = QDir(dir).filePath(name + ".DB");
     paradox::CreateOptions options;
@@ -98,7 +85,7 @@ void exec(sqlite3 *db, const char *sql)
 }
 
 void writeSqlite(const QString &path, const QString &name, const QStringList &columns,
-                 const QList<QVariantList> &rows, sqlite3 *db)
+    const QList<QVariantList> &rows, sqlite3 *db)
 {
     Q_UNUSED(path);
     exec(db, ("CREATE TABLE " + name + " (" + columns.join(", ") + ")").toUtf8().constData());
@@ -106,8 +93,9 @@ void writeSqlite(const QString &path, const QString &name, const QStringList &co
     for (int i = 0; i < columns.size(); ++i)
         marks.append(columns.at(i).endsWith("DATETIME") ? "julianday(?)" : "?");
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES (" + marks.join(", ") + ")").toUtf8().constData(),
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db,
+        ("INSERT INTO " + name + " VALUES (" + marks.join(", ") + ")").toUtf8().constData(), -1,
+        &insert, nullptr);
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i) {
             const QVariant &v = row.at(i);
@@ -117,9 +105,10 @@ void writeSqlite(const QString &path, const QString &name, const QStringList &co
                 sqlite3_bind_double(insert, i + 1, v.toDouble());
             } else {
                 const QByteArray text = v.typeId() == QMetaType::QDateTime
-                        ? v.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()
-                        : v.toString().toUtf8();
-                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    ? v.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()
+                    : v.toString().toUtf8();
+                sqlite3_bind_text(
+                    insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
         }
         sqlite3_step(insert);
@@ -143,7 +132,7 @@ qint64 runOurs(const QString &dir, int &resultRows)
     Field *lote = query.addField("QEstoqueLote", "Lote", FieldKind::String, 20);
     Field *estoque = query.addField("QEstoqueEstoque", "Estoque", FieldKind::Float);
     Field *volumes = query.addField("QEstoqueVolumes", "Volumes", FieldKind::Float);
-    query.setSql(BalanceQuery);
+    query.setSql(bench::BalanceQuery);
     query.paramByName("Data").setAsDateTime(Cutoff);
     query.prepare();
     query.open();
@@ -151,7 +140,7 @@ qint64 runOurs(const QString &dir, int &resultRows)
     double check = 0;
     for (; !query.eof(); query.next()) {
         check += estoque->asFloat() + volumes->asFloat() + produto->asString().size()
-                + lote->asString().size();
+            + lote->asString().size();
         ++resultRows;
     }
     query.close();
@@ -162,7 +151,7 @@ qint64 runOurs(const QString &dir, int &resultRows)
 qint64 runShell(const QString &file, double julian, int &resultRows)
 {
     QString script = QString(".parameter set :Data %1\n").arg(julian, 0, 'f', 10);
-    for (const QString &line : BalanceQuery)
+    for (const QString &line : bench::BalanceQuery)
         script += line + "\r\n";
     script += ";\n";
     QElapsedTimer timer;
@@ -186,24 +175,26 @@ void makeData(int rows, const QString &paradoxDir, const QString &sqliteFile)
     const Tables t = generate(rows);
     auto a = [](const char *n, int s) { return FieldDesc { n, FieldType::Alpha, s }; };
     auto f = [](const char *n, FieldType type, int s) { return FieldDesc { n, type, s }; };
-    writeParadox(paradoxDir, "Cad_SuperGruposProdutos", { a("Grupo", 2), a("Descricao", 50) }, t.superGrupos);
+    writeParadox(paradoxDir, "Cad_SuperGruposProdutos", { a("Grupo", 2), a("Descricao", 50) },
+        t.superGrupos);
     writeParadox(paradoxDir, "Cad_Grupos", { a("Grupo", 5), a("Supergrupo", 2) }, t.grupos);
     writeParadox(paradoxDir, "Cad_Produtos", { a("Produto", 15), a("Grupo", 5) }, t.produtos);
     writeParadox(paradoxDir, "Estoque",
-                 { a("Produto", 15), f("Quantidade", FieldType::Number, 8), a("Tipo", 10),
-                   a("Chave1", 5), f("Data", FieldType::Timestamp, 8), a("Lote", 20),
-                   f("Unidade", FieldType::Number, 8), a("Cancelado", 1) },
-                 t.estoque);
+        { a("Produto", 15), f("Quantidade", FieldType::Number, 8), a("Tipo", 10), a("Chave1", 5),
+            f("Data", FieldType::Timestamp, 8), a("Lote", 20), f("Unidade", FieldType::Number, 8),
+            a("Cancelado", 1) },
+        t.estoque);
     sqlite3 *db = nullptr;
     sqlite3_open(sqliteFile.toUtf8().constData(), &db);
     exec(db, "BEGIN");
-    writeSqlite(sqliteFile, "Cad_SuperGruposProdutos", { "Grupo TEXT", "Descricao TEXT" }, t.superGrupos, db);
+    writeSqlite(sqliteFile, "Cad_SuperGruposProdutos", { "Grupo TEXT", "Descricao TEXT" },
+        t.superGrupos, db);
     writeSqlite(sqliteFile, "Cad_Grupos", { "Grupo TEXT", "Supergrupo TEXT" }, t.grupos, db);
     writeSqlite(sqliteFile, "Cad_Produtos", { "Produto TEXT", "Grupo TEXT" }, t.produtos, db);
     writeSqlite(sqliteFile, "Estoque",
-                { "Produto TEXT", "Quantidade REAL", "Tipo TEXT", "Chave1 TEXT", "Data DATETIME",
-                  "Lote TEXT", "Unidade REAL", "Cancelado TEXT" },
-                t.estoque, db);
+        { "Produto TEXT", "Quantidade REAL", "Tipo TEXT", "Chave1 TEXT", "Data DATETIME",
+            "Lote TEXT", "Unidade REAL", "Cancelado TEXT" },
+        t.estoque, db);
     exec(db, "COMMIT");
     sqlite3_close(db);
 }
@@ -245,12 +236,12 @@ int main(int argc, char *argv[])
         bestOurs = round == 0 ? ours : qMin(bestOurs, ours);
         bestShell = round == 0 ? shell : qMin(bestShell, shell);
         std::printf("round %d: engine::Query %.3f s, sqlite3 shell %.3f s\n", round + 1,
-                    double(ours) / 1e9, double(shell) / 1e9);
+            double(ours) / 1e9, double(shell) / 1e9);
     }
     std::printf("result rows: engine::Query %d, sqlite3 shell %d\n", oursRows, shellRows);
     std::printf("balance query over %d rows: engine::Query %.3f s, sqlite3 shell %.3f s, "
                 "ratio %.2f (goal <= 1.5)\n",
-                rows, double(bestOurs) / 1e9, double(bestShell) / 1e9,
-                double(bestOurs) / double(bestShell));
+        rows, double(bestOurs) / 1e9, double(bestShell) / 1e9,
+        double(bestOurs) / double(bestShell));
     return oursRows == shellRows ? 0 : 1;
 }

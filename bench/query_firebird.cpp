@@ -4,6 +4,7 @@
 // same database and printing every row, each attaching anew. Both run three times, alternating; the
 // best of each is compared. Goal: ratio 1.2 or less. Without a configured server it says so and
 // ends.
+#include "bench/balance_query.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
@@ -20,22 +21,6 @@
 using namespace engine;
 
 namespace {
-
-const QStringList BalanceQuery {
-    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) "
-    "Volumes",
-    "FROM Estoque",
-    "  INNER JOIN Cad_Produtos",
-    "  ON Estoque.Produto = Cad_Produtos.Produto",
-    "  LEFT JOIN Cad_Grupos",
-    "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
-    "  LEFT JOIN Cad_SuperGruposProdutos",
-    "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
-    "WHERE  Estoque.Cancelado = 'F'",
-    "  AND Estoque.Data <= :Data",
-    "GROUP BY Estoque.Produto, Estoque.Lote",
-    "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
-};
 
 struct Server
 {
@@ -150,7 +135,8 @@ int main(int argc, char **argv)
         params.add(QStringLiteral("SERVER NAME=") + database);
         params.add(QStringLiteral("USER NAME=") + server.user);
         params.add(QStringLiteral("password=") + server.password);
-        const QString text = BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+        const QString text
+            = bench::BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
         const QDateTime cutOff(QDate(2025, 6, 30), QTime(0, 0), Qt::UTC);
         const QString isqlText = QString(text).replace(QLatin1String(":Data"),
                                      QLatin1String("TIMESTAMP '2025-06-30 00:00:00'"))

@@ -7,6 +7,22 @@
 
 namespace datasettest {
 
+const QStringList BalanceQuery {
+    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) "
+    "Volumes",
+    "FROM Estoque",
+    "  INNER JOIN Cad_Produtos",
+    "  ON Estoque.Produto = Cad_Produtos.Produto",
+    "  LEFT JOIN Cad_Grupos",
+    "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
+    "  LEFT JOIN Cad_SuperGruposProdutos",
+    "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
+    "WHERE  Estoque.Cancelado = 'F'",
+    "  AND Estoque.Data <= :Data",
+    "GROUP BY Estoque.Produto, Estoque.Lote",
+    "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
+};
+
 FieldDesc alpha(const QString &name, int size)
 {
     return FieldDesc { name, FieldType::Alpha, size };
@@ -16,20 +32,29 @@ FieldDesc field(const QString &name, FieldType type)
 {
     int size = 8;
     switch (type) {
-    case FieldType::Short: size = 2; break;
+    case FieldType::Short:
+        size = 2;
+        break;
     case FieldType::Date:
     case FieldType::Long:
     case FieldType::Time:
-    case FieldType::AutoInc: size = 4; break;
-    case FieldType::Logical: size = 1; break;
-    case FieldType::BCD: size = 2; break; // decimals
-    default: break;
+    case FieldType::AutoInc:
+        size = 4;
+        break;
+    case FieldType::Logical:
+        size = 1;
+        break;
+    case FieldType::BCD:
+        size = 2;
+        break; // decimals
+    default:
+        break;
     }
     return FieldDesc { name, type, size };
 }
 
 void makeTable(const QString &dir, const QString &fileName, const QList<FieldDesc> &fields,
-               const QList<QVariantList> &rows)
+    const QList<QVariantList> &rows)
 {
     const QString path = QDir(dir).filePath(fileName);
     engine::paradox::createTable(path, fields);
@@ -142,8 +167,8 @@ public:
     {
         throw engine::Error(QStringLiteral("RECORDER has no table '%1'").arg(name));
     }
-    std::unique_ptr<engine::RowCursor> execute(const QString &,
-                                               const QList<engine::BoundParam> &) override
+    std::unique_ptr<engine::RowCursor> execute(
+        const QString &, const QList<engine::BoundParam> &) override
     {
         throw engine::Error(QStringLiteral("RECORDER runs no statement"));
     }

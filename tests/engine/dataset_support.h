@@ -1,13 +1,14 @@
 #pragma once
 // What the connection, data component and balance query tests share: tables made with
 // createTable and filled through TableAppender, the shared fixtures folder, and a driver that
-// records the lines it was opened with.
+// records the lines it was opened with; the balance query's text.
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/paradox/table.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace datasettest {
@@ -15,12 +16,16 @@ namespace datasettest {
 using engine::paradox::FieldDesc;
 using engine::paradox::FieldType;
 
+// The balance query's twelve lines, verbatim as the zeroing run sends them; its supergroup
+// condition goes in as line 9.
+extern const QStringList BalanceQuery;
+
 FieldDesc alpha(const QString &name, int size);
 FieldDesc field(const QString &name, FieldType type); // fixed-size types
 
 // Creates `dir`/`fileName` with `fields` and appends `rows`.
 void makeTable(const QString &dir, const QString &fileName, const QList<FieldDesc> &fields,
-               const QList<QVariantList> &rows = {});
+    const QList<QVariantList> &rows = {});
 // The same table on a Firebird session, under the unquoted `name`, each column of the server
 // type the stock tables are held in there (Number as DOUBLE PRECISION, Alpha as VARCHAR);
 // a NULL in `rows` stays NULL, as no column has a default. Throws engine::Error with the
@@ -41,7 +46,7 @@ QList<QVariantList> readRows(const QString &path);
 void registerRecorder();
 engine::ParamLines recordedLines();
 
-QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-             int msec = 0);
+QDateTime at(
+    int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
 
 } // namespace datasettest

@@ -10,7 +10,7 @@ target_include_directories(firebird_test_server PRIVATE ${FBCLIENT_INCLUDE_DIR})
 target_link_libraries(firebird_test_server PUBLIC engine PRIVATE ${FBCLIENT_LIBRARY})
 
 add_executable(tst_firebird tst_firebird.cpp)
-target_link_libraries(tst_firebird PRIVATE firebird_test_server Qt6::Test)
+target_link_libraries(tst_firebird PRIVATE firebird_test_server dataset_test_support Qt6::Test)
 add_test(NAME tst_firebird COMMAND tst_firebird)
 set_tests_properties(tst_firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 

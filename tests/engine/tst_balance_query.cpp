@@ -20,21 +20,6 @@ using testsupport::FirebirdServer;
 
 namespace {
 
-// The balance query's twelve lines, verbatim.
-const QStringList BalanceQuery {
-    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) Volumes",
-    "FROM Estoque",
-    "  INNER JOIN Cad_Produtos",
-    "  ON Estoque.Produto = Cad_Produtos.Produto",
-    "  LEFT JOIN Cad_Grupos",
-    "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
-    "  LEFT JOIN Cad_SuperGruposProdutos",
-    "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
-    "WHERE  Estoque.Cancelado = 'F'",
-    "  AND Estoque.Data <= :Data",
-    "GROUP BY Estoque.Produto, Estoque.Lote",
-    "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
-};
 const QString BoundCondition = "  AND Cad_SuperGruposProdutos.Descricao = :Supergrupo";
 
 QString literalCondition(QString choice)
@@ -70,52 +55,47 @@ const QDateTime Cutoff = at(2024, 3, 31);
 // The hand-made data set: every case the balance query must tell apart, one product each.
 QList<TableData> handDataSet()
 {
-    const QList<FieldDesc> estoque {
-        alpha("Produto", 15), field("Quantidade", FieldType::Number), alpha("Tipo", 10),
-        alpha("Chave1", 5),   field("Data", FieldType::Timestamp),    alpha("Lote", 20),
-        field("Unidade", FieldType::Number), alpha("Cancelado", 1)
-    };
+    const QList<FieldDesc> estoque { alpha("Produto", 15), field("Quantidade", FieldType::Number),
+        alpha("Tipo", 10), alpha("Chave1", 5), field("Data", FieldType::Timestamp),
+        alpha("Lote", 20), field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
     const QVariant null;
     auto row = [](const char *produto, QVariant quantidade, QDateTime data, QVariant lote,
-                  QVariant unidade, QVariant cancelado) {
+                   QVariant unidade, QVariant cancelado) {
         return QVariantList { produto, quantidade, "ENTRADA", "00001", data, lote, unidade,
-                              cancelado };
+            cancelado };
     };
     return {
-        { "Cad_SuperGruposProdutos.DB",
-          { alpha("Grupo", 2), alpha("Descricao", 50) },
-          { { "01", "Camisaria" }, { "02", "Linha D'Água" }, { "03", "Moda: Verão" },
-            { "04", null } } },
-        { "Cad_Grupos.DB",
-          { alpha("Grupo", 5), alpha("Supergrupo", 2) },
-          { { "G1", "01" }, { "G2", "02" }, { "G3", "03" }, { "G4", null }, { "G5", "99" } } },
-        { "Cad_Produtos.DB",
-          { alpha("Produto", 15), alpha("Grupo", 5) },
-          { { "P1", "G1" }, { "P2", "G2" }, { "P3", "G3" }, { "P4", "G4" }, { "P5", "G5" },
-            { "P6", null }, { "P7-CALÇÃO", "GX" }, { "P8", "G1" } } },
+        { "Cad_SuperGruposProdutos.DB", { alpha("Grupo", 2), alpha("Descricao", 50) },
+            { { "01", "Camisaria" }, { "02", "Linha D'Água" }, { "03", "Moda: Verão" },
+                { "04", null } } },
+        { "Cad_Grupos.DB", { alpha("Grupo", 5), alpha("Supergrupo", 2) },
+            { { "G1", "01" }, { "G2", "02" }, { "G3", "03" }, { "G4", null }, { "G5", "99" } } },
+        { "Cad_Produtos.DB", { alpha("Produto", 15), alpha("Grupo", 5) },
+            { { "P1", "G1" }, { "P2", "G2" }, { "P3", "G3" }, { "P4", "G4" }, { "P5", "G5" },
+                { "P6", null }, { "P7-CALÇÃO", "GX" }, { "P8", "G1" } } },
         { "Estoque.DB", estoque,
-          {
-                  row("P1", 10.0, at(2024, 1, 1), "L1", 1.0, "F"),
-                  row("P1", -4.0, at(2024, 1, 2, 13), "L1", null, "F"),
-                  row("P1", 5.0, at(2024, 1, 3), null, 2.0, "F"),
-                  row("P1", 3.0, at(2024, 1, 3), null, 1.0, "T"), // cancelled
-                  row("P1", 7.0, at(2024, 1, 3), null, 1.0, null), // no Cancelado: not counted
-                  row("P1", 2.0, at(2024, 3, 31), "L2", 0.0, "F"), // exactly at the cut-off
-                  row("P1", 1.0, at(2024, 3, 31, 0, 0, 0, 1), "L2", 1.0, "F"), // just after
-                  row("P2", 3.0, at(2024, 2, 1), "L1", 1.0, "F"),
-                  row("P2", -3.0, at(2024, 2, 2), "L1", 0.0, "F"), // quantity 0, volume 1
-                  row("P3", 1.5, at(2023, 12, 31, 23, 59, 59, 999), "L1", 0.0, "F"),
-                  row("P4", 2.0, at(2024, 1, 1), null, null, "F"), // volumes all NULL
-                  row("P5", 6.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered supergroup
-                  row("P6", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // no group
-                  row("P7-CALÇÃO", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered group
-                  row("P8", 4.0, at(2024, 1, 1), "L1", 2.0, "F"),
-                  row("P8", -4.0, at(2024, 1, 2), "L1", -2.0, "F"), // both sums zero
-                  row("P8", 0.1, at(2024, 1, 1), "L2", 0.0, "F"),
-                  row("P8", 0.2, at(2024, 1, 2), "L2", 0.0, "F"),
-                  row("P8", -0.3, at(2024, 1, 3), "L2", 0.0, "F"), // a rounding remainder
-                  row("P9", 100.0, at(2024, 1, 1), "L1", 1.0, "F"), // not registered
-          } },
+            {
+                row("P1", 10.0, at(2024, 1, 1), "L1", 1.0, "F"),
+                row("P1", -4.0, at(2024, 1, 2, 13), "L1", null, "F"),
+                row("P1", 5.0, at(2024, 1, 3), null, 2.0, "F"),
+                row("P1", 3.0, at(2024, 1, 3), null, 1.0, "T"), // cancelled
+                row("P1", 7.0, at(2024, 1, 3), null, 1.0, null), // no Cancelado: not counted
+                row("P1", 2.0, at(2024, 3, 31), "L2", 0.0, "F"), // exactly at the cut-off
+                row("P1", 1.0, at(2024, 3, 31, 0, 0, 0, 1), "L2", 1.0, "F"), // just after
+                row("P2", 3.0, at(2024, 2, 1), "L1", 1.0, "F"),
+                row("P2", -3.0, at(2024, 2, 2), "L1", 0.0, "F"), // quantity 0, volume 1
+                row("P3", 1.5, at(2023, 12, 31, 23, 59, 59, 999), "L1", 0.0, "F"),
+                row("P4", 2.0, at(2024, 1, 1), null, null, "F"), // volumes all NULL
+                row("P5", 6.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered supergroup
+                row("P6", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // no group
+                row("P7-CALÇÃO", 1.0, at(2024, 1, 1), "L1", 1.0, "F"), // unregistered group
+                row("P8", 4.0, at(2024, 1, 1), "L1", 2.0, "F"),
+                row("P8", -4.0, at(2024, 1, 2), "L1", -2.0, "F"), // both sums zero
+                row("P8", 0.1, at(2024, 1, 1), "L2", 0.0, "F"),
+                row("P8", 0.2, at(2024, 1, 2), "L2", 0.0, "F"),
+                row("P8", -0.3, at(2024, 1, 3), "L2", 0.0, "F"), // a rounding remainder
+                row("P9", 100.0, at(2024, 1, 1), "L1", 1.0, "F"), // not registered
+            } },
     };
 }
 
@@ -149,10 +129,13 @@ void check(sqlite3 *db, int rc)
 QString sqliteType(FieldType type)
 {
     switch (type) {
-    case FieldType::Alpha: return "TEXT";
+    case FieldType::Alpha:
+        return "TEXT";
     case FieldType::Timestamp:
-    case FieldType::Date: return "DATETIME";
-    default: return "REAL";
+    case FieldType::Date:
+        return "DATETIME";
+    default:
+        return "REAL";
     }
 }
 
@@ -183,18 +166,17 @@ void loadSqlite(const QString &path, const QList<TableData> &tables)
             values.append(field.type == FieldType::Timestamp ? "julianday(?)" : "?");
         }
         const QString name = QFileInfo(table.name).completeBaseName();
-        check(db.db, sqlite3_exec(db.db,
-                                  ("CREATE TABLE " + name + " (" + columns.join(", ") + ")")
-                                          .toUtf8()
-                                          .constData(),
-                                  nullptr, nullptr, nullptr));
+        check(db.db,
+            sqlite3_exec(db.db,
+                ("CREATE TABLE " + name + " (" + columns.join(", ") + ")").toUtf8().constData(),
+                nullptr, nullptr, nullptr));
         sqlite3_stmt *insert = nullptr;
-        check(db.db, sqlite3_prepare_v2(db.db,
-                                        ("INSERT INTO " + name + " VALUES (" + values.join(", ")
-                                         + ")")
-                                                .toUtf8()
-                                                .constData(),
-                                        -1, &insert, nullptr));
+        check(db.db,
+            sqlite3_prepare_v2(db.db,
+                ("INSERT INTO " + name + " VALUES (" + values.join(", ") + ")")
+                    .toUtf8()
+                    .constData(),
+                -1, &insert, nullptr));
         for (const QVariantList &row : table.rows) {
             for (int i = 0; i < row.size(); ++i)
                 bindValue(insert, i + 1, row.at(i));
@@ -221,7 +203,7 @@ QList<Row> runSqlite(const QString &path, const QString &sql, const QString &sup
     sqlite3_bind_text(julian, 1, cutoff.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_step(julian);
     sqlite3_bind_double(statement, sqlite3_bind_parameter_index(statement, ":Data"),
-                        sqlite3_column_double(julian, 0));
+        sqlite3_column_double(julian, 0));
     sqlite3_finalize(julian);
     if (const int index = sqlite3_bind_parameter_index(statement, ":Supergrupo")) {
         const QByteArray choice = supergrupo.toUtf8();
@@ -231,12 +213,16 @@ QList<Row> runSqlite(const QString &path, const QString &sql, const QString &sup
         Row row;
         for (int c = 0; c < 4; ++c) {
             switch (sqlite3_column_type(statement, c)) {
-            case SQLITE_NULL: row.append(QVariant()); break;
+            case SQLITE_NULL:
+                row.append(QVariant());
+                break;
             case SQLITE_TEXT:
                 row.append(QString::fromUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(statement, c))));
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c))));
                 break;
-            default: row.append(sqlite3_column_double(statement, c)); break;
+            default:
+                row.append(sqlite3_column_double(statement, c));
+                break;
             }
         }
         rows.append(row);
@@ -262,8 +248,8 @@ QList<Row> runEngine(Connection &connection, const QStringList &lines, const QSt
     QList<Row> rows;
     for (; !query.eof(); query.next()) {
         rows.append({ produto->asString(), lote->isNull() ? QVariant() : lote->asString(),
-                      estoque->isNull() ? QVariant() : estoque->asFloat(),
-                      volumes->isNull() ? QVariant() : volumes->asFloat() });
+            estoque->isNull() ? QVariant() : estoque->asFloat(),
+            volumes->isNull() ? QVariant() : volumes->asFloat() });
     }
     query.close();
     return sorted(rows);
@@ -428,7 +414,7 @@ void TestBalanceQuery::matchesPlainSqliteOnTheStockFixture()
     if (!QFileInfo::exists(sqlitePath)) {
         QList<TableData> tables;
         for (const QString name :
-             { "Estoque", "Cad_Produtos", "Cad_Grupos", "Cad_SuperGruposProdutos" }) {
+            { "Estoque", "Cad_Produtos", "Cad_Grupos", "Cad_SuperGruposProdutos" }) {
             const QString path = QDir(fixture).filePath(name + ".DB");
             engine::paradox::TableReader reader(path);
             tables.append({ name + ".DB", reader.header().fields, readRows(path) });
@@ -451,8 +437,8 @@ void TestBalanceQuery::keepsDataTheFirstParameter()
     for (const Condition condition : { Condition::Literal, Condition::Bound }) {
         Query query("QEstoque", nullptr);
         query.setSql(BalanceQuery);
-        query.insertLine(9, condition == Condition::Literal ? literalCondition("D'Água: :X")
-                                                            : BoundCondition);
+        query.insertLine(
+            9, condition == Condition::Literal ? literalCondition("D'Água: :X") : BoundCondition);
         QCOMPARE(query.params().first().name, QStringLiteral("Data"));
         QCOMPARE(query.params().size(), condition == Condition::Literal ? 1 : 2);
     }

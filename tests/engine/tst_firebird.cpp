@@ -7,6 +7,7 @@
 #include "engine/drivers/firebird_driver.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
+#include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace engine;
+using datasettest::BalanceQuery;
 using testsupport::FirebirdDatabase;
 using testsupport::FirebirdServer;
 
@@ -476,7 +478,10 @@ void TestFirebird::openTableReadsNoRows()
     QVERIFY2(afterScan - afterOpen >= 5000, qPrintable(QString::number(afterScan - afterOpen)));
 }
 
-// The balance query as the zeroing run words it, on tables created with unquoted names.
+// The cross-store rows in tst_balance_query hold no column default, so there a NULL Cancelado
+// never counts. The stock tables on the server declare DEFAULT 'F': a NULL written through
+// append must take it and count. The result's names and kinds are what the zeroing run's
+// fields are bound to.
 void TestFirebird::runsTheBalanceQuery()
 {
     REQUIRE_SERVER();
@@ -492,71 +497,21 @@ void TestFirebird::runsTheBalanceQuery()
              "CREATE TABLE Cad_SuperGruposProdutos (Grupo CHAR(2), Descricao VARCHAR(50))",
          })
         query(*s, QString::fromLatin1(ddl));
-    query(*s, QStringLiteral("INSERT INTO Cad_SuperGruposProdutos VALUES ('01', 'Confecção')"));
-    query(*s, QStringLiteral("INSERT INTO Cad_Grupos VALUES ('G1', '01')"));
-    query(*s, QStringLiteral("INSERT INTO Cad_Grupos VALUES ('G2', '99')"));
     query(*s, QStringLiteral("INSERT INTO Cad_Produtos VALUES ('CALÇA', 'G1')"));
-    query(*s, QStringLiteral("INSERT INTO Cad_Produtos VALUES ('SEMGRUPO', 'G2')"));
-    auto estoque = s->openTable(QStringLiteral("Estoque"));
     const QDateTime cutOff(QDate(2024, 1, 31), QTime(0, 0), Qt::UTC);
-    const QDateTime before(QDate(2024, 1, 10), QTime(0, 0), Qt::UTC);
-    auto move = [&](const QString &product, double quantity, const QVariant &lot, double units,
-                    const QDateTime &date, const QVariant &cancelled) {
-        estoque->append({ product, quantity, QStringLiteral("E"), QStringLiteral("K"), date, lot,
-            units, cancelled });
-    };
-    move(QStringLiteral("CALÇA"), 5, QStringLiteral("L1"), 1, before, QVariant());
-    move(QStringLiteral("CALÇA"), 2, QStringLiteral("L1"), 1, cutOff, QStringLiteral("F"));
-    move(QStringLiteral("CALÇA"), 100, QStringLiteral("L1"), 1, cutOff.addSecs(1),
-        QStringLiteral("F"));
-    move(QStringLiteral("CALÇA"), 9, QStringLiteral("L1"), 1, before, QStringLiteral("T"));
-    move(QStringLiteral("CALÇA"), 3, QVariant(), 0, before, QStringLiteral("F"));
-    move(QStringLiteral("SEMGRUPO"), 4, QVariant(), 0, before, QStringLiteral("F"));
-    move(QStringLiteral("ALHEIO"), 8, QVariant(), 0, before, QStringLiteral("F"));
-    move(QStringLiteral("SEMGRUPO"), 0, QStringLiteral("Z"), 0, before, QStringLiteral("F"));
+    s->openTable(QStringLiteral("Estoque"))
+        ->append({ QStringLiteral("CALÇA"), 5.0, QStringLiteral("E"), QStringLiteral("K"),
+            cutOff.addDays(-21), QStringLiteral("L1"), 1.0, QVariant() });
 
-    QStringList lines {
-        "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, "
-        "SUM(Estoque.Unidade) Volumes",
-        "FROM Estoque",
-        "  INNER JOIN Cad_Produtos",
-        "  ON Estoque.Produto = Cad_Produtos.Produto",
-        "  LEFT JOIN Cad_Grupos",
-        "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
-        "  LEFT JOIN Cad_SuperGruposProdutos",
-        "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
-        "WHERE  Estoque.Cancelado = 'F'",
-        "  AND Estoque.Data <= :Data",
-        "GROUP BY Estoque.Produto, Estoque.Lote",
-        "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
-    };
+    auto cursor = s->execute(BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
+        { { QStringLiteral("Data"), cutOff } });
     QStringList names;
-    auto run = [&](const QStringList &text) -> QList<QVariantList> {
-        auto cursor = s->execute(text.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
-            { { QStringLiteral("Data"), cutOff } });
-        names.clear();
-        for (const ColumnInfo &column : cursor->columns())
-            names << column.name + QLatin1Char(' ') + columnKindName(column.kind);
-        return allRows(*cursor);
-    };
-    // Products without a registered product never count; the row with no Cancelado value
-    // got the server's 'F' and counts.
-    QCOMPARE(run(lines),
-        (QList<QVariantList> {
-            { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
-            { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
-            { QStringLiteral("SEMGRUPO"), QVariant(), 4.0, 0.0 },
-        }));
+    for (const ColumnInfo &column : cursor->columns())
+        names << column.name + QLatin1Char(' ') + columnKindName(column.kind);
     QCOMPARE(
         names, (QStringList { "PRODUTO String", "LOTE String", "ESTOQUE Float", "VOLUMES Float" }));
-    QStringList oneSupergroup = lines;
-    oneSupergroup.insert(
-        9, QStringLiteral("  AND Cad_SuperGruposProdutos.Descricao = 'Confecção'"));
-    QCOMPARE(run(oneSupergroup),
-        (QList<QVariantList> {
-            { QStringLiteral("CALÇA"), QVariant(), 3.0, 0.0 },
-            { QStringLiteral("CALÇA"), QStringLiteral("L1"), 7.0, 2.0 },
-        }));
+    QCOMPARE(allRows(*cursor),
+        (QList<QVariantList> { { QStringLiteral("CALÇA"), QStringLiteral("L1"), 5.0, 1.0 } }));
 }
 
 QTEST_GUILESS_MAIN(TestFirebird)
