@@ -62,6 +62,7 @@ QString attachName(const QString &serverName)
 
 namespace {
 
+using servers::ListCursor;
 using servers::TextCodec;
 
 constexpr short CharsetNone = 0;
@@ -718,23 +719,6 @@ private:
     ColumnList m_columns;
     QString m_subject;
     QVariantList m_row;
-};
-
-// A cursor over rows already in memory: the one row of a procedure, or none.
-class ListCursor : public RowCursor
-{
-public:
-    ListCursor(ColumnList columns, QList<QVariantList> rows)
-        : m_columns(std::move(columns)), m_rows(std::move(rows))
-    { }
-    const ColumnList &columns() const override { return m_columns; }
-    bool next() override { return ++m_at < m_rows.size(); }
-    QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
-
-private:
-    ColumnList m_columns;
-    QList<QVariantList> m_rows;
-    qsizetype m_at = -1;
 };
 
 QString quoted(const QString &identifier)

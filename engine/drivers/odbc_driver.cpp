@@ -259,22 +259,6 @@ private:
     QString m_what;
 };
 
-class ListCursor : public RowCursor
-{
-public:
-    ListCursor(ColumnList columns, QList<QVariantList> rows)
-        : m_columns(std::move(columns)), m_rows(std::move(rows))
-    { }
-    const ColumnList &columns() const override { return m_columns; }
-    bool next() override { return ++m_at < m_rows.size(); }
-    QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
-
-private:
-    ColumnList m_columns;
-    QList<QVariantList> m_rows;
-    qsizetype m_at = -1;
-};
-
 QSqlQuery newQuery(const ConnectionPtr &connection)
 {
     QSqlQuery query(connection->db());
@@ -386,7 +370,7 @@ public:
         if (!query.exec())
             m_connection->raise(what, query.lastError());
         if (!query.isSelect())
-            return std::make_unique<ListCursor>(ColumnList(), QList<QVariantList>());
+            return std::make_unique<servers::ListCursor>(ColumnList(), QList<QVariantList>());
         const ColumnList columns = columnsOf(query.record());
         QList<QVariantList> rows;
         while (query.next()) {
@@ -398,7 +382,7 @@ public:
         }
         if (query.lastError().isValid())
             m_connection->raise(what, query.lastError());
-        return std::make_unique<ListCursor>(columns, std::move(rows));
+        return std::make_unique<servers::ListCursor>(columns, std::move(rows));
     }
 
 private:

@@ -1,7 +1,9 @@
 #pragma once
-// What the two server drivers share: the 8-bit texts of a connection's character set, and
+// What the two server drivers share: the 8-bit texts of a connection's character set,
 // statements with :Name parameters turned into the positional ? form both client libraries
-// take. Private to engine/drivers.
+// take, and a cursor over rows already read. Private to engine/drivers.
+#include "engine/driver.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,5 +41,23 @@ struct PositionalSql
     QStringList names;
 };
 PositionalSql toPositional(const QString &sql, const QStringList &parameterNames);
+
+// A cursor over rows already in memory: a result read whole, the one row of a procedure, or
+// none for a statement that returns no rows.
+class ListCursor : public RowCursor
+{
+public:
+    ListCursor(ColumnList columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows))
+    { }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override { return ++m_at < m_rows.size(); }
+    QVariant value(int column) const override { return m_rows.at(m_at).value(column); }
+
+private:
+    ColumnList m_columns;
+    QList<QVariantList> m_rows;
+    qsizetype m_at = -1;
+};
 
 } // namespace engine::servers
