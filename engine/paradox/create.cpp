@@ -1,3 +1,4 @@
+#include "engine/paradox/format_detail.h"
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
@@ -25,6 +26,7 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
+using detail::isBlob;
 
 struct TypeRule
 {
@@ -61,12 +63,6 @@ const TypeRule *ruleFor(FieldType type)
             return &rule;
     }
     return nullptr;
-}
-
-bool isBlob(FieldType type)
-{
-    return type == FieldType::Memo || type == FieldType::Blob || type == FieldType::FmtMemo
-        || type == FieldType::Ole || type == FieldType::Graphic;
 }
 
 // The sizes a descriptor may give: bytes for A and Y, decimals for #, leader + 10 for blobs

@@ -18,10 +18,7 @@ constexpr int ShortLayoutEnd = 0x58;
 constexpr int LongLayoutEnd = 0x78;
 constexpr int MaxBlockKiB = 32;
 
-QString hexOffset(qsizetype offset)
-{
-    return QStringLiteral("0x%1").arg(offset, 0, 16);
-}
+using detail::hexOffset;
 
 // .PX, .Ynn and .YGn files keep the short layout and no field names at every level
 // (FORMAT.md 2 and 3.3).
@@ -152,6 +149,25 @@ int storedSize(const FieldDesc &field)
 }
 
 namespace detail {
+
+QString hexOffset(qint64 offset)
+{
+    return QStringLiteral("0x%1").arg(offset, 0, 16);
+}
+
+bool isBlob(FieldType type)
+{
+    switch (type) {
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic:
+        return true;
+    default:
+        return false;
+    }
+}
 
 int textCodePage(int headerCodePage, int codePageOverride)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What the Paradox reader, appender and index code share beyond table.h: the header decoder
-// that takes the code page override into account, and the code page text is read in. Not
-// for use outside engine/paradox.
+// that takes the code page override into account, the code page text is read in, and the
+// small facts and wordings their messages use. Not for use outside engine/paradox.
 #include "engine/paradox/table.h"
 
 namespace engine::paradox::detail {
@@ -12,5 +12,11 @@ int textCodePage(int headerCodePage, int codePageOverride);
 
 // decodeHeader() with the field names read in textCodePage(header's, codePageOverride).
 TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int codePageOverride);
+
+// A file offset as messages give it: 0x and lower-case hex digits.
+QString hexOffset(qint64 offset);
+
+// True for the types kept in the .MB file behind a descriptor (M, B, F, O, G).
+bool isBlob(FieldType type);
 
 } // namespace engine::paradox::detail

@@ -18,24 +18,8 @@ constexpr int BlobDescriptorSize = 10;
 constexpr qint64 MbBlockUnit = 4096;
 constexpr int SubAllocatedEntries = 64;
 
-QString hexOffset(qint64 offset)
-{
-    return QStringLiteral("0x%1").arg(offset, 0, 16);
-}
-
-bool isBlob(FieldType type)
-{
-    switch (type) {
-    case FieldType::Memo:
-    case FieldType::Blob:
-    case FieldType::FmtMemo:
-    case FieldType::Ole:
-    case FieldType::Graphic:
-        return true;
-    default:
-        return false;
-    }
-}
+using detail::hexOffset;
+using detail::isBlob;
 
 } // namespace
 
