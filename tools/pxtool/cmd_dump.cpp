@@ -49,23 +49,11 @@ int runDump(const QStringList &arguments)
         throw UsageError(QStringLiteral("expects one FILE"));
 
     engine::paradox::TableReader reader(files.first(), options);
-    const int fieldCount = int(reader.header().fields.size());
-    QList<QByteArray> line;
-    line.reserve(fieldCount);
+    QStringList names;
     for (const engine::paradox::FieldDesc &field : reader.header().fields)
-        line.append(csv::quote(field.name));
-    QByteArray out = csv::formatLine(line);
-    while (reader.next()) {
-        line.clear();
-        for (int i = 0; i < fieldCount; ++i)
-            line.append(csv::formatValue(reader.value(i)));
-        out += csv::formatLine(line);
-        if (out.size() > 1 << 16) {
-            writeOut(out);
-            out.clear();
-        }
-    }
-    writeOut(out);
+        names.append(field.name);
+    csv::writeRows(
+        names, [&] { return reader.next(); }, [&](int i) { return reader.value(i); }, writeOut);
     return 0;
 }
 

@@ -29,21 +29,21 @@ int runQuery(const QStringList &arguments)
 {
     const Command &self = command("query");
     if (wantsHelp(arguments)) {
-        writeOut(usage(self, QStringLiteral(
-                                 "Runs one SQL statement on the Paradox tables of DIR, as the "
-                                 "program's connection does\n(tables named without extension are "
-                                 "NAME.DB, found without regard to letter case), and\nwrites the "
-                                 "result as CSV in the format of 'pxtool dump'. A statement "
-                                 "without rows\n(INSERT) writes nothing; rows are only ever "
-                                 "appended.\n\n"
-                                 "  --param NAME=VALUE  the value of :NAME; YYYY-MM-DD or "
-                                 "YYYY-MM-DD HH:MM:SS is a date-time,\n"
-                                 "                      anything else text\n"
-                                 "  --codepage N        read and write text in code page N "
-                                 "instead of the header's\n\n"
-                                 "Date-time columns compare with date-time parameters, or with "
-                                 "julianday('YYYY-MM-DD').\n"))
-                         .toUtf8());
+        writeOut(usage(self,
+            QStringLiteral("Runs one SQL statement on the Paradox tables of DIR, as the "
+                           "program's connection does\n(tables named without extension are "
+                           "NAME.DB, found without regard to letter case), and\nwrites the "
+                           "result as CSV in the format of 'pxtool dump'. A statement "
+                           "without rows\n(INSERT) writes nothing; rows are only ever "
+                           "appended.\n\n"
+                           "  --param NAME=VALUE  the value of :NAME; YYYY-MM-DD or "
+                           "YYYY-MM-DD HH:MM:SS is a date-time,\n"
+                           "                      anything else text\n"
+                           "  --codepage N        read and write text in code page N "
+                           "instead of the header's\n\n"
+                           "Date-time columns compare with date-time parameters, or with "
+                           "julianday('YYYY-MM-DD').\n"))
+                     .toUtf8());
         return 0;
     }
     QStringList positional;
@@ -57,7 +57,7 @@ int runQuery(const QStringList &arguments)
                 throw UsageError(QStringLiteral("%1 needs a value").arg(argument));
             value = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--param="))
-                   || argument.startsWith(QLatin1String("--codepage="))) {
+            || argument.startsWith(QLatin1String("--codepage="))) {
             value = argument.mid(argument.indexOf(QLatin1Char('=')) + 1);
         } else if (argument.startsWith(QLatin1String("--"))) {
             throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
@@ -83,27 +83,17 @@ int runQuery(const QStringList &arguments)
     lines.add(QStringLiteral("DEFAULT DRIVER=PARADOX"));
     lines.add(QStringLiteral("ENABLE BCD=FALSE"));
 
-    std::unique_ptr<engine::Session> session = engine::openSession(QStringLiteral("STANDARD"),
-                                                                   lines);
+    std::unique_ptr<engine::Session> session
+        = engine::openSession(QStringLiteral("STANDARD"), lines);
     std::unique_ptr<engine::RowCursor> cursor = session->execute(positional.at(1), params);
     const engine::ColumnList &columns = cursor->columns();
     if (columns.isEmpty())
         return 0;
-    QList<QByteArray> line;
+    QStringList names;
     for (const engine::ColumnInfo &column : columns)
-        line.append(csv::quote(column.name));
-    QByteArray out = csv::formatLine(line);
-    while (cursor->next()) {
-        line.clear();
-        for (int i = 0; i < columns.size(); ++i)
-            line.append(csv::formatValue(cursor->value(i)));
-        out += csv::formatLine(line);
-        if (out.size() > 1 << 16) {
-            writeOut(out);
-            out.clear();
-        }
-    }
-    writeOut(out);
+        names.append(column.name);
+    csv::writeRows(
+        names, [&] { return cursor->next(); }, [&](int i) { return cursor->value(i); }, writeOut);
     return 0;
 }
 

@@ -65,6 +65,27 @@ QByteArray formatLine(const QList<QByteArray> &fields)
     return line;
 }
 
+void writeRows(const QStringList &names, const std::function<bool()> &next,
+    const std::function<QVariant(int)> &value, const std::function<void(const QByteArray &)> &write)
+{
+    QList<QByteArray> line;
+    line.reserve(names.size());
+    for (const QString &name : names)
+        line.append(quote(name));
+    QByteArray out = formatLine(line);
+    while (next()) {
+        line.clear();
+        for (int i = 0; i < names.size(); ++i)
+            line.append(formatValue(value(i)));
+        out += formatLine(line);
+        if (out.size() > 1 << 16) {
+            write(out);
+            out.clear();
+        }
+    }
+    write(out);
+}
+
 Reader::Reader(QIODevice *device) : m_device(device)
 { }
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QIODevice;
 
 namespace pxtool::csv {
@@ -21,6 +23,12 @@ QByteArray formatValue(const QVariant &value);
 QByteArray quote(const QString &text);
 // A whole line: the fields joined by commas, then CRLF.
 QByteArray formatLine(const QList<QByteArray> &fields);
+// A header row of `names`, then a line a row while `next()` is true, column i's value from
+// `value(i)`. The text goes to `write` in pieces of some 64 KiB, so that a large table is
+// never held whole.
+void writeRows(const QStringList &names, const std::function<bool()> &next,
+    const std::function<QVariant(int)> &value,
+    const std::function<void(const QByteArray &)> &write);
 
 struct Field
 {
