@@ -3,6 +3,7 @@
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/write_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,9 @@
 using namespace engine;
 using namespace datasettest;
 
-namespace {
+using testsupport::writeFile;
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+namespace {
 
 ParamLines lines(const QStringList &texts)
 {
@@ -108,21 +103,19 @@ void TestConnection::mergesLinesByName_data()
     QTest::addColumn<QStringList>("overrides");
     QTest::addColumn<QStringList>("merged");
     QTest::newRow("program line replaces alias line in its place")
-            << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=guest", "CHARSET=WIN1252" }
-            << QStringList { "USER NAME=SYSDBA" }
-            << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=SYSDBA", "CHARSET=WIN1252" };
+        << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=guest", "CHARSET=WIN1252" }
+        << QStringList { "USER NAME=SYSDBA" }
+        << QStringList { "SERVER NAME=a:/x.fdb", "USER NAME=SYSDBA", "CHARSET=WIN1252" };
     QTest::newRow("names match without regard to case")
-            << QStringList { "PASSWORD=old" } << QStringList { "password=new" }
-            << QStringList { "password=new" };
+        << QStringList { "PASSWORD=old" } << QStringList { "password=new" }
+        << QStringList { "password=new" };
     QTest::newRow("new names are appended in order")
-            << QStringList { "PATH=/a" }
-            << QStringList { "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" }
-            << QStringList { "PATH=/a", "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" };
-    QTest::newRow("a name given twice below keeps one line")
-            << QStringList { "PATH=/a", "X=1", "PATH=/b" } << QStringList { "PATH=/c" }
-            << QStringList { "PATH=/c", "X=1" };
-    QTest::newRow("nothing to merge") << QStringList { "A=1" } << QStringList {}
-                                      << QStringList { "A=1" };
+        << QStringList { "PATH=/a" } << QStringList { "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" }
+        << QStringList { "PATH=/a", "DEFAULT DRIVER=PARADOX", "ENABLE BCD=FALSE" };
+    QTest::newRow("a name given twice below keeps one line") << QStringList { "PATH=/a", "X=1",
+        "PATH=/b" } << QStringList { "PATH=/c" } << QStringList { "PATH=/c", "X=1" };
+    QTest::newRow("nothing to merge")
+        << QStringList { "A=1" } << QStringList {} << QStringList { "A=1" };
 }
 
 void TestConnection::mergesLinesByName()
@@ -148,8 +141,7 @@ void TestConnection::refusesChangesWhileOpen_data()
 {
     QTest::addColumn<int>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("params") << 0
-                            << "Confeccao: cannot change Params while the connection is open";
+    QTest::newRow("params") << 0 << "Confeccao: cannot change Params while the connection is open";
     QTest::newRow("driver") << 1
                             << "Confeccao: cannot change DriverName while the connection is open";
     QTest::newRow("alias") << 2
@@ -166,9 +158,15 @@ void TestConnection::refusesChangesWhileOpen()
     connection.open();
     try {
         switch (change) {
-        case 0: connection.editParams().add(QStringLiteral("B=2")); break;
-        case 1: connection.setDriverName(QStringLiteral("STANDARD")); break;
-        case 2: connection.setAliasName(QStringLiteral("Dravik")); break;
+        case 0:
+            connection.editParams().add(QStringLiteral("B=2"));
+            break;
+        case 1:
+            connection.setDriverName(QStringLiteral("STANDARD"));
+            break;
+        case 2:
+            connection.setAliasName(QStringLiteral("Dravik"));
+            break;
         }
         QFAIL("no error raised");
     } catch (const Error &error) {
@@ -199,14 +197,15 @@ void TestConnection::namesAliasThatIsNotConfigured_data()
     QTest::addColumn<QByteArray>("file"); // aliases.ini in XDG_CONFIG_HOME; empty: none
     QTest::addColumn<QString>("message"); // %1: the file's path
     QTest::newRow("no aliases.ini")
-            << QByteArray() << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini "
-                               "in the XDG configuration directories";
+        << QByteArray()
+        << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini "
+           "in the XDG configuration directories";
     QTest::newRow("no section of that name")
-            << QByteArray("[Outro]\nDRIVER=INTRBASE\n")
-            << "Alias 'Dravik' is not configured: no section [Dravik] in '%1'";
+        << QByteArray("[Outro]\nDRIVER=INTRBASE\n")
+        << "Alias 'Dravik' is not configured: no section [Dravik] in '%1'";
     QTest::newRow("section without driver")
-            << QByteArray("[Dravik]\nSERVER NAME=localhost:/x.fdb\n")
-            << "Alias 'Dravik' names no driver: no DRIVER line in section [Dravik] of '%1'";
+        << QByteArray("[Dravik]\nSERVER NAME=localhost:/x.fdb\n")
+        << "Alias 'Dravik' names no driver: no DRIVER line in section [Dravik] of '%1'";
 }
 
 void TestConnection::namesAliasThatIsNotConfigured()
@@ -230,17 +229,17 @@ void TestConnection::namesAliasThatIsNotConfigured()
 void TestConnection::mergesDriverAliasAndProgramLines()
 {
     writeFile(m_config.filePath(QStringLiteral("home/zerar-estoque/aliases.ini")),
-              "[Driver RECORDER]\nCODEPAGE=1251\nNET DIR=/srv/net\n"
-              "[Dravik]\nDRIVER=recorder\nSERVER NAME=db:/stock.fdb\nUSER NAME=guest\n"
-              "NET DIR=/alias/net\n");
+        "[Driver RECORDER]\nCODEPAGE=1251\nNET DIR=/srv/net\n"
+        "[Dravik]\nDRIVER=recorder\nSERVER NAME=db:/stock.fdb\nUSER NAME=guest\n"
+        "NET DIR=/alias/net\n");
     Connection connection(QStringLiteral("Confeccao"));
     connection.setAliasName(QStringLiteral("dravik"));
     connection.editParams().add(QStringLiteral("user name=SYSDBA"));
     connection.editParams().add(QStringLiteral("password=x"));
     connection.open();
     QCOMPARE(recordedLines().lines(),
-             (QStringList { "CODEPAGE=1251", "NET DIR=/alias/net", "SERVER NAME=db:/stock.fdb",
-                            "user name=SYSDBA", "password=x" }));
+        (QStringList { "CODEPAGE=1251", "NET DIR=/alias/net", "SERVER NAME=db:/stock.fdb",
+            "user name=SYSDBA", "password=x" }));
 }
 
 void TestConnection::usesFirstConfigurationFileFound_data()
@@ -248,7 +247,8 @@ void TestConnection::usesFirstConfigurationFileFound_data()
     QTest::addColumn<QStringList>("present"); // folders holding a zerar-estoque/aliases.ini
     QTest::addColumn<QString>("used");
     QTest::newRow("XDG_CONFIG_HOME first") << QStringList { "home", "dirs/a", "dirs/b" } << "home";
-    QTest::newRow("then XDG_CONFIG_DIRS in order") << QStringList { "dirs/a", "dirs/b" } << "dirs/a";
+    QTest::newRow("then XDG_CONFIG_DIRS in order")
+        << QStringList { "dirs/a", "dirs/b" } << "dirs/a";
     QTest::newRow("a later directory") << QStringList { "dirs/b" } << "dirs/b";
 }
 
@@ -256,12 +256,13 @@ void TestConnection::usesFirstConfigurationFileFound()
 {
     QFETCH(QStringList, present);
     QFETCH(QString, used);
-    qputenv("XDG_CONFIG_DIRS", (m_config.filePath(QStringLiteral("dirs/a")) + u':'
-                                + m_config.filePath(QStringLiteral("dirs/b")))
-                                       .toUtf8());
+    qputenv("XDG_CONFIG_DIRS",
+        (m_config.filePath(QStringLiteral("dirs/a")) + u':'
+            + m_config.filePath(QStringLiteral("dirs/b")))
+            .toUtf8());
     for (const QString &folder : present)
         writeFile(m_config.filePath(folder + QStringLiteral("/zerar-estoque/aliases.ini")),
-                  "[Dravik]\nDRIVER=RECORDER\nFROM=" + folder.toUtf8() + "\n");
+            "[Dravik]\nDRIVER=RECORDER\nFROM=" + folder.toUtf8() + "\n");
     Connection connection(QStringLiteral("Confeccao"));
     connection.setAliasName(QStringLiteral("Dravik"));
     connection.open();
@@ -289,14 +290,14 @@ void TestConnection::opensWorkingDirectoryWithoutPathLine()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), QStringLiteral("CAD_GRUPOS.DB"),
-              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+        { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     Connection connection(QStringLiteral("Confeccao"));
     Table table(QStringLiteral("TGrupos"), &connection);
     table.setTableName(QStringLiteral("Cad_Grupos"));
-    Field *grupo = table.addField(QStringLiteral("TGruposGrupo"), QStringLiteral("Grupo"),
-                                  FieldKind::String, 5);
+    Field *grupo = table.addField(
+        QStringLiteral("TGruposGrupo"), QStringLiteral("Grupo"), FieldKind::String, 5);
     try {
         table.open();
     } catch (...) {
@@ -311,15 +312,15 @@ void TestConnection::opensAliasOfStandardDriver()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
-              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0002", "02" } });
+        { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0002", "02" } });
     writeFile(m_config.filePath(QStringLiteral("home/zerar-estoque/aliases.ini")),
-              "[Local]\nDRIVER=STANDARD\nPATH=" + dir.path().toUtf8() + "\n");
+        "[Local]\nDRIVER=STANDARD\nPATH=" + dir.path().toUtf8() + "\n");
     Connection connection(QStringLiteral("Confeccao"));
     connection.setAliasName(QStringLiteral("Local"));
     Table table(QStringLiteral("TGrupos"), &connection);
     table.setTableName(QStringLiteral("cad_grupos"));
-    Field *supergrupo = table.addField(QStringLiteral("TGruposSupergrupo"),
-                                       QStringLiteral("Supergrupo"), FieldKind::String, 2);
+    Field *supergrupo = table.addField(
+        QStringLiteral("TGruposSupergrupo"), QStringLiteral("Supergrupo"), FieldKind::String, 2);
     table.open();
     QCOMPARE(supergrupo->asString(), QStringLiteral("02"));
 }
@@ -340,7 +341,7 @@ void TestConnection::openingDataSetOpensConnection()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
-              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+        { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
     Connection connection(QStringLiteral("Confeccao"));
     connection.editParams().add(QStringLiteral("PATH=") + dir.path());
     Query query(QStringLiteral("QGrupos"), &connection);
@@ -358,7 +359,7 @@ void TestConnection::closingConnectionClosesDataSets()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), QStringLiteral("Cad_Grupos.DB"),
-              { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
+        { alpha("Grupo", 5), alpha("Supergrupo", 2) }, { { "G0001", "01" } });
     Connection connection(QStringLiteral("Confeccao"));
     connection.editParams().add(QStringLiteral("PATH=") + dir.path());
     Table table(QStringLiteral("TGrupos"), &connection);
@@ -399,7 +400,7 @@ void TestConnection::lostSessionIsOpenedAnew()
     int deadUpTo = 0;
     registerDriver(QStringLiteral("LOSING"), [&](const ParamLines &params) {
         return std::unique_ptr<Session>(
-                std::make_unique<LosingSession>(openStandardSession(params), ++opened, &deadUpTo));
+            std::make_unique<LosingSession>(openStandardSession(params), ++opened, &deadUpTo));
     });
     Connection connection(QStringLiteral("Confeccao"));
     connection.setDriverName(QStringLiteral("LOSING"));

@@ -1,5 +1,6 @@
 // The INI reader's rules, one row per rule, and the XDG lookup of configuration files.
 #include "engine/ini_file.h"
+#include "tests/write_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,17 +9,7 @@
 
 #include <memory>
 
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
+using testsupport::writeFile;
 
 class TestIniFile : public QObject
 {

@@ -11,6 +11,7 @@
 #include "settings/senha.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
+#include "tests/write_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 
 #include <memory>
 
+using testsupport::writeFile;
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -29,14 +32,6 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read '%s': %s", qPrintable(path), qPrintable(file.errorString()));
     return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray example(const QString &relativePath)

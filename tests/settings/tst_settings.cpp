@@ -8,6 +8,7 @@
 #include "settings/conectar_banco.h"
 #include "settings/configuracao_banco.h"
 #include "settings/senha.h"
+#include "tests/write_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,15 +22,9 @@ using settings::ConfiguracaoBanco;
 
 Q_DECLARE_METATYPE(engine::TransIsolation)
 
-namespace {
+using testsupport::writeFile;
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+namespace {
 
 // What the stand-in drivers saw, in order: "open <driver>" and "close <driver>".
 QStringList g_events;
