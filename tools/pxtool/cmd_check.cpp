@@ -18,13 +18,7 @@ int runCheck(const QStringList &arguments)
                      .toUtf8());
         return 0;
     }
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
-            throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
-    }
-    if (arguments.size() != 1)
-        throw UsageError(QStringLiteral("expects one FILE"));
-    const engine::paradox::IndexReport report = engine::paradox::checkIndexes(arguments.first());
+    const engine::paradox::IndexReport report = engine::paradox::checkIndexes(onlyFile(arguments));
     QByteArray out;
     for (const QString &line : report.checked)
         out += QStringLiteral("ok: %1\n").arg(line).toUtf8();

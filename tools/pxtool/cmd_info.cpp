@@ -22,13 +22,7 @@ int runInfo(const QStringList &arguments)
                      .toUtf8());
         return 0;
     }
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
-            throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
-    }
-    if (arguments.size() != 1)
-        throw UsageError(QStringLiteral("expects one FILE"));
-    const QString path = arguments.first();
+    const QString path = onlyFile(arguments);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -33,15 +33,16 @@ int runSample(const QStringList &arguments);
 int runQuery(const QStringList &arguments);
 
 inline constexpr Command Commands[] = {
-    {"info", "FILE", "print the table's level, code page, counts and fields", runInfo},
-    {"check", "FILE", "check the table's indexes against its data", runCheck},
-    {"dump", "FILE [--codepage N]", "write the records as CSV on standard output", runDump},
-    {"create", "FILE --field NAME:TYPE[:SIZE] ... [--level 7|4] [--codepage N]",
-     "create an empty unkeyed table", runCreate},
-    {"append", "FILE [--codepage N] < CSV", "append the CSV records on standard input", runAppend},
-    {"sample", "DIR", "write the sample stock database", runSample},
-    {"query", "DIR 'SQL' [--param NAME=VALUE ...]",
-     "run an SQL statement on the tables of DIR and write its rows as CSV", runQuery},
+    { "info", "FILE", "print the table's level, code page, counts and fields", runInfo },
+    { "check", "FILE", "check the table's indexes against its data", runCheck },
+    { "dump", "FILE [--codepage N]", "write the records as CSV on standard output", runDump },
+    { "create", "FILE --field NAME:TYPE[:SIZE] ... [--level 7|4] [--codepage N]",
+        "create an empty unkeyed table", runCreate },
+    { "append", "FILE [--codepage N] < CSV", "append the CSV records on standard input",
+        runAppend },
+    { "sample", "DIR", "write the sample stock database", runSample },
+    { "query", "DIR 'SQL' [--param NAME=VALUE ...]",
+        "run an SQL statement on the tables of DIR and write its rows as CSV", runQuery },
 };
 
 // The usage text of one command: its synopsis, summary and the details given.
@@ -50,6 +51,9 @@ QString usage(const Command &command, const QString &details);
 const Command &command(const char *name);
 // True when the arguments hold --help or -h.
 bool wantsHelp(const QStringList &arguments);
+// The one FILE of a command that takes no options; throws UsageError on an option or on
+// any other count of arguments.
+QString onlyFile(const QStringList &arguments);
 // Writes UTF-8 bytes to standard output; raises engine::Error when the write fails.
 void writeOut(const QByteArray &bytes);
 

@@ -34,6 +34,17 @@ bool wantsHelp(const QStringList &arguments)
     return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
 }
 
+QString onlyFile(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            throw UsageError(QStringLiteral("unknown option '%1'").arg(argument));
+    }
+    if (arguments.size() != 1)
+        throw UsageError(QStringLiteral("expects one FILE"));
+    return arguments.first();
+}
+
 void writeOut(const QByteArray &bytes)
 {
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
