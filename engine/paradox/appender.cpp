@@ -5,6 +5,7 @@
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
+#include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
 #include "engine/paradox/write_io.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -124,8 +126,9 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
                                        "could land out of key order")
                             .arg(table, header.sortOrderName));
     }
-    // The .VAL is applied by the appender (validity.h) and the .PX maintained with the rows;
-    // secondary indexes are not maintained yet.
+    // The .VAL is applied by the appender (validity.h), the .PX maintained with the rows and
+    // the secondary indexes of a keyed table too (secondary_index.h decides which it can keep).
+    // Those of an unkeyed table are of the kind the engine does not maintain (types 3 and 6).
     QStringList companions = indexAndCheckFiles(path);
     bool hasPrimary = false;
     companions.removeIf([&](const QString &name) {
@@ -134,14 +137,19 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
             hasPrimary = true;
             return keyed;
         }
+        if (keyed
+            && (suffix.startsWith(QLatin1Char('X'), Qt::CaseInsensitive)
+                || suffix.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive)))
+            return true;
         return suffix.compare(QLatin1String("VAL"), Qt::CaseInsensitive) == 0;
     });
     if (keyed && !hasPrimary)
         throw FormatError(
             QStringLiteral("%1: keyed, but its primary index (.PX) is missing").arg(table));
     if (!companions.isEmpty())
-        throw Error(QStringLiteral("%1: cannot append while %2 exists: secondary indexes are not "
-                                   "maintained yet, and the row would leave them stale")
+        throw Error(QStringLiteral("%1: cannot append while %2 exists: the secondary indexes of "
+                                   "an unkeyed table are of the kind the engine does not "
+                                   "maintain, and the row would leave them stale")
                         .arg(table, companions.join(QStringLiteral(", "))));
 }
 
@@ -156,6 +164,7 @@ struct TableAppender::Impl
     int blobFd = -1; // the .MB, locked with the table while it exists
     int indexFd = -1; // the .PX of a keyed table, locked with it
     QString indexPath;
+    QList<SecondaryIndex> secondary; // of a keyed table, locked and journaled with it
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
@@ -165,7 +174,7 @@ struct TableAppender::Impl
     std::optional<Counters> known;
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
 
-    // A destructor cannot report a failed sync; close() does.
+    // A destructor cannot report a failed sync or removal; close() does.
     ~Impl()
     {
         if (fd >= 0)
@@ -174,11 +183,39 @@ struct TableAppender::Impl
             ::fsync(blobFd);
         if (indexFd >= 0)
             ::fsync(indexFd);
+        for (const SecondaryIndex &index : std::as_const(secondary)) {
+            ::fsync(index.xFd);
+            ::fsync(index.yFd);
+        }
+        if (fd >= 0 && indexFd >= 0) {
+            try {
+                io::FileLock lock(fd, path);
+                removeEmptyJournal(journalPath(path));
+            } catch (const Error &) {
+                // the empty journal stays; the next open or append ignores it
+            }
+        }
         release();
+    }
+
+    // Every file an append writes, each locked for its whole length, after the .DB's own lock.
+    std::vector<std::unique_ptr<io::FileLock>> lockCompanions() const
+    {
+        std::vector<std::unique_ptr<io::FileLock>> locks;
+        if (blobFd >= 0)
+            locks.push_back(std::make_unique<io::FileLock>(blobFd, path));
+        if (indexFd >= 0)
+            locks.push_back(std::make_unique<io::FileLock>(indexFd, indexPath));
+        for (const SecondaryIndex &index : secondary) {
+            locks.push_back(std::make_unique<io::FileLock>(index.xFd, index.xPath));
+            locks.push_back(std::make_unique<io::FileLock>(index.yFd, index.yPath));
+        }
+        return locks;
     }
 
     void release() noexcept
     {
+        closeSecondaryIndexes(secondary);
         if (indexFd >= 0)
             ::close(indexFd);
         if (blobFd >= 0)
@@ -258,7 +295,19 @@ struct TableAppender::Impl
     void appendLocked(QByteArray record);
     void appendKeyedLocked(QByteArray fixed, QByteArray record);
     quint32 assignAutoInc(quint32 last, QByteArray &record) const;
-    QList<JournalFile> journaledFiles() const { return { { fd, path }, { indexFd, indexPath } }; }
+    QList<PlannedWrite> planSecondaryInsert(int i, const QByteArray &tableFixed,
+        const QByteArray &record, const InsertedAt &inserted,
+        const QList<PlannedWrite> &before) const;
+    // The .DB and .PX, then each secondary index's .X and .Y: the numbers of the files in a
+    // plan and in the journal.
+    QList<JournalFile> journaledFiles() const
+    {
+        QList<JournalFile> files { { fd, path }, { indexFd, indexPath } };
+        for (const SecondaryIndex &index : secondary)
+            files << JournalFile { index.xFd, index.xPath }
+                  << JournalFile { index.yFd, index.yPath };
+        return files;
+    }
     // Puts back what a keyed append that died part-way wrote (write_journal.h).
     void recover() const
     {
@@ -316,7 +365,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     if (h.fileType == 0) {
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = io::openFile(d->indexPath, O_RDWR);
-        io::FileLock indexLock(d->indexFd, d->indexPath);
+        d->secondary = openSecondaryIndexes(path, h);
+        const auto locks = d->lockCompanions();
         d->recover();
     }
 }
@@ -432,12 +482,7 @@ void TableAppender::append(const QVariantList &values)
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     checkNotLocked(d->path);
-    std::optional<io::FileLock> blobLock;
-    if (d->blobFd >= 0)
-        blobLock.emplace(d->blobFd, d->path);
-    std::optional<io::FileLock> indexLock;
-    if (d->indexFd >= 0)
-        indexLock.emplace(d->indexFd, d->indexPath);
+    const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }
 
@@ -597,6 +642,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
 {
     const Counters c = Counters::from(fixed);
     const quint32 autoInc = assignAutoInc(c.autoInc, record);
+    const QByteArray tableFixed = fixed;
     KeyedTable table;
     table.name = name;
     table.header = &header;
@@ -604,7 +650,10 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     table.options = options;
     table.data = { fd, path };
     table.index = { indexFd, indexPath };
-    QList<PlannedWrite> writes = planKeyedInsert(table, fixed, record);
+    InsertedAt inserted;
+    QList<PlannedWrite> writes = planKeyedInsert(table, fixed, record, &inserted);
+    for (int i = 0; i < secondary.size(); ++i)
+        writes << planSecondaryInsert(i, tableFixed, record, inserted, writes);
     fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
     putU32(fixed.data() + AutoInc, autoInc);
     writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart) };
@@ -620,6 +669,55 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     header.firstBlock = n.firstBlock;
     header.lastBlock = n.lastBlock;
     header.autoInc = n.autoInc;
+}
+
+// The record's entry in secondary index `i`, which points at the data block the record went
+// to, and the hints of the rows a split moved, which point at their new block (the engine's
+// own files show hints left stale by its splits, so a hint that cannot be worked out, for a row
+// whose text a case-insensitive index would need upper-cased outside ASCII, stays as it was).
+// `before` is the plan so far, which the hints are looked up through.
+QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteArray &tableFixed,
+    const QByteArray &record, const InsertedAt &inserted, const QList<PlannedWrite> &before) const
+{
+    const SecondaryIndex &index = secondary.at(i);
+    QByteArray xFixed = io::readAt(index.xFd, 0, LongLayoutSize, index.xPath);
+    checkInStep(index, xFixed, tableFixed, name);
+    KeyedTable table;
+    table.name = index.name;
+    table.header = &index.header;
+    table.codec = &*codec;
+    table.options = options;
+    table.data = { index.xFd, index.xPath };
+    table.index = { index.yFd, index.yPath };
+    table.dataFile = 2 + 2 * i;
+    table.indexFile = 3 + 2 * i;
+    QList<PlannedWrite> writes;
+    try {
+        writes = planKeyedInsert(
+            table, xFixed, secondaryRecord(index, record, inserted.block, *codec));
+    } catch (const KeyViolationError &) {
+        // The .X key holds the primary key, which the table has just accepted as new.
+        throw FormatError(QStringLiteral("%1: the secondary index %2 already holds the new "
+                                         "record's key; refusing to append")
+                              .arg(name, index.name));
+    }
+    xFixed[ChangeCount1] = char(quint8(xFixed.at(ChangeCount1) + 1));
+    writes << PlannedWrite { table.dataFile, CommitStart,
+        xFixed.mid(CommitStart, CommitEnd - CommitStart) };
+    const int keySize = index.header.recordSize - 2;
+    QList<PlannedWrite> plan = before + writes;
+    for (const QByteArray &row : inserted.moved) {
+        QByteArray key;
+        try {
+            key = secondaryRecord(index, row, inserted.movedTo, *codec).left(keySize);
+        } catch (const Error &) {
+            continue;
+        }
+        const QList<PlannedWrite> hint = planHintUpdate(table, plan, key, inserted.movedTo);
+        writes << hint;
+        plan << hint;
+    }
+    return writes;
 }
 
 void TableAppender::close()

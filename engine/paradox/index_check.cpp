@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -393,7 +394,24 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
             }
         }
     }
-    report.checked << QStringLiteral("%1: %2 records on %3%4")
+    // The hints: the engine's own splits leave them naming the block a row was in before, so
+    // a stale one is no problem, only counted.
+    int pkSize = 0;
+    for (int i = 0; i < pk; ++i)
+        pkSize += storedSize(table.header.fields.at(i));
+    QHash<QByteArray, int> blockOf;
+    for (const DataBlock &block : table.chain) {
+        for (const QByteArray &record : block.records)
+            blockOf.insert(record.left(pkSize), block.number);
+    }
+    int staleHints = 0;
+    for (const QByteArray &record : stored) {
+        const int hint = qint16(quint16(quint8(record.at(keySize)) << 8 | quint8(record.at(keySize + 1)))
+                                ^ 0x8000);
+        if (blockOf.value(record.mid(keySize - pkSize, pkSize)) != hint)
+            ++staleHints;
+    }
+    report.checked << QStringLiteral("%1: %2 records on %3%4%5")
                               .arg(xName)
                               .arg(stored.size())
                               .arg([&] {
@@ -403,7 +421,9 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
                                   return names.join(QStringLiteral(", "));
                               }())
                               .arg(caseInsensitive ? QStringLiteral(", case-insensitive")
-                                                   : QString());
+                                                   : QString())
+                              .arg(staleHints ? QStringLiteral(", %1 block hints stale").arg(staleHints)
+                                              : QString());
     if (!yPath.isEmpty())
         checkPrimary(x, int(xf.size()) - 1, yPath, report);
     else

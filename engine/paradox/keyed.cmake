@@ -3,5 +3,6 @@ target_sources(engine PRIVATE
     paradox/keyed_insert.cpp
     paradox/lock_files.cpp
     paradox/primary_index.cpp
+    paradox/secondary_index.cpp
     paradox/validity.cpp
 )

@@ -39,6 +39,27 @@ struct Block
     QList<QByteArray> records; // data rows, or whole index records
 };
 
+// Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
+// the file holds, zeros past its end, the planned bytes on top in their order.
+QByteArray readThrough(const JournalFile &file, int fileIndex, const QList<PlannedWrite> *overlay,
+    qint64 offset, qint64 size)
+{
+    if (!overlay)
+        return io::readAt(file.fd, offset, size, file.path);
+    const qint64 stored = qBound(qint64(0), io::fileSize(file.fd, file.path) - offset, size);
+    QByteArray bytes = stored > 0 ? io::readAt(file.fd, offset, stored, file.path) : QByteArray();
+    bytes.resize(size, '\0');
+    for (const PlannedWrite &w : *overlay) {
+        if (w.file != fileIndex)
+            continue;
+        const qint64 from = qMax(offset, w.offset);
+        const qint64 to = qMin(offset + size, w.offset + w.bytes.size());
+        if (from < to)
+            bytes.replace(from - offset, to - from, w.bytes.mid(from - w.offset, to - from));
+    }
+    return bytes;
+}
+
 struct Geometry
 {
     JournalFile file;
@@ -47,14 +68,16 @@ struct Geometry
     int blockSize = 0;
     int recordSize = 0;
     mutable bool padded = false;
+    const QList<PlannedWrite> *overlay = nullptr;
 
     int capacity() const { return (blockSize - BlockHeaderSize) / recordSize; }
     qint64 offset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
 
     Block read(int number, const QString &name) const
     {
-        char head[BlockHeaderSize];
-        io::readAt(file.fd, offset(number), head, BlockHeaderSize, file.path);
+        const QByteArray headBytes
+            = readThrough(file, fileIndex, overlay, offset(number), BlockHeaderSize);
+        const char *head = headBytes.constData();
         Block b;
         b.number = number;
         b.next = u16At(head + BlockNext);
@@ -71,8 +94,8 @@ struct Geometry
                                   .arg(number)
                                   .arg(addDataSize + recordSize)
                                   .arg(recordSize));
-        const QByteArray rows = io::readAt(
-            file.fd, offset(number) + BlockHeaderSize, qint64(count) * recordSize, file.path);
+        const QByteArray rows = readThrough(
+            file, fileIndex, overlay, offset(number) + BlockHeaderSize, qint64(count) * recordSize);
         for (int i = 0; i < count; ++i)
             b.records << rows.mid(qsizetype(i) * recordSize, recordSize);
         return b;
@@ -146,10 +169,50 @@ QString shownKey(const KeyedTable &t, const QByteArray &key)
     return parts.join(QStringLiteral(", "));
 }
 
+// The path from the root of an index to the data block where `key` belongs: at each level the
+// last record whose key is <= it (the first when every key is greater).
+struct Descent
+{
+    QList<Block> path; // root first
+    QList<int> chosen;
+    int dataBlock = 0;
+};
+
+Descent descend(const Geometry &px, int root, int levels, int pxFileBlocks, const KeyOrder &order,
+    const QByteArray &key, const QString &name, const QString &pxName)
+{
+    Descent down;
+    int number = root;
+    for (int level = levels; level >= 1; --level) {
+        if (number < 1 || number > pxFileBlocks || down.path.size() > 16)
+            inconsistent(name,
+                QStringLiteral("%1 names index block %2 of %3")
+                    .arg(pxName)
+                    .arg(number)
+                    .arg(pxFileBlocks));
+        Block b = px.read(number, pxName);
+        if (b.records.isEmpty())
+            inconsistent(
+                name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
+        int pick = 0;
+        for (int i = 1; i < b.records.size(); ++i) {
+            if (order.compare(b.records.at(i).constData(), key.constData()) <= 0)
+                pick = i;
+            else
+                break;
+        }
+        number = flipped(b.records.at(pick).constData() + order.keySize());
+        down.path << b;
+        down.chosen << pick;
+    }
+    down.dataBlock = number;
+    return down;
+}
+
 } // namespace
 
 QList<PlannedWrite> planKeyedInsert(
-    const KeyedTable &t, QByteArray &fixed, const QByteArray &record)
+    const KeyedTable &t, QByteArray &fixed, const QByteArray &record, InsertedAt *inserted)
 {
     const TableHeader &h = *t.header;
     const QString &name = t.name;
@@ -158,7 +221,7 @@ QList<PlannedWrite> planKeyedInsert(
     const int keySize = order.keySize();
     const QByteArray key = record.left(keySize);
 
-    Geometry db { t.data, 0, h.headerSize, h.blockSize, h.recordSize };
+    Geometry db { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
     const QByteArray pxFixedPart = io::readAt(t.index.fd, 0, FixedPartSize, t.index.path);
     const int pxHeaderSize = u16At(pxFixedPart, HeaderSize);
     QByteArray pxFixed = io::readAt(t.index.fd, 0,
@@ -178,7 +241,7 @@ QList<PlannedWrite> planKeyedInsert(
                     .arg(i + 1)
                     .arg(pxName, h.fields.at(i).name));
     }
-    Geometry px { t.index, 1, ih.headerSize, ih.blockSize, ih.recordSize };
+    Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
     pxFixed = pxFixed.left(FixedPartSize);
 
     char *f = fixed.data();
@@ -229,6 +292,8 @@ QList<PlannedWrite> planKeyedInsert(
         b.number = newDataBlock();
         b.records << record;
         firstBlock = lastBlock = b.number;
+        if (inserted)
+            inserted->block = b.number;
         writes << db.write(b, true);
         px.pad(pxFileBlocks, writes);
         Block r;
@@ -239,32 +304,10 @@ QList<PlannedWrite> planKeyedInsert(
         levels = 1;
         pxRecords = 1;
     } else {
-        // Down from the root: at each level the last record whose key is <= the new key.
-        QList<Block> path; // root first
-        QList<int> chosen;
-        int number = root;
-        for (int level = levels; level >= 1; --level) {
-            if (number < 1 || number > pxFileBlocks || path.size() > 16)
-                inconsistent(name,
-                    QStringLiteral("%1 names index block %2 of %3")
-                        .arg(pxName)
-                        .arg(number)
-                        .arg(pxFileBlocks));
-            Block b = px.read(number, pxName);
-            if (b.records.isEmpty())
-                inconsistent(
-                    name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
-            int pick = 0;
-            for (int i = 1; i < b.records.size(); ++i) {
-                if (order.compare(b.records.at(i).constData(), key.constData()) <= 0)
-                    pick = i;
-                else
-                    break;
-            }
-            number = flipped(b.records.at(pick).constData() + keySize);
-            path << b;
-            chosen << pick;
-        }
+        Descent down = descend(px, root, levels, pxFileBlocks, order, key, name, pxName);
+        QList<Block> &path = down.path;
+        const QList<int> &chosen = down.chosen;
+        const int number = down.dataBlock;
         const QByteArray leafRecord = path.last().records.at(chosen.last());
         const int leafCount = flipped(leafRecord.constData() + keySize + 2);
         if (number < 1 || number > fileBlocks)
@@ -307,6 +350,8 @@ QList<PlannedWrite> planKeyedInsert(
             target.records = rows;
             writes << db.write(target, false);
             children << target;
+            if (inserted)
+                inserted->block = target.number;
         } else {
             db.pad(fileBlocks, writes);
             Block added;
@@ -315,12 +360,19 @@ QList<PlannedWrite> planKeyedInsert(
                 = target.next == 0 && atEnd ? rows.size() - 1 : (rows.size() + 1) / 2;
             added.records = rows.mid(keep);
             target.records = rows.first(keep);
+            if (inserted) {
+                inserted->block = pos < keep ? target.number : added.number;
+                inserted->moved = added.records;
+                if (pos >= keep)
+                    inserted->moved.removeAt(pos - keep);
+                inserted->movedTo = added.number;
+            }
             added.prev = target.number;
             added.next = target.next;
             if (target.next != 0) {
                 QByteArray link(2, '\0');
                 putU16(link.data(), quint32(added.number));
-                writes << PlannedWrite { 0, db.offset(target.next) + BlockPrev, link };
+                writes << PlannedWrite { t.dataFile, db.offset(target.next) + BlockPrev, link };
             } else {
                 lastBlock = added.number;
             }
@@ -429,9 +481,37 @@ QList<PlannedWrite> planKeyedInsert(
     putU16(p + RootBlock, quint32(root));
     p[IndexLevels] = char(levels);
     putU16(p + MaxBlocks, quint32(pxMax));
-    writes << PlannedWrite { 1, CommitStart,
+    writes << PlannedWrite { t.indexFile, CommitStart,
         pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart) };
     return writes;
+}
+
+QList<PlannedWrite> planHintUpdate(
+    const KeyedTable &t, const QList<PlannedWrite> &before, const QByteArray &key, int hint)
+{
+    const TableHeader &h = *t.header;
+    const QString pxName = QFileInfo(t.index.path).fileName();
+    const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
+    const QByteArray pxFixed = readThrough(t.index, t.indexFile, &before, 0, FixedPartSize);
+    const IndexHeader ih = decodeIndexHeader(
+        readThrough(t.index, t.indexFile, &before, 0, u16At(pxFixed, HeaderSize)), pxName);
+    Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
+    px.overlay = &before;
+    Geometry x { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
+    x.overlay = &before;
+    const Descent down
+        = descend(px, ih.rootBlock, ih.levels, ih.fileBlocks, order, key, t.name, pxName);
+    const Block block = x.read(down.dataBlock, t.name);
+    for (qsizetype i = 0; i < block.records.size(); ++i) {
+        if (order.compare(block.records.at(i).constData(), key.constData()) != 0)
+            continue;
+        QByteArray bytes(2, '\0');
+        putFlipped(bytes.data(), hint);
+        return { { t.dataFile,
+            x.offset(block.number) + BlockHeaderSize + (i + 1) * h.recordSize - 2, bytes } };
+    }
+    inconsistent(t.name,
+        QStringLiteral("a row that moves to block %1 has no record in the index").arg(hint));
 }
 
 } // namespace engine::paradox

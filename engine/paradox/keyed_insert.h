@@ -22,8 +22,19 @@ struct KeyedTable
     const TableHeader *header = nullptr;
     const TextCodec *codec = nullptr;
     OpenOptions options;
-    JournalFile data; // file 0 of the plan
-    JournalFile index; // file 1: the .PX
+    JournalFile data; // the keyed file: a .DB, or a secondary index's .X
+    JournalFile index; // its index: the .PX, or the .Y
+    int dataFile = 0; // their numbers in the plan's list of files
+    int indexFile = 1;
+};
+
+// Where planKeyedInsert() put the record, and the rows a split moved to another block (in
+// key order), for the block-number hints of secondary indexes.
+struct InsertedAt
+{
+    int block = 0;
+    QList<QByteArray> moved;
+    int movedTo = 0;
 };
 
 // The writes that insert `record` (its key in the leading fields) into the table whose fixed
@@ -32,7 +43,13 @@ struct KeyedTable
 // the autoincrement counter and plans its commit range (0x06..0x4C) last.
 // Throws KeyViolationError when the key is in the table, and FormatError when the table, its
 // blocks and its index disagree.
-QList<PlannedWrite> planKeyedInsert(
-    const KeyedTable &table, QByteArray &fixed, const QByteArray &record);
+QList<PlannedWrite> planKeyedInsert(const KeyedTable &table, QByteArray &fixed,
+    const QByteArray &record, InsertedAt *inserted = nullptr);
+
+// The writes that set the hint, the last 2 bytes of the record whose key is `key`, of a
+// secondary index's .X (`table`) to `hint`, reading the files as they will be once `before`
+// is written. Throws FormatError naming the index when the record is not there.
+QList<PlannedWrite> planHintUpdate(
+    const KeyedTable &table, const QList<PlannedWrite> &before, const QByteArray &key, int hint);
 
 } // namespace engine::paradox

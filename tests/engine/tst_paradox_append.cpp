@@ -203,8 +203,9 @@ void TestParadoxAppend::refuses_data()
                                                 << "small.VAL: header ends early at offset 0x0";
     QTest::newRow("secondary indexes")
         << "index"
-        << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: secondary "
-           "indexes are not maintained yet, and the row would leave them stale";
+        << "small.db: cannot append while small.x02, small.XG0, small.Y02 exists: the secondary "
+           "indexes of an unkeyed table are of the kind the engine does not maintain, and the "
+           "row would leave them stale";
     QTest::newRow("write protected") << "protected"
                                      << "small.db: cannot append to a write-protected table";
     QTest::newRow("changed structure")

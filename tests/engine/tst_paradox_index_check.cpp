@@ -58,20 +58,22 @@ void TestParadoxIndexCheck::acceptsRealIndexes_data()
     QTest::addColumn<QStringList>("checked");
     QTest::addColumn<QStringList>("skipped");
 
+    // The engine's splits leave the block hints of moved rows as they were: customer's block 8,
+    // split from block 1, holds 4 rows whose hints still say 1.
     QTest::newRow("customer: chain out of file order, case-insensitive composite")
             << "dbdemos/customer.db"
             << QStringList{"customer.px: 1 levels, 8 data blocks, 55 rows",
-                           "customer.xg0: 55 records on Company, case-insensitive",
+                           "customer.xg0: 55 records on Company, case-insensitive, 4 block hints stale",
                            "customer.yg0: 1 levels, 2 data blocks, 55 rows"}
             << QStringList{};
     QTest::newRow("orders: single-field index") << "dbdemos/orders.db"
             << QStringList{"orders.px: 1 levels, 34 data blocks, 205 rows",
-                           "orders.x02: 205 records on CustNo",
+                           "orders.x02: 205 records on CustNo, 193 block hints stale",
                            "orders.y02: 1 levels, 2 data blocks, 205 rows"}
             << QStringList{};
     QTest::newRow("parts: two secondary indexes") << "dbdemos/parts.db"
             << QStringList{"parts.px: 1 levels, 3 data blocks, 59 rows",
-                           "parts.x02: 59 records on VendorNo",
+                           "parts.x02: 59 records on VendorNo, 34 block hints stale",
                            "parts.y02: 1 levels, 1 data blocks, 59 rows",
                            "parts.xg0: 59 records on Description, case-insensitive",
                            "parts.yg0: 1 levels, 2 data blocks, 59 rows"}

@@ -1,0 +1,314 @@
+#include "engine/paradox/secondary_index.h"
+
+#include "engine/error.h"
+#include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
+#include "engine/paradox/primary_index.h"
+#include "engine/paradox/write_access.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_layout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine::paradox {
+
+namespace {
+
+using namespace layout;
+
+constexpr int ChangeCount2 = 0x2E; // u8
+constexpr int HintSize = 2;
+
+bool isLowerAscii(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+// Alpha bytes up to the NUL padding.
+QByteArrayView textOf(const char *p, int size)
+{
+    return QByteArrayView(p, qstrnlen(p, size));
+}
+
+// Whether any record's indexed text holds a lower-case ASCII letter. `records` are whole
+// records; `at` and `sizes` say where the text fields lie in them.
+bool holdsLowerCase(
+    const QByteArray &records, int recordSize, const QList<int> &at, const QList<int> &sizes)
+{
+    for (qsizetype r = 0; r + recordSize <= records.size(); r += recordSize) {
+        for (qsizetype i = 0; i < at.size(); ++i) {
+            const char *p = records.constData() + r + at.at(i);
+            for (int k = 0; k < sizes.at(i) && p[k] != '\0'; ++k) {
+                if (isLowerAscii(p[k]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The records of a keyed file in chain order, a block at a time, to `visit` until it returns
+// true. The index code checks the counts against the header on every append; here they only
+// have to fit their blocks.
+template <typename Visit>
+bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
+{
+    int block = h.firstBlock;
+    for (int steps = 0; block != 0; ++steps) {
+        if (block < 1 || block > h.fileBlocks || steps >= h.fileBlocks)
+            throw FormatError(QStringLiteral("%1: the block chain leaves the file at block %2")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(block));
+        const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
+        char head[BlockHeaderSize];
+        io::readAt(fd, start, head, BlockHeaderSize, path);
+        const int addDataSize = qint16(u16At(head + BlockAddDataSize));
+        const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
+        if (BlockHeaderSize + qint64(count) * h.recordSize > h.blockSize)
+            throw FormatError(QStringLiteral("%1: block %2 counts %3 records that do not fit it")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(block)
+                                  .arg(count));
+        if (count > 0
+            && visit(io::readAt(fd, start + BlockHeaderSize, qint64(count) * h.recordSize, path)))
+            return true;
+        block = u16At(head + BlockNext);
+    }
+    return false;
+}
+
+TableHeader readHeader(int fd, const QString &path)
+{
+    const QByteArray fixed = io::readAt(fd, 0, FixedPartSize, path);
+    const int headerSize = u16At(fixed, HeaderSize);
+    return detail::decodeHeader(
+        headerSize > FixedPartSize ? io::readAt(fd, 0, headerSize, path) : fixed,
+        QFileInfo(path).fileName(), 0);
+}
+
+// Decides how an index keeps text (IndexCase) from the index and, when it shows no lower-case
+// letter, from the table's rows.
+IndexCase caseOf(const SecondaryIndex &index, const QString &tablePath, const TableHeader &table)
+{
+    QList<int> xAt, tableAt, sizes;
+    int offset = 0;
+    for (int i = 0; i < index.indexedFields; ++i) {
+        if (index.text.at(i)) {
+            xAt << offset;
+            tableAt << index.offsets.at(i);
+            sizes << index.sizes.at(i);
+        }
+        offset += index.sizes.at(i);
+    }
+    if (xAt.isEmpty())
+        return IndexCase::NoText;
+    const TableHeader &x = index.header;
+    if (anyBlock(index.xFd, index.xPath, x, [&](const QByteArray &records) {
+            return holdsLowerCase(records, x.recordSize, xAt, sizes);
+        }))
+        return IndexCase::Sensitive;
+    const int fd = io::openFile(tablePath, O_RDONLY);
+    const auto closeTable = qScopeGuard([fd] { ::close(fd); });
+    if (anyBlock(fd, tablePath, table, [&](const QByteArray &records) {
+            return holdsLowerCase(records, table.recordSize, tableAt, sizes);
+        }))
+        return IndexCase::Insensitive;
+    return IndexCase::Unknown;
+}
+
+// Fills `index`, whose descriptors the caller closes whatever happens.
+void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader &table,
+    const QString &xPath, const QString &yPath)
+{
+    index.xPath = xPath;
+    index.yPath = yPath;
+    index.name = QFileInfo(xPath).fileName();
+    const QString &name = index.name;
+    const QString tableName = QFileInfo(tablePath).fileName();
+    auto refuse = [&](const QString &why) {
+        throw Error(QStringLiteral("%1: cannot append: the secondary index %2 %3")
+                        .arg(tableName, name, why));
+    };
+    if (yPath.isEmpty())
+        refuse(QStringLiteral("has no index file (.Y) beside it"));
+    index.xFd = io::openFile(xPath, O_RDWR);
+    index.yFd = io::openFile(yPath, O_RDWR);
+    index.header = readHeader(index.xFd, xPath);
+    const TableHeader &x = index.header;
+    const bool composite = QFileInfo(xPath).suffix().at(1).toUpper() == QLatin1Char('G');
+    if (x.fileType == 3 || x.fileType == 6)
+        refuse(QStringLiteral("is one the engine does not maintain (file type %1): it brings such "
+                              "an index up to date when it next uses it, by a sign of staleness "
+                              "this program does not know")
+                   .arg(x.fileType));
+    if (x.fileType != (composite ? 8 : 5))
+        refuse(QStringLiteral("has file type %1, not that of a maintained %2 index")
+                   .arg(x.fileType)
+                   .arg(composite ? QStringLiteral(".XGn") : QStringLiteral(".Xnn")));
+    const QList<FieldDesc> &xf = x.fields;
+    if (xf.size() < 2 || xf.last().name.compare(QLatin1String("Blk Num"), Qt::CaseInsensitive) != 0
+        || xf.last().type != FieldType::Short)
+        refuse(QStringLiteral("ends its records in '%1', not in the block number this program "
+                              "keeps (the 7.x descending kind is not maintained)")
+                   .arg(xf.isEmpty() ? QString() : xf.last().name));
+    const int pk = table.primaryKeyFields;
+    index.indexedFields = int(xf.size()) - 1 - pk;
+    if (x.primaryKeyFields != xf.size() - 1 || index.indexedFields < 1)
+        refuse(QStringLiteral("has %1 fields with %2 in its key, which does not fit a key of %3 "
+                              "fields")
+                   .arg(xf.size())
+                   .arg(x.primaryKeyFields)
+                   .arg(pk));
+    QList<int> tableOffsets;
+    int offset = 0;
+    for (const FieldDesc &f : table.fields) {
+        tableOffsets << offset;
+        offset += storedSize(f);
+    }
+    for (int i = 0; i < xf.size() - 1; ++i) {
+        int found = -1;
+        for (int f = 0; f < table.fields.size(); ++f) {
+            if (table.fields.at(f).name.compare(xf.at(i).name, Qt::CaseInsensitive) == 0)
+                found = f;
+        }
+        if (i >= index.indexedFields && found != i - index.indexedFields)
+            found = -1;
+        if (found < 0 || table.fields.at(found).type != xf.at(i).type
+            || table.fields.at(found).size != xf.at(i).size)
+            refuse(QStringLiteral("holds a field '%1' that is not the table's").arg(xf.at(i).name));
+        index.offsets << tableOffsets.at(found);
+        index.sizes << storedSize(xf.at(i));
+        index.text << (i < index.indexedFields && xf.at(i).type == FieldType::Alpha);
+    }
+    const KeyOrder order(xf.mid(0, xf.size() - 1), x.sortOrderName);
+    if (!order.exact())
+        refuse(QStringLiteral("orders text by the sort order '%1', which this program does not "
+                              "reproduce (only 'ascii' it does)")
+                   .arg(x.sortOrderName));
+    if (x.recordSize != order.keySize() + HintSize || x.blockSize < BlockHeaderSize + x.recordSize)
+        refuse(QStringLiteral("has records of %1 bytes in blocks of %2")
+                   .arg(x.recordSize)
+                   .arg(x.blockSize));
+    const QByteArray yFixed = io::readAt(index.yFd, 0, FixedPartSize, yPath);
+    const qint64 yHeader = qMin<qint64>(u16At(yFixed, HeaderSize), io::fileSize(index.yFd, yPath));
+    // throws for what is no index
+    decodeIndexHeader(io::readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
+    if (quint8(yFixed.at(FileType)) != (composite ? 7 : 4))
+        refuse(QStringLiteral("is indexed by %1 of file type %2")
+                   .arg(QFileInfo(yPath).fileName())
+                   .arg(quint8(yFixed.at(FileType))));
+    index.textCase = caseOf(index, tablePath, table);
+}
+
+} // namespace
+
+QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeader &table)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    const QString base = QFileInfo(path).completeBaseName();
+    QList<SecondaryIndex> indexes;
+    auto closeAll = qScopeGuard([&] { closeSecondaryIndexes(indexes); });
+    QStringList xs, ys;
+    for (const QString &name : indexAndCheckFiles(path)) {
+        const QString suffix = QFileInfo(name).suffix().toUpper();
+        if (suffix.startsWith(QLatin1Char('X')))
+            xs << name;
+        else if (suffix.startsWith(QLatin1Char('Y')))
+            ys << name;
+    }
+    for (const QString &y : std::as_const(ys)) {
+        const QString x = base + QStringLiteral(".X") + QFileInfo(y).suffix().mid(1);
+        if (findFile(directory, x).isEmpty())
+            throw Error(QStringLiteral("%1: cannot append: %2 is the index of a secondary index "
+                                       "%3 that is missing")
+                            .arg(QFileInfo(path).fileName(), y, x));
+    }
+    for (const QString &x : std::as_const(xs)) {
+        const QString y
+            = findFile(directory, base + QStringLiteral(".Y") + QFileInfo(x).suffix().mid(1));
+        indexes << SecondaryIndex();
+        openOne(indexes.last(), path, table, QDir(directory).filePath(x), y);
+    }
+    closeAll.dismiss();
+    return indexes;
+}
+
+void closeSecondaryIndexes(QList<SecondaryIndex> &indexes) noexcept
+{
+    for (SecondaryIndex &index : indexes) {
+        if (index.xFd >= 0)
+            ::close(index.xFd);
+        if (index.yFd >= 0)
+            ::close(index.yFd);
+        index.xFd = index.yFd = -1;
+    }
+}
+
+QByteArray secondaryRecord(
+    const SecondaryIndex &index, const QByteArray &record, int block, const TextCodec &codec)
+{
+    QByteArray out;
+    out.reserve(index.header.recordSize);
+    for (qsizetype i = 0; i < index.offsets.size(); ++i) {
+        QByteArray bytes = record.mid(index.offsets.at(i), index.sizes.at(i));
+        if (index.text.at(i)) {
+            bool lower = false;
+            bool beyondAscii = false;
+            for (int k = 0; k < bytes.size() && bytes.at(k) != '\0'; ++k) {
+                lower = lower || isLowerAscii(bytes.at(k));
+                beyondAscii = beyondAscii || quint8(bytes.at(k)) >= 0x80;
+            }
+            const QString field = index.header.fields.at(int(i)).name;
+            auto value = [&] { return codec.decode(textOf(bytes.constData(), int(bytes.size()))); };
+            if (index.textCase == IndexCase::Unknown && (lower || beyondAscii))
+                throw Error(QStringLiteral("%1: cannot index the value '%2' of field '%3': "
+                                           "neither the index nor the table holds a lower-case "
+                                           "letter, so whether the index ignores case cannot be "
+                                           "told, and for this value it matters")
+                                .arg(index.name, value(), field));
+            if (index.textCase == IndexCase::Insensitive) {
+                if (beyondAscii)
+                    throw Error(QStringLiteral("%1: cannot index the value '%2' of field '%3': the "
+                                               "index ignores case, and how the engine upper-cases "
+                                               "letters outside ASCII is not known")
+                                    .arg(index.name, value(), field));
+                for (char &c : bytes) {
+                    if (isLowerAscii(c))
+                        c = char(c - 'a' + 'A');
+                }
+            }
+        }
+        out += bytes;
+    }
+    const quint16 raw = quint16(block) ^ 0x8000;
+    out += char(raw >> 8);
+    out += char(raw & 0xFF);
+    return out;
+}
+
+void checkInStep(const SecondaryIndex &index, const QByteArray &xFixed,
+    const QByteArray &tableFixed, const QString &tableName)
+{
+    const quint32 rows = u32At(tableFixed, NumRecords);
+    const quint32 records = u32At(xFixed, NumRecords);
+    if (records != rows)
+        throw FormatError(QStringLiteral("%1: the secondary index %2 holds %3 records for %4 "
+                                         "rows; refusing to append")
+                              .arg(tableName, index.name)
+                              .arg(records)
+                              .arg(rows));
+    if (xFixed.at(ChangeCount2) != tableFixed.at(ChangeCount2))
+        throw FormatError(QStringLiteral("%1: the secondary index %2 carries change stamp %3 at "
+                                         "0x2E, the table %4: the engine may count it out of "
+                                         "date; refusing to append")
+                              .arg(tableName, index.name)
+                              .arg(quint8(xFixed.at(ChangeCount2)))
+                              .arg(quint8(tableFixed.at(ChangeCount2))));
+}
+
+} // namespace engine::paradox
