@@ -11,10 +11,10 @@ target_link_libraries(firebird_test_server PUBLIC engine PRIVATE ${FBCLIENT_LIBR
 
 add_executable(tst_firebird tst_firebird.cpp)
 target_link_libraries(tst_firebird PRIVATE firebird_test_server dataset_test_support Qt6::Test)
-add_test(NAME tst_firebird COMMAND tst_firebird)
-set_tests_properties(tst_firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+add_test(NAME engine.firebird COMMAND tst_firebird)
+set_tests_properties(engine.firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 add_executable(tst_mssql tst_mssql.cpp)
 target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)
-add_test(NAME tst_mssql COMMAND tst_mssql)
-set_tests_properties(tst_mssql PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+add_test(NAME engine.mssql COMMAND tst_mssql)
+set_tests_properties(engine.mssql PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
