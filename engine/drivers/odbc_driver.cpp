@@ -78,6 +78,21 @@ QString connectOptions(const ParamLines &params)
     return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(seconds);
 }
 
+bool isLinkFailure(const QSqlError &error)
+{
+    // Qt 6's ODBC driver ends the database text with the SQLSTATEs of the diagnostic records,
+    // joined by ';', and keeps the drivers' own numbers in the native code; older versions put
+    // a SQLSTATE there, so all three are searched.
+    static const QRegularExpression linkState(
+        QStringLiteral("(?<![0-9A-Za-z])08(S01|001|003|007)(?![0-9A-Za-z])"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text :
+        { error.nativeErrorCode(), error.driverText(), error.databaseText() })
+        if (linkState.match(text).hasMatch())
+            return true;
+    return false;
+}
+
 } // namespace odbc
 
 namespace {
@@ -214,6 +229,7 @@ struct OdbcConnection
     QString name; // the QSqlDatabase connection name
     QString server; // as messages name it: "server/database"
     QString password; // kept only to keep it out of messages
+    bool lost = false; // a failure showed the link to the server gone
     ~OdbcConnection()
     {
         {
@@ -224,8 +240,10 @@ struct OdbcConnection
     }
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
-    [[noreturn]] void raise(const QString &what, const QSqlError &error) const
+    [[noreturn]] void raise(const QString &what, const QSqlError &error)
     {
+        if (odbc::isLinkFailure(error))
+            lost = true;
         throw Error(QStringLiteral("%1 on '%2': %3").arg(what, server, errorText(error, password)));
     }
 };
@@ -384,6 +402,8 @@ public:
             m_connection->raise(what, query.lastError());
         return std::make_unique<servers::ListCursor>(columns, std::move(rows));
     }
+
+    bool lost() const override { return m_connection->lost; }
 
 private:
     ConnectionPtr m_connection;

@@ -3,6 +3,8 @@
 // driver itself is reached through openMssqlSession (builtin.h).
 #include <QString>
 
+class QSqlError;
+
 namespace engine {
 class ParamLines;
 }
@@ -18,5 +20,12 @@ QString connectionString(const ParamLines &params);
 // The connect options for Qt's ODBC driver: the login timeout in seconds from LOGIN TIMEOUT
 // (default 10), since FreeTDS waits for minutes on a server that accepts and never answers.
 QString connectOptions(const ParamLines &params);
+
+// True when `error` shows the link to the server gone: SQLSTATE 08S01 (communication link
+// failure), 08001 (no connection made), 08003 (connection not open) or 08007 (connection
+// failed in a transaction), as a code on its own in the database text (where Qt's ODBC driver
+// lists the records' SQLSTATEs), the driver text or nativeErrorCode(). The session is then lost
+// (Session::lost) and the connection opens a new one on its next use.
+bool isLinkFailure(const QSqlError &error);
 
 } // namespace engine::odbc

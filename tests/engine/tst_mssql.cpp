@@ -1,6 +1,6 @@
 // The MSSQL driver without a SQL Server (none can run here): the connection string it builds
-// from an alias's lines, and the way it fails against a server that takes the connection and
-// never answers.
+// from an alias's lines, the way it fails against a server that takes the connection and
+// never answers, and which failures mark its session lost.
 #include "engine/connection.h"
 #include "engine/drivers/builtin.h"
 #include "engine/drivers/odbc_driver.h"
@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QTcpServer>
 #include <QTest>
 
@@ -39,6 +40,8 @@ private slots:
     void setsLoginTimeout();
     void failsWithinLoginTimeoutOnSilentServer();
     void refusesPasswordThatWouldAddAttributes();
+    void tellsLinkFailures_data();
+    void tellsLinkFailures();
 };
 
 void TestMssql::buildsConnectionString_data()
@@ -147,6 +150,69 @@ void TestMssql::refusesPasswordThatWouldAddAttributes()
                            "'{' or '}', which cannot be handed to the ODBC "
                            "driver safely"));
     }
+}
+
+// A session is only lost on a link failure: any other error (a syntax error, a refused
+// login, a missing table) leaves the connection as it is. A link drop cannot be made here
+// without a server that gets through the login, so the rule is checked on the errors as Qt's
+// ODBC driver words them: the records' descriptions, then their SQLSTATEs joined by ';'.
+void TestMssql::tellsLinkFailures_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<QString>("nativeCode");
+    QTest::addColumn<bool>("lost");
+    const QString freeTds = QStringLiteral("[FreeTDS][SQL Server]");
+    QTest::newRow("communication link failure")
+        << "QODBC: Unable to execute statement" << freeTds + "Write to the server failed, 08S01"
+        << "20006" << true;
+    QTest::newRow("no connection made")
+        << "QODBC: Unable to connect" << freeTds + "Unable to connect to data source, 08001"
+        << "0" << true;
+    QTest::newRow("connection not open")
+        << "QODBC: Unable to execute statement" << freeTds + "Connection not open, 08003"
+        << "0" << true;
+    QTest::newRow("connection failed in a transaction")
+        << "QODBC: Unable to execute statement"
+        << freeTds + "Communication link failure during transaction, 08007"
+        << "0" << true;
+    QTest::newRow("link failure after a warning") << "QODBC: Unable to fetch next"
+                                                  << freeTds + "Changed database context. "
+            + freeTds + "Read from the server failed, 01000;08S01"
+                                                  << "5701;20004" << true;
+    QTest::newRow("state in lower case") << "" << freeTds + "Read from the server failed, 08s01"
+                                         << "" << true;
+    QTest::newRow("state in the native code") << "QODBC: Unable to execute statement"
+                                              << ""
+                                              << "08S01" << true;
+    QTest::newRow("state in the driver text") << "[unixODBC] 08003 Connection not open"
+                                              << ""
+                                              << "" << true;
+    QTest::newRow("syntax error") << "QODBC: Unable to execute statement"
+                                  << freeTds + "Incorrect syntax near 'FROM', 42000"
+                                  << "102" << false;
+    QTest::newRow("refused login")
+        << "QODBC: Unable to connect" << freeTds + "Login failed for user 'sa', 28000"
+        << "18456" << false;
+    QTest::newRow("connection rejected is no lost link")
+        << "QODBC: Unable to connect" << freeTds + "Server rejected the connection, 08004"
+        << "0" << false;
+    QTest::newRow("state inside a longer number") << "" << freeTds + "Error 108001, 42000"
+                                                  << "108001" << false;
+    QTest::newRow("no error") << ""
+                              << ""
+                              << "" << false;
+}
+
+void TestMssql::tellsLinkFailures()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, databaseText);
+    QFETCH(QString, nativeCode);
+    QFETCH(bool, lost);
+    QCOMPARE(odbc::isLinkFailure(
+                 QSqlError(driverText, databaseText, QSqlError::StatementError, nativeCode)),
+        lost);
 }
 
 QTEST_GUILESS_MAIN(TestMssql)
