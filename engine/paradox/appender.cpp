@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -713,9 +714,20 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteA
         } catch (const Error &) {
             continue;
         }
-        const QList<PlannedWrite> hint = planHintUpdate(table, plan, key, inserted.movedTo);
-        writes << hint;
-        plan << hint;
+        // A hint inside a block the insert rewrites goes into that write: the journal's check
+        // of a crashed plan wants each byte to be the old or the new one of every write over it.
+        for (const PlannedWrite &hint : planHintUpdate(table, plan, key, inserted.movedTo)) {
+            plan << hint;
+            const auto into
+                = std::find_if(writes.begin(), writes.end(), [&](const PlannedWrite &w) {
+                      return w.file == hint.file && w.offset <= hint.offset
+                          && hint.offset + hint.bytes.size() <= w.offset + w.bytes.size();
+                  });
+            if (into != writes.end())
+                into->bytes.replace(hint.offset - into->offset, hint.bytes.size(), hint.bytes);
+            else
+                writes << hint;
+        }
     }
     return writes;
 }

@@ -1,5 +1,6 @@
 target_sources(engine PRIVATE
     paradox/index_check.cpp
+    paradox/keyed_create.cpp
     paradox/keyed_insert.cpp
     paradox/lock_files.cpp
     paradox/primary_index.cpp

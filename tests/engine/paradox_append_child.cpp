@@ -6,6 +6,9 @@
 //   paradox_append_child crash-keyed TABLE N ID       one row (ID, ID, "k", ID) of a table keyed
 //                                                     on a Long ID (fk4), dying at write N
 //   paradox_append_child keyed TABLE FIRST COUNT STEP COUNT such rows, IDs FIRST, FIRST+STEP...
+//   paradox_append_child crash-employee TABLE N ID    one row of dbdemos' employee (keyed on EmpNo,
+//                                                     indexed on LastName, FirstName), dying at N
+//   paradox_append_child employee TABLE FIRST COUNT STEP  COUNT such rows
 // Messages go to standard error; exit 1 on failure.
 #include "engine/error.h"
 #include "engine/paradox/table.h"
@@ -51,9 +54,7 @@ int main(int argc, char **argv)
             table.close();
             return 0;
         }
-        auto keyedRow = [](qint64 id) {
-            return QVariantList { id, id, QStringLiteral("k"), id };
-        };
+        auto keyedRow = [](qint64 id) { return QVariantList { id, id, QStringLiteral("k"), id }; };
         if (args.size() == 4 && args.at(0) == QLatin1String("crash-keyed")) {
             stopAt = args.at(2).toInt();
             engine::paradox::appendWriteHook = stopAfterWrite;
@@ -67,6 +68,29 @@ int main(int argc, char **argv)
             const qint64 first = args.at(2).toLongLong(), step = args.at(4).toLongLong();
             for (int i = 0; i < args.at(3).toInt(); ++i)
                 table.append(keyedRow(first + i * step));
+            table.close();
+            return 0;
+        }
+        // Mixed-case names, so that the case-insensitive index upper-cases them.
+        auto employeeRow = [](qint64 id) {
+            static const QStringList names { QStringLiteral("Silva"), QStringLiteral("souza"),
+                QStringLiteral("ABREU"), QStringLiteral("Lima") };
+            return QVariantList { id, names.at(id % names.size()), QStringLiteral("Ana %1").arg(id),
+                QStringLiteral("1"), QVariant(), double(id) };
+        };
+        if (args.size() == 4 && args.at(0) == QLatin1String("crash-employee")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            engine::paradox::TableAppender table(args.at(1));
+            table.append(employeeRow(args.at(3).toLongLong()));
+            table.close();
+            return 0;
+        }
+        if (args.size() == 5 && args.at(0) == QLatin1String("employee")) {
+            engine::paradox::TableAppender table(args.at(1));
+            const qint64 first = args.at(2).toLongLong(), step = args.at(4).toLongLong();
+            for (int i = 0; i < args.at(3).toInt(); ++i)
+                table.append(employeeRow(first + i * step));
             table.close();
             return 0;
         }

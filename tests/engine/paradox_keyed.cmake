@@ -32,3 +32,13 @@ target_compile_definitions(tst_paradox_keyed_append PRIVATE
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_keyed_append paradox_append_child)
 add_test(NAME tst_paradox_keyed_append COMMAND tst_paradox_keyed_append)
+
+# Secondary indexes kept up to date by keyed appends, on copies of dbdemos' employee and on
+# tables made empty by createKeyedTable().
+add_executable(tst_paradox_secondary_append tst_paradox_secondary_append.cpp)
+target_link_libraries(tst_paradox_secondary_append PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_secondary_append PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}"
+    ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
+add_dependencies(tst_paradox_secondary_append paradox_append_child)
+add_test(NAME tst_paradox_secondary_append COMMAND tst_paradox_secondary_append)

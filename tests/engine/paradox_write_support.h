@@ -41,6 +41,11 @@ PxTable readPxlib(const QString &path);
 // our reader tells them: pxlib reports some as 0), else what differs, first difference only.
 QString pxlibDisagreement(const QString &path);
 
+// The records as pxlib finds them through the table's primary index (PX_read_primary_index and
+// PX_add_primary_index, which checks the index's counts against the table), as raw bytes, into
+// `records`; empty, or what pxlib refused.
+QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records);
+
 // Copies every file of a fixture folder into `dir`, writable. False when the folder is absent.
 bool copyFixture(const QString &fixtureFolder, const QString &dir);
 

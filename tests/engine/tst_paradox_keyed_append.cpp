@@ -50,43 +50,6 @@ QList<qint64> ids(const QString &path)
     return list;
 }
 
-// The records as pxlib finds them through the primary index (PX_read_primary_index and
-// PX_add_primary_index, which checks the index's counts against the table), as raw bytes.
-QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records)
-{
-    pxdoc_t *doc = PX_new();
-    pxdoc_t *index = PX_new();
-    QString problem;
-    const QString px = QFileInfo(table).dir().filePath(QStringLiteral("fk4.px"));
-    if (PX_open_file(doc, QFile::encodeName(table).constData()) != 0)
-        problem = QStringLiteral("pxlib cannot open the table");
-    else if (PX_open_file(index, QFile::encodeName(px).constData()) != 0)
-        problem = QStringLiteral("pxlib cannot open the index");
-    else if (PX_read_primary_index(index) != 0)
-        problem = QStringLiteral("pxlib cannot read the primary index");
-    else if (PX_add_primary_index(doc, index) != 0)
-        problem = QStringLiteral("pxlib refuses the primary index for the table");
-    if (problem.isEmpty()) {
-        index = nullptr; // the table owns it now
-        const int size = PX_get_recordsize(doc);
-        QByteArray buffer(size, '\0');
-        for (int i = 0; i < PX_get_num_records(doc); ++i) {
-            if (!PX_get_record(doc, i, buffer.data())) {
-                problem = QStringLiteral("pxlib cannot read record %1 through the index").arg(i);
-                break;
-            }
-            records << buffer;
-        }
-    }
-    PX_close(doc);
-    PX_delete(doc);
-    if (index) {
-        PX_close(index);
-        PX_delete(index);
-    }
-    return problem;
-}
-
 // After every write: both readers agree, pxlib finds every record through the index, and our
 // checker finds the index true to the data.
 void verifyTable(const QString &path, const QList<qint64> &expected)

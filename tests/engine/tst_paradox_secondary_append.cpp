@@ -1,0 +1,414 @@
+#include "engine/error.h"
+#include "engine/paradox/index_check.h"
+#include "engine/paradox/keyed_create.h"
+#include "engine/paradox/table.h"
+#include "tests/engine/paradox_write_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace engine::paradox;
+using namespace paradoxtest;
+
+namespace {
+
+const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+
+// dbdemos' employee: keyed on EmpNo (Long), with the case-insensitive composite index
+// employee.xg0 on LastName, FirstName; 34 records to a data block, 42 rows in 2 blocks, block
+// 1 full. The same rows as the appending child's.
+QVariantList employeeRow(qint64 id)
+{
+    static const QStringList names { QStringLiteral("Silva"), QStringLiteral("souza"),
+        QStringLiteral("ABREU"), QStringLiteral("Lima") };
+    return { id, names.at(id % names.size()), QStringLiteral("Ana %1").arg(id), QStringLiteral("1"),
+        QVariant(), double(id) };
+}
+
+const QStringList employeeFiles { QStringLiteral("employee.db"), QStringLiteral("employee.px"),
+    QStringLiteral("employee.xg0"), QStringLiteral("employee.yg0") };
+
+// A writable copy of employee and its indexes; empty when the fixtures are absent.
+QString employeeCopy(const QTemporaryDir &dir)
+{
+    for (const QString &name : employeeFiles) {
+        const QString target = dir.filePath(name);
+        if (!QFile::copy(fixtures + QStringLiteral("/dbdemos/") + name, target))
+            return QString();
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return dir.filePath(QStringLiteral("employee.db"));
+}
+
+QList<QByteArray> filesOf(const QTemporaryDir &dir, const QStringList &names)
+{
+    QList<QByteArray> all;
+    for (const QString &name : names)
+        all << fileBytes(dir.filePath(name));
+    return all;
+}
+
+QList<qint64> ids(const QString &path)
+{
+    QList<qint64> list;
+    for (const QVariantList &row : readOurs(path).values)
+        list << row.first().toLongLong();
+    return list;
+}
+
+QList<qint64> fixtureIds()
+{
+    return ids(fixtures + QStringLiteral("/dbdemos/employee.db"));
+}
+
+// After every write: both readers agree, pxlib finds every record through the primary index,
+// and our checker finds every index true to the data with each block hint naming the block
+// its row is in (`secondary`: the secondary index's line of the report).
+void verifyTable(const QString &path, const QList<qint64> &expected, const QString &secondary)
+{
+    QCOMPARE(ids(path), expected);
+    QCOMPARE(pxlibDisagreement(path), QString());
+    QList<QByteArray> viaIndex;
+    QCOMPARE(pxlibThroughIndex(path, viaIndex), QString());
+    QCOMPARE(viaIndex, readOurs(path).raw);
+    const IndexReport report = checkIndexes(path);
+    QCOMPARE(report.problems, QStringList());
+    QCOMPARE(report.skipped, QStringList());
+    QCOMPARE(report.checked.size(), 3);
+    QCOMPARE(report.checked.at(1), secondary);
+}
+
+QString employeeLine(qsizetype rows)
+{
+    return QStringLiteral("employee.xg0: %1 records on LastName, FirstName, case-insensitive")
+        .arg(rows);
+}
+
+QList<qint64> shuffled(QList<qint64> list)
+{
+    QRandomGenerator random(20240612);
+    std::shuffle(list.begin(), list.end(), random);
+    return list;
+}
+
+QString child()
+{
+    return QStringLiteral(ZE_APPEND_CHILD);
+}
+
+} // namespace
+
+class TestParadoxSecondaryAppend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void maintainsTheIndex_data();
+    void maintainsTheIndex();
+    void refuses_data();
+    void refuses();
+    void unknownCaseRefusedOnlyWhereItMatters();
+    void indexOnANumber();
+    void crashIsRolledBack_data();
+    void crashIsRolledBack();
+    void concurrentAppendersLoseNothing();
+    void journalGoneWithoutClose();
+};
+
+void TestParadoxSecondaryAppend::init()
+{
+    if (!QFile::exists(fixtures + QStringLiteral("/dbdemos/employee.xg0")))
+        QSKIP("the dbdemos fixtures are not in ZE_SHARED_FIXTURES");
+}
+
+void TestParadoxSecondaryAppend::maintainsTheIndex_data()
+{
+    QTest::addColumn<int>("count"); // rows appended, EmpNo 1000, 1001, ... shuffled
+    QTest::addColumn<bool>("intoTheFullBlock"); // one more with EmpNo 3, into block 1
+    QTest::addColumn<int>("yLevels");
+    QTest::newRow("one row where the full first block splits") << 0 << true << 1;
+    QTest::newRow("rows past the end, new last blocks") << 100 << false << 1;
+    QTest::newRow("shuffled, splits that move rows") << 400 << true << 1;
+    // Over 45 .X blocks: the .YG0 grows a second level.
+    QTest::newRow("shuffled, two levels in the .YG0") << 3000 << true << 2;
+}
+
+void TestParadoxSecondaryAppend::maintainsTheIndex()
+{
+    QFETCH(int, count);
+    QFETCH(bool, intoTheFullBlock);
+    QFETCH(int, yLevels);
+    QTemporaryDir dir;
+    const QString path = employeeCopy(dir);
+    QList<qint64> added;
+    for (int i = 0; i < count; ++i)
+        added << 1000 + i;
+    if (intoTheFullBlock)
+        added << 3;
+    {
+        TableAppender table(path);
+        for (qint64 id : shuffled(added))
+            table.append(employeeRow(id));
+        table.close();
+    }
+    QList<qint64> expected = fixtureIds() + added;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected, employeeLine(expected.size()));
+    QCOMPARE(int(fileBytes(dir.filePath(QStringLiteral("employee.yg0"))).at(0x20)), yLevels);
+    // The stored names are the rows' in upper case.
+    const OurTable x = readOurs(dir.filePath(QStringLiteral("employee.xg0")));
+    for (const QVariantList &record : x.values) {
+        QCOMPARE(record.at(0).toString(), record.at(0).toString().toUpper());
+        QCOMPARE(record.at(1).toString(), record.at(1).toString().toUpper());
+    }
+}
+
+void TestParadoxSecondaryAppend::refuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an index the engine does not maintain")
+        << "type 6"
+        << "employee.db: cannot append: the secondary index employee.xg0 is one the engine does "
+           "not maintain (file type 6): it brings such an index up to date when it next uses "
+           "it, by a sign of staleness this program does not know";
+    QTest::newRow("an index without its .Y")
+        << "no .Y"
+        << "employee.db: cannot append: the secondary index employee.xg0 has no index file (.Y) "
+           "beside it";
+    QTest::newRow("text under another sort order")
+        << "intl"
+        << "employee.db: cannot append: the secondary index employee.xg0 orders text by the sort "
+           "order 'intl', which this program does not reproduce (only 'ascii' it does)";
+    QTest::newRow("records ending in another field")
+        << "tuple"
+        << "employee.db: cannot append: the secondary index employee.xg0 ends its records in "
+           "'Tup Num', not in the block number this program keeps (the 7.x descending kind is "
+           "not maintained)";
+    QTest::newRow("an index that counts other rows")
+        << "count"
+        << "employee.db: the secondary index employee.xg0 holds 41 records for 42 rows; refusing "
+           "to append";
+    QTest::newRow("an index with another change stamp")
+        << "stamp"
+        << "employee.db: the secondary index employee.xg0 carries change stamp 0 at 0x2E, the "
+           "table 202: the engine may count it out of date; refusing to append";
+    QTest::newRow("a letter outside ASCII for a case-insensitive index")
+        << "cedilla"
+        << "employee.xg0: cannot index the value 'Çelik' of field 'LastName': the index ignores "
+           "case, and how the engine upper-cases letters outside ASCII is not known";
+}
+
+void TestParadoxSecondaryAppend::refuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = employeeCopy(dir);
+    const QString x = dir.filePath(QStringLiteral("employee.xg0"));
+    auto patch = [&](const QString &file, qint64 at, const QByteArray &bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(at));
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    auto patchText = [&](const QByteArray &from, const QByteArray &to) {
+        const qsizetype at = fileBytes(x).left(2048).indexOf(from);
+        QVERIFY(at > 0);
+        patch(x, at, to);
+    };
+    if (kind == QLatin1String("type 6"))
+        patch(x, 0x04, QByteArray(1, '\6'));
+    if (kind == QLatin1String("no .Y"))
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("employee.yg0"))));
+    if (kind == QLatin1String("intl"))
+        patchText(QByteArrayLiteral("ascii\0"), QByteArrayLiteral("intl\0\0"));
+    if (kind == QLatin1String("tuple"))
+        patchText(QByteArrayLiteral("Blk Num\0"), QByteArrayLiteral("Tup Num\0"));
+    if (kind == QLatin1String("count"))
+        patch(x, 0x06, QByteArray::fromHex("29000000"));
+    if (kind == QLatin1String("stamp"))
+        patch(x, 0x2E, QByteArray(1, '\0'));
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    const QList<QByteArray> before = filesOf(dir, names);
+
+    QString raised;
+    try {
+        TableAppender table(path);
+        QVariantList row = employeeRow(3);
+        if (kind == QLatin1String("cedilla"))
+            row[1] = QStringLiteral("Çelik");
+        table.append(row);
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, message);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
+    QCOMPARE(filesOf(dir, names), before);
+}
+
+// Nothing in the files marks an index as case-insensitive. An empty one, whose table holds no
+// lower-case letter either, takes text whose case cannot matter and refuses the rest.
+void TestParadoxSecondaryAppend::unknownCaseRefusedOnlyWhereItMatters()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stock.db"));
+    createKeyedTable(path,
+        { { QStringLiteral("Id"), FieldType::Long, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 10 },
+            { QStringLiteral("Qtd"), FieldType::Number, 8 } },
+        1, { { { 1 }, true } }, { 7, 850, 2 });
+    TableAppender table(path);
+    table.append({ qint64(2), QStringLiteral("CAM-2"), 1.0 });
+    const QStringList names = { QStringLiteral("stock.db"), QStringLiteral("stock.PX"),
+        QStringLiteral("stock.XG0"), QStringLiteral("stock.YG0") };
+    const QList<QByteArray> before = filesOf(dir, names);
+    QString raised;
+    try {
+        table.append({ qint64(1), QStringLiteral("cam-1"), 1.0 });
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised,
+        QStringLiteral("stock.XG0: cannot index the value 'cam-1' of field 'Produto': neither the "
+                       "index nor the table holds a lower-case letter, so whether the index "
+                       "ignores case cannot be told, and for this value it matters"));
+    QCOMPARE(filesOf(dir, names), before);
+    table.append({ qint64(1), QStringLiteral("CAM-1"), 1.0 });
+    table.close();
+    const IndexReport report = checkIndexes(path);
+    QCOMPARE(report.problems, QStringList());
+    QCOMPARE(report.checked,
+        QStringList({ QStringLiteral("stock.PX: 1 levels, 1 data blocks, 2 rows"),
+            QStringLiteral("stock.XG0: 2 records on Produto"),
+            QStringLiteral("stock.YG0: 1 levels, 1 data blocks, 2 rows") }));
+}
+
+// The benchmark's kind of table: a single-field index on a number, built empty by us.
+void TestParadoxSecondaryAppend::indexOnANumber()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stock.db"));
+    createKeyedTable(path,
+        { { QStringLiteral("Id"), FieldType::Long, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 10 },
+            { QStringLiteral("Qtd"), FieldType::Number, 8 } },
+        1, { { { 2 }, false } }, { 7, 1252, 2 });
+    QList<qint64> list;
+    for (int i = 1; i <= 2000; ++i)
+        list << i;
+    {
+        TableAppender table(path);
+        for (qint64 id : shuffled(list))
+            table.append({ id, QStringLiteral("Camisa"), double(id % 37) });
+        table.close();
+    }
+    QCOMPARE(ids(path), list);
+    QCOMPARE(pxlibDisagreement(path), QString());
+    QList<QByteArray> viaIndex;
+    QCOMPARE(pxlibThroughIndex(path, viaIndex), QString());
+    const IndexReport report = checkIndexes(path);
+    QCOMPARE(report.problems, QStringList());
+    QCOMPARE(report.checked.at(1), QStringLiteral("stock.X03: 2000 records on Qtd"));
+}
+
+void TestParadoxSecondaryAppend::crashIsRolledBack_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("full block splits, hints of moved rows") << qint64(3);
+    QTest::newRow("new block after the last") << qint64(5000);
+}
+
+// A child dies right after each write of one append. The next open of ours puts back the old
+// bytes of all four files, byte for byte, unless the append had finished; then the table takes
+// rows.
+void TestParadoxSecondaryAppend::crashIsRolledBack()
+{
+    QFETCH(qint64, id);
+    for (int stop = 1;; ++stop) {
+        QVERIFY2(stop < 40, "an append that never finishes");
+        QTemporaryDir dir;
+        const QString path = employeeCopy(dir);
+        const QList<QByteArray> before = filesOf(dir, employeeFiles);
+        QProcess process;
+        process.start(child(),
+            { QStringLiteral("crash-employee"), path, QString::number(stop), QString::number(id) });
+        QVERIFY(process.waitForFinished(30000));
+        const QString context = QStringLiteral("stop at write %1: %2")
+                                    .arg(stop)
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        const bool finished = process.exitCode() == 0;
+        QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
+        {
+            TableAppender table(path); // rolls back what the child left
+            table.close();
+        }
+        QList<qint64> expected = fixtureIds();
+        const bool journalEmpty = QFileInfo(path + QStringLiteral("-journal")).size() == 0;
+        if (filesOf(dir, employeeFiles) != before) {
+            QVERIFY2(finished || journalEmpty, qPrintable(context));
+            expected << id;
+        }
+        std::sort(expected.begin(), expected.end());
+        verifyTable(path, expected, employeeLine(expected.size()));
+        {
+            TableAppender table(path);
+            table.append(employeeRow(7));
+            table.close();
+        }
+        expected << 7;
+        std::sort(expected.begin(), expected.end());
+        verifyTable(path, expected, employeeLine(expected.size()));
+        if (finished)
+            break;
+    }
+}
+
+void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = employeeCopy(dir);
+    constexpr int each = 300;
+    QProcess odd, even;
+    odd.start(child(),
+        { QStringLiteral("employee"), path, QStringLiteral("1001"), QString::number(each),
+            QStringLiteral("2") });
+    even.start(child(),
+        { QStringLiteral("employee"), path, QString::number(1000 + 2 * each), QString::number(each),
+            QStringLiteral("-2") });
+    QVERIFY(odd.waitForFinished(60000));
+    QVERIFY(even.waitForFinished(60000));
+    QCOMPARE(odd.readAllStandardError(), QByteArray());
+    QCOMPARE(even.readAllStandardError(), QByteArray());
+    QList<qint64> expected = fixtureIds();
+    for (int i = 1; i <= 2 * each; ++i)
+        expected << 1000 + i;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected, employeeLine(expected.size()));
+}
+
+// A program that never calls close() leaves no empty journal behind.
+void TestParadoxSecondaryAppend::journalGoneWithoutClose()
+{
+    QTemporaryDir dir;
+    const QString path = employeeCopy(dir);
+    {
+        TableAppender table(path);
+        table.append(employeeRow(3));
+        QCOMPARE(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QList<qint64> expected = fixtureIds() << 3;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected, employeeLine(expected.size()));
+}
+
+QTEST_GUILESS_MAIN(TestParadoxSecondaryAppend)
+#include "tst_paradox_secondary_append.moc"
