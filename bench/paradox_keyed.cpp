@@ -1,0 +1,87 @@
+// Appends 100,000 stock records into a keyed table of 1,000,000 rows that has one secondary
+// index (on Produto), and the same records into the same table unkeyed, in one run, and
+// prints the times and their ratio. Goal: keyed no more than 3 times the unkeyed time.
+// The keyed table is built empty by createKeyedTable() and filled through the keyed appender
+// (even Ids, ascending); the timed records get odd Ids in random order, so each lands between
+// two old rows and the blocks split where it lands. Each append is written through to the
+// system in both tables; the keyed ones go through the rollback journal.
+#include "bench/paradox_support.h"
+
+#include "engine/paradox/index_check.h"
+#include "engine/paradox/keyed_create.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using engine::paradox::FieldDesc;
+using engine::paradox::FieldType;
+
+QList<FieldDesc> keyedFields()
+{
+    return QList<FieldDesc> { { QStringLiteral("Id"), FieldType::Long, 4 } }
+    + bench::estoqueFields();
+}
+
+QVariantList withId(qint64 id, const QVariantList &row)
+{
+    return QVariantList { id } + row;
+}
+
+double appendAll(const QString &path, const QList<QVariantList> &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    engine::paradox::TableAppender table(path);
+    for (const QVariantList &row : rows)
+        table.append(row);
+    table.close();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int existing = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    const int added = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
+    QTemporaryDir dir;
+    bench::EstoqueRows generator;
+    // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept.
+    const engine::paradox::CreateOptions options { 7, 850, 2 };
+
+    QList<QVariantList> before;
+    for (int i = 1; i <= existing; ++i)
+        before << withId(2 * qint64(i), generator.next());
+    QList<qint64> ids;
+    for (int i = 0; i < added; ++i)
+        ids << 2 * qint64(i * (existing / qMax(added, 1))) + 1;
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+    QList<QVariantList> rows;
+    for (qint64 id : ids)
+        rows << withId(id, generator.next());
+
+    const QString keyed = dir.filePath(QStringLiteral("Keyed.DB"));
+    const QString unkeyed = dir.filePath(QStringLiteral("Unkeyed.DB"));
+    engine::paradox::createKeyedTable(keyed, keyedFields(), 1, { { { 1 }, false } }, options);
+    engine::paradox::createTable(unkeyed, keyedFields(), options);
+    const double buildKeyed = appendAll(keyed, before);
+    const double buildUnkeyed = appendAll(unkeyed, before);
+
+    const double unkeyedTime = appendAll(unkeyed, rows);
+    const double keyedTime = appendAll(keyed, rows);
+    engine::paradox::verifyIndexes(keyed);
+
+    std::printf("paradox keyed append, %d records into %d rows with one secondary index: keyed "
+                "%.3f s, unkeyed %.3f s, keyed/unkeyed %.2fx (goal <= 3x); building the tables "
+                "(ascending keys): keyed %.1f s, unkeyed %.1f s\n",
+        added, existing, keyedTime, unkeyedTime, keyedTime / unkeyedTime, buildKeyed, buildUnkeyed);
+    return 0;
+}
