@@ -73,10 +73,18 @@ struct Geometry
     int capacity() const { return (blockSize - BlockHeaderSize) / recordSize; }
     qint64 offset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
 
+    mutable qint64 size = -1; // of the file, once asked
+
+    // The whole block in one read, as far as the file holds it (a short last block ends early);
+    // through an overlay, which may hold blocks past the file's end, all of it.
     Block read(int number, const QString &name) const
     {
-        const QByteArray headBytes
-            = readThrough(file, fileIndex, overlay, offset(number), BlockHeaderSize);
+        if (size < 0)
+            size = io::fileSize(file.fd, file.path);
+        const qint64 whole = overlay
+            ? blockSize
+            : qBound(qint64(BlockHeaderSize), size - offset(number), qint64(blockSize));
+        const QByteArray headBytes = readThrough(file, fileIndex, overlay, offset(number), whole);
         const char *head = headBytes.constData();
         Block b;
         b.number = number;
@@ -94,8 +102,12 @@ struct Geometry
                                   .arg(number)
                                   .arg(addDataSize + recordSize)
                                   .arg(recordSize));
-        const QByteArray rows = readThrough(
-            file, fileIndex, overlay, offset(number) + BlockHeaderSize, qint64(count) * recordSize);
+        if (BlockHeaderSize + qint64(count) * recordSize > headBytes.size())
+            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
+                                  .arg(name)
+                                  .arg(number)
+                                  .arg(offset(number) + headBytes.size(), 0, 16));
+        const QByteArray rows = headBytes.mid(BlockHeaderSize, qint64(count) * recordSize);
         for (int i = 0; i < count; ++i)
             b.records << rows.mid(qsizetype(i) * recordSize, recordSize);
         return b;

@@ -144,6 +144,10 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 bool recoverJournal(
     const QString &journal, const QList<JournalFile> &files, const QString &tableName)
 {
+    // The usual case, before every append: nothing to put back, and nothing to open.
+    struct stat info;
+    if (::stat(QFile::encodeName(journal).constData(), &info) == 0 && info.st_size == 0)
+        return false;
     const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
