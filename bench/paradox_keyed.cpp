@@ -54,8 +54,9 @@ int main(int argc, char **argv)
     const int added = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
     QTemporaryDir dir;
     bench::EstoqueRows generator;
-    // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept.
-    const engine::paradox::CreateOptions options { 7, 850, 2 };
+    // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept; 4 KiB
+    // blocks keep a million rows within the 32767 blocks an index can name.
+    const engine::paradox::CreateOptions options { 7, 850, 4 };
 
     QList<QVariantList> before;
     for (int i = 1; i <= existing; ++i)

@@ -21,7 +21,11 @@ using namespace layout;
 constexpr int RootBlock = 0x1E; // u16, .PX
 constexpr int IndexLevels = 0x20; // u8, .PX
 constexpr int IndexTailSize = 6;
-constexpr int MaxBlockNumber = 0xFFFF;
+// Index records and block hints hold block numbers and row counts as sign-flipped 16-bit
+// integers (FORMAT.md 5.1, 9), which carry 0..32767 the way every reader agrees on; what the
+// engine makes of a larger number is not known, so a keyed file grows no further.
+constexpr int MaxBlockNumber = 0x7FFF;
+constexpr int MaxCount = 0x7FFF;
 
 // The words of an index record are 16-bit integers in the record encoding (FORMAT.md 5.1).
 void putFlipped(char *p, int value)
@@ -141,8 +145,14 @@ struct Geometry
     }
 };
 
-QByteArray indexRecord(const QByteArray &key, int block, int count)
+QByteArray indexRecord(const QString &name, const QByteArray &key, int block, int count)
 {
+    if (count > MaxCount)
+        throw Error(QStringLiteral("%1: an index record would count %2 rows, more than the %3 "
+                                   "its 16-bit word is known to hold")
+                        .arg(name)
+                        .arg(count)
+                        .arg(MaxCount));
     QByteArray r = key;
     r.resize(key.size() + IndexTailSize, '\0');
     putFlipped(r.data() + key.size(), block);
@@ -274,16 +284,18 @@ QList<PlannedWrite> planKeyedInsert(
     auto newDataBlock = [&] {
         if (fileBlocks >= MaxBlockNumber || usedBlocks >= MaxBlockNumber
             || maxBlocks >= MaxBlockNumber)
-            throw Error(
-                QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
+            throw Error(QStringLiteral("%1: the table has the most blocks its index can name (%2)")
+                            .arg(name)
+                            .arg(MaxBlockNumber));
         ++usedBlocks;
         ++maxBlocks;
         return ++fileBlocks;
     };
     auto newIndexBlock = [&] {
         if (pxFileBlocks >= MaxBlockNumber || pxUsed >= MaxBlockNumber || pxMax >= MaxBlockNumber)
-            throw Error(QStringLiteral("%1: the primary index has the most blocks it can (65535)")
-                            .arg(name));
+            throw Error(QStringLiteral("%1: the index has the most blocks it can name (%2)")
+                            .arg(name)
+                            .arg(MaxBlockNumber));
         ++pxUsed;
         ++pxMax;
         return ++pxFileBlocks;
@@ -310,7 +322,7 @@ QList<PlannedWrite> planKeyedInsert(
         px.pad(pxFileBlocks, writes);
         Block r;
         r.number = newIndexBlock();
-        r.records << indexRecord(key, b.number, 1);
+        r.records << indexRecord(name, key, b.number, 1);
         writes << px.write(r, true);
         pxFirst = pxLast = root = r.number;
         levels = 1;
@@ -412,7 +424,7 @@ QList<PlannedWrite> planKeyedInsert(
                         count += flipped(r.constData() + keySize + 2);
                 }
                 entries.insert(chosen.at(level) + i,
-                    indexRecord(child.records.first().left(keySize), child.number, count));
+                    indexRecord(name, child.records.first().left(keySize), child.number, count));
             }
             pxRecords += int(children.size()) - 1;
             children.clear();
@@ -461,7 +473,7 @@ QList<PlannedWrite> planKeyedInsert(
                 for (const QByteArray &r : child.records)
                     count += flipped(r.constData() + keySize + 2);
                 top.records << indexRecord(
-                    child.records.first().left(keySize), child.number, count);
+                    name, child.records.first().left(keySize), child.number, count);
             }
             pxRecords += int(top.records.size());
             top.next = pxFirst;

@@ -108,6 +108,7 @@ private slots:
     void keepsKeyOrder();
     void refusesDuplicateKey();
     void refusesTextKeysUnderOtherSortOrders();
+    void refusesMoreBlocksThanAnIndexCanName();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
     void concurrentAppendersLoseNothing();
@@ -238,6 +239,41 @@ void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
                        "order 'DBWINUS0' collates text in a way this program does not reproduce "
                        "(only 'ascii' it does), so the row could land out of key order"));
     QCOMPARE(fileBytes(path), before);
+}
+
+// Block numbers above 32767 would not fit the sign-flipped words of the .PX as every reader
+// takes them. A full block whose split needs block 32768 is refused with nothing written.
+void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    {
+        TableAppender table(path);
+        for (qint64 i = 1; i <= 136; ++i)
+            table.append(fk4Row(i * 10));
+        table.close();
+    }
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (qint64 at : { 0x0A, 0x0C, 0x3A }) {
+            QVERIFY(file.seek(at));
+            QCOMPARE(file.write(QByteArray::fromHex("ff7f")), 2);
+        }
+    }
+    const QByteArray data = fileBytes(path);
+    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    QString raised;
+    try {
+        TableAppender table(path);
+        table.append(fk4Row(255));
+    } catch (const engine::Error &error) {
+        raised = error.message();
+    }
+    QCOMPARE(
+        raised, QStringLiteral("fk4.db: the table has the most blocks its index can name (32767)"));
+    QCOMPARE(fileBytes(path), data);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
 }
 
 void TestParadoxKeyedAppend::crashIsRolledBack_data()
