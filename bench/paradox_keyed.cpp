@@ -2,11 +2,14 @@
 // index (on Produto), and the same records into the same table unkeyed, in one run, and
 // prints the times and their ratio. Goal: keyed no more than 3 times the unkeyed time.
 // The keyed table is built empty by createKeyedTable() and filled through the keyed appender
-// (even Ids, ascending); the timed records get odd Ids in random order, so each lands between
-// two old rows and the blocks split where it lands. Each append is written through to the
-// system in both tables; the keyed ones go through the rollback journal.
+// (Ids ascending); the timed records take the next Ids, as a counter key gives them, while
+// their Produto values land all over the index, whose blocks split where they land. Each
+// append is written through to the system in both tables; the keyed ones go through the
+// rollback journal. Random Ids for the timed records would split the table's full blocks past
+// the 32767 blocks an index can name (keyed_insert.cpp); so would 2 KiB blocks.
 #include "bench/paradox_support.h"
 
+#include "engine/error.h"
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 
@@ -14,9 +17,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace {
 
@@ -47,27 +48,36 @@ double appendAll(const QString &path, const QList<QVariantList> &rows)
 
 } // namespace
 
+int run(int argc, char **argv);
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    try {
+        return run(argc, argv);
+    } catch (const engine::Error &error) {
+        std::fprintf(stderr, "bench_paradox_keyed: %s\n", error.what());
+        return 1;
+    }
+}
+
+int run(int argc, char **argv)
+{
     const int existing = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int added = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
     QTemporaryDir dir;
     bench::EstoqueRows generator;
-    // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept; 4 KiB
-    // blocks keep a million rows within the 32767 blocks an index can name.
+    // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept. In 4 KiB
+    // blocks every upper index record counts fewer than 32768 rows (409 .PX records of 51 rows,
+    // 163 .Y records of 194), the most its 16-bit word is known to hold.
     const engine::paradox::CreateOptions options { 7, 850, 4 };
 
     QList<QVariantList> before;
     for (int i = 1; i <= existing; ++i)
         before << withId(2 * qint64(i), generator.next());
-    QList<qint64> ids;
-    for (int i = 0; i < added; ++i)
-        ids << 2 * qint64(i * (existing / qMax(added, 1))) + 1;
-    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
     QList<QVariantList> rows;
-    for (qint64 id : ids)
-        rows << withId(id, generator.next());
+    for (int i = 1; i <= added; ++i)
+        rows << withId(2 * qint64(existing) + i, generator.next());
 
     const QString keyed = dir.filePath(QStringLiteral("Keyed.DB"));
     const QString unkeyed = dir.filePath(QStringLiteral("Unkeyed.DB"));
