@@ -80,7 +80,7 @@ void writeNew(const QString &path, const QByteArray &bytes)
 } // namespace
 
 void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int keyFields,
-    const QList<SecondaryIndexSpec> &indexes, const CreateOptions &options)
+    const QList<SecondaryIndexDefinition> &indexes, const CreateOptions &options)
 {
     const QFileInfo info(path);
     const QString table = info.fileName();
@@ -109,10 +109,10 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
 
     int named = 0;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-        const SecondaryIndexSpec &spec = indexes.at(i);
-        const bool composite = spec.composite || spec.fields.size() != 1;
+        const SecondaryIndexDefinition &definition = indexes.at(i);
+        const bool composite = definition.composite || definition.fields.size() != 1;
         QList<FieldDesc> xFields;
-        for (int f : spec.fields) {
+        for (int f : definition.fields) {
             if (f < 0 || f >= fields.size())
                 throw Error(QStringLiteral("%1: index %2 names field %3 of %4")
                                 .arg(table)
@@ -126,7 +126,7 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
         xFields << keys << FieldDesc { QStringLiteral("Blk Num"), FieldType::Short, 2 };
         const QString suffix = composite
             ? QStringLiteral("G%1").arg(named++, 1, 16).toUpper()
-            : QStringLiteral("%1").arg(spec.fields.first() + 1, 2, 16, QLatin1Char('0')).toUpper();
+            : QStringLiteral("%1").arg(definition.fields.first() + 1, 2, 16, QLatin1Char('0')).toUpper();
         const QString x = base + QStringLiteral(".X") + suffix;
         const QString y = base + QStringLiteral(".Y") + suffix;
         const QString sub = scratch.filePath(QString::number(i));
@@ -135,7 +135,7 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
         createTable(QDir(sub).filePath(x), xFields, options);
         QByteArray xBytes = readAll(QDir(sub).filePath(x));
         xBytes[FileType] = char(composite ? 8 : 5);
-        xBytes[IndexFieldNumber] = char(spec.fields.first() + 1);
+        xBytes[IndexFieldNumber] = char(definition.fields.first() + 1);
         putU16(xBytes.data() + PrimaryKeyFields, quint32(xFields.size() - 1));
         files.append({ x, xBytes });
         files.append(

@@ -12,7 +12,7 @@
 
 namespace engine::paradox {
 
-struct SecondaryIndexSpec
+struct SecondaryIndexDefinition
 {
     QList<int> fields; // table fields, from 0; more than one makes a composite .XGn
     bool composite = false; // a single field as .XGn too (the engine's named indexes)
@@ -23,6 +23,6 @@ struct SecondaryIndexSpec
 // field's number). Throws engine::Error when any of the files exists or cannot be written;
 // what was made before the failure is removed.
 void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int keyFields,
-    const QList<SecondaryIndexSpec> &indexes = {}, const CreateOptions &options = {});
+    const QList<SecondaryIndexDefinition> &indexes = {}, const CreateOptions &options = {});
 
 } // namespace engine::paradox

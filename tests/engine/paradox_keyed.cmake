@@ -4,24 +4,24 @@ add_executable(tst_paradox_validity tst_paradox_validity.cpp)
 target_link_libraries(tst_paradox_validity PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_validity PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME tst_paradox_validity COMMAND tst_paradox_validity)
+add_test(NAME engine.paradox_validity COMMAND tst_paradox_validity)
 
 add_executable(tst_paradox_lock_files tst_paradox_lock_files.cpp)
 target_link_libraries(tst_paradox_lock_files PRIVATE engine Qt6::Test)
-add_test(NAME tst_paradox_lock_files COMMAND tst_paradox_lock_files)
+add_test(NAME engine.paradox_lock_files COMMAND tst_paradox_lock_files)
 
 add_executable(tst_paradox_index_check tst_paradox_index_check.cpp)
 target_link_libraries(tst_paradox_index_check PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_index_check PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME tst_paradox_index_check COMMAND tst_paradox_index_check)
+add_test(NAME engine.paradox_index_check COMMAND tst_paradox_index_check)
 
 # The appender with validity checks and lock files, on copies of the real tables.
 add_executable(tst_paradox_checked_append tst_paradox_checked_append.cpp)
 target_link_libraries(tst_paradox_checked_append PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_checked_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME tst_paradox_checked_append COMMAND tst_paradox_checked_append)
+add_test(NAME engine.paradox_checked_append COMMAND tst_paradox_checked_append)
 
 # Keyed appends, checked against pxlib reading through the primary index and against our index
 # checker; the crash and concurrency cases run the appending child.
@@ -31,7 +31,7 @@ target_compile_definitions(tst_paradox_keyed_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}"
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_keyed_append paradox_append_child)
-add_test(NAME tst_paradox_keyed_append COMMAND tst_paradox_keyed_append)
+add_test(NAME engine.paradox_keyed_append COMMAND tst_paradox_keyed_append)
 
 # Secondary indexes kept up to date by keyed appends, on copies of dbdemos' employee and on
 # tables made empty by createKeyedTable().
@@ -41,4 +41,4 @@ target_compile_definitions(tst_paradox_secondary_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}"
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_secondary_append paradox_append_child)
-add_test(NAME tst_paradox_secondary_append COMMAND tst_paradox_secondary_append)
+add_test(NAME engine.paradox_secondary_append COMMAND tst_paradox_secondary_append)
