@@ -63,6 +63,35 @@ bool namesTable(const QString &entry, const QString &base)
     return false;
 }
 
+// findFile() for the few lock-file names of one check: the same answer for each name, from at
+// most one listing of the directory, which the check runs before every append.
+class DirectoryNames
+{
+public:
+    explicit DirectoryNames(const QString &directory) : m_dir(directory) { }
+
+    QString find(const QString &name)
+    {
+        const QString exact = m_dir.filePath(name);
+        if (QFileInfo(exact).isFile())
+            return exact;
+        if (!m_listed) {
+            m_entries = m_dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            m_listed = true;
+        }
+        for (const QString &entry : std::as_const(m_entries)) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return m_dir.filePath(entry);
+        }
+        return {};
+    }
+
+private:
+    QDir m_dir;
+    QStringList m_entries;
+    bool m_listed = false;
+};
+
 QString netFilePath(const QString &netDir)
 {
     if (netDir.isEmpty())
@@ -146,7 +175,8 @@ void checkNotLocked(const QString &tablePath)
         return TableBusyError(QStringLiteral("%1: table is busy: %2").arg(name, why));
     };
 
-    const QString users = findFile(directory, QStringLiteral("PDOXUSRS.LCK"));
+    DirectoryNames names(directory);
+    const QString users = names.find(QStringLiteral("PDOXUSRS.LCK"));
     if (!users.isEmpty()) {
         const QString shownName = QFileInfo(users).fileName();
         LockFileInfo info;
@@ -163,7 +193,7 @@ void checkNotLocked(const QString &tablePath)
         }
     }
 
-    const QString directoryLock = findFile(directory, QStringLiteral("PARADOX.LCK"));
+    const QString directoryLock = names.find(QStringLiteral("PARADOX.LCK"));
     if (!directoryLock.isEmpty()) {
         QByteArray bytes;
         try {
@@ -184,7 +214,7 @@ void checkNotLocked(const QString &tablePath)
     // that it exists is the lock.
     if (base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
         && base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0) {
-        const QString tableLock = findFile(directory, base + QStringLiteral(".LCK"));
+        const QString tableLock = names.find(base + QStringLiteral(".LCK"));
         if (!tableLock.isEmpty())
             throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
                                .arg(tableLock));
