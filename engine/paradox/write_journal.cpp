@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -20,12 +21,54 @@ namespace engine::paradox {
 
 namespace {
 
-// "ZEJ1", then a QDataStream of: per file its name and sizes before and after; per write the
+// "ZEJ2", then a QDataStream of: per file its name and sizes before and after; per write the
 // file, the offset, the bytes that were there (as far as the file reached) and the new bytes;
-// then the MD5 of all that. A journal cut short fails the digest and counts as no journal.
-constexpr char Magic[] = "ZEJ1";
+// then the 8-byte digest() of all that, little-endian. A journal cut short fails the digest
+// and counts as no journal. "ZEJ1" journals, left by a crash under an earlier build, end in
+// the MD5 of the same bytes instead, and are still put back.
+constexpr char Magic[] = "ZEJ2";
+constexpr char Md5Magic[] = "ZEJ1";
 constexpr int MagicSize = 4;
-constexpr int DigestSize = 16;
+constexpr int DigestSize = 8;
+constexpr int Md5DigestSize = 16;
+
+// The digest only has to tell a whole journal from one cut short or half-written by a dying
+// process, not resist anyone forging one; MD5 took a tenth of every keyed append. Four
+// independent lanes of multiply-rotate over 64-bit words, then the tail and the length.
+quint64 digest(QByteArrayView bytes)
+{
+    constexpr quint64 P1 = 0x9E3779B185EBCA87ULL;
+    constexpr quint64 P2 = 0xC2B2AE3D27D4EB4FULL;
+    constexpr quint64 P3 = 0x165667B19E3779F9ULL;
+    auto rotl = [](quint64 v, int r) { return (v << r) | (v >> (64 - r)); };
+    auto round = [&](quint64 acc, quint64 word) { return rotl(acc + word * P2, 31) * P1; };
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    quint64 lane[4] = { P1 + P2, P2, 0, 0 - P1 };
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int k = 0; k < 4; ++k)
+            lane[k] = round(lane[k], qFromLittleEndian<quint64>(p + i + 8 * k));
+    }
+    quint64 h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18);
+    for (int k = 0; k < 4; ++k)
+        h = (h ^ round(0, lane[k])) * P1 + P3;
+    for (; i + 8 <= n; i += 8)
+        h = rotl(h ^ round(0, qFromLittleEndian<quint64>(p + i)), 27) * P1 + P3;
+    for (; i < n; ++i)
+        h = rotl(h ^ (quint8(p[i]) * P3), 11) * P1;
+    h ^= quint64(n);
+    h = (h ^ (h >> 33)) * P2;
+    h = (h ^ (h >> 29)) * P3;
+    return h ^ (h >> 32);
+}
+
+QByteArray digestBytes(QByteArrayView bytes)
+{
+    QByteArray out(DigestSize, '\0');
+    qToLittleEndian<quint64>(digest(bytes), out.data());
+    return out;
+}
 
 struct Record
 {
@@ -49,16 +92,23 @@ QByteArray encode(const Record &r)
         out << qint32(r.writes.at(i).file) << r.writes.at(i).offset << r.oldBytes.at(i)
             << r.writes.at(i).bytes;
     QByteArray all = QByteArray(Magic, MagicSize) + body;
-    return all + QCryptographicHash::hash(all, QCryptographicHash::Md5);
+    return all + digestBytes(all);
 }
 
 bool decode(const QByteArray &bytes, Record &r)
 {
-    if (bytes.size() < MagicSize + DigestSize || !bytes.startsWith(Magic))
+    QByteArray all;
+    if (bytes.size() >= MagicSize + DigestSize && bytes.startsWith(Magic)) {
+        all = bytes.left(bytes.size() - DigestSize);
+        if (digestBytes(all) != bytes.right(DigestSize))
+            return false;
+    } else if (bytes.size() >= MagicSize + Md5DigestSize && bytes.startsWith(Md5Magic)) {
+        all = bytes.left(bytes.size() - Md5DigestSize);
+        if (QCryptographicHash::hash(all, QCryptographicHash::Md5) != bytes.right(Md5DigestSize))
+            return false;
+    } else {
         return false;
-    const QByteArray all = bytes.left(bytes.size() - DigestSize);
-    if (QCryptographicHash::hash(all, QCryptographicHash::Md5) != bytes.right(DigestSize))
-        return false;
+    }
     QDataStream in(all.mid(MagicSize));
     in.setVersion(QDataStream::Qt_6_0);
     qint32 files = 0;

@@ -3,6 +3,7 @@
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,6 +112,8 @@ private slots:
     void refusesMoreBlocksThanAnIndexCanName();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
+    void earlierJournalIsRolledBack_data();
+    void earlierJournalIsRolledBack();
     void concurrentAppendersLoseNothing();
     void locksAreGone();
 };
@@ -341,6 +344,58 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
         if (finished)
             break;
     }
+}
+
+void TestParadoxKeyedAppend::earlierJournalIsRolledBack_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("room in the block") << 50 << qint64(255);
+    QTest::newRow("full block splits") << 136 << qint64(255);
+}
+
+// A crash under an earlier build leaves a journal that ends in an MD5 ("ZEJ1"); it is put back
+// all the same, not taken for one cut short.
+void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, id);
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    const QString index = dir.filePath(QStringLiteral("fk4.px"));
+    const QString journal = path + QStringLiteral("-journal");
+    {
+        TableAppender table(path);
+        for (qint64 i = 1; i <= rows; ++i)
+            table.append(fk4Row(i * 10));
+        table.close();
+    }
+    const QByteArray data = fileBytes(path), indexBytes = fileBytes(index);
+    QProcess process;
+    process.start(
+        child(), { QStringLiteral("crash-keyed"), path, QStringLiteral("3"), QString::number(id) });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 77);
+    QVERIFY(fileBytes(path) != data || fileBytes(index) != indexBytes);
+
+    QByteArray bytes = fileBytes(journal);
+    QVERIFY(bytes.startsWith("ZEJ2"));
+    bytes = "ZEJ1" + bytes.mid(4, bytes.size() - 4 - 8);
+    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    {
+        TableAppender table(path);
+        table.close();
+    }
+    QCOMPARE(fileBytes(path), data);
+    QCOMPARE(fileBytes(index), indexBytes);
+    QList<qint64> expected = keys(QStringLiteral("ascending"), rows);
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected);
 }
 
 void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
