@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <dirent.h>
+
 namespace engine::paradox {
 
 namespace {
@@ -92,6 +96,33 @@ private:
     bool m_listed = false;
 };
 
+// False when no entry of the directory is named like any of `names` (without regard to case),
+// so that no lookup could find one; true otherwise, and when the directory cannot be read.
+// One bare pass over the names, with nothing stat()ed or sorted: the check before every append
+// finds no lock file in the usual case, and QDir's listing was a fifth of a keyed append.
+bool mayHoldAny(const QString &directory, const QStringList &names)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir)
+        return true;
+    bool found = false;
+    while (!found) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            found = errno != 0;
+            break;
+        }
+        const QString entryName = QFile::decodeName(entry->d_name);
+        for (const QString &name : names) {
+            if (entryName.compare(name, Qt::CaseInsensitive) == 0)
+                found = true;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 QString netFilePath(const QString &netDir)
 {
     if (netDir.isEmpty())
@@ -175,6 +206,15 @@ void checkNotLocked(const QString &tablePath)
         return TableBusyError(QStringLiteral("%1: table is busy: %2").arg(name, why));
     };
 
+    // NAME.LCK, below, is looked for unless the table itself is named like a lock file.
+    const bool tableLockFile = base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
+        && base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0;
+    QStringList lockNames { QStringLiteral("PDOXUSRS.LCK"), QStringLiteral("PARADOX.LCK") };
+    if (tableLockFile)
+        lockNames << base + QStringLiteral(".LCK");
+    if (!mayHoldAny(directory, lockNames))
+        return;
+
     DirectoryNames names(directory);
     const QString users = names.find(QStringLiteral("PDOXUSRS.LCK"));
     if (!users.isEmpty()) {
@@ -212,8 +252,7 @@ void checkNotLocked(const QString &tablePath)
 
     // NAME.LCK: the older protocol's lock on this one table. Its contents are not public;
     // that it exists is the lock.
-    if (base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
-        && base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0) {
+    if (tableLockFile) {
         const QString tableLock = names.find(base + QStringLiteral(".LCK"));
         if (!tableLock.isEmpty())
             throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
