@@ -714,18 +714,23 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteA
         } catch (const Error &) {
             continue;
         }
-        // A hint inside a block the insert rewrites goes into that write: the journal's check
-        // of a crashed plan wants each byte to be the old or the new one of every write over it.
+        // A hint goes into every write of the insert over its bytes, and is written on its own
+        // unless one of them holds it whole: the journal's check of a crashed plan wants each
+        // byte to be the old or the new one of every write over it.
         for (const PlannedWrite &hint : planHintUpdate(table, plan, key, inserted.movedTo)) {
             plan << hint;
-            const auto into
-                = std::find_if(writes.begin(), writes.end(), [&](const PlannedWrite &w) {
-                      return w.file == hint.file && w.offset <= hint.offset
-                          && hint.offset + hint.bytes.size() <= w.offset + w.bytes.size();
-                  });
-            if (into != writes.end())
-                into->bytes.replace(hint.offset - into->offset, hint.bytes.size(), hint.bytes);
-            else
+            const qint64 hintEnd = hint.offset + hint.bytes.size();
+            bool held = false;
+            for (PlannedWrite &w : writes) {
+                const qint64 from = qMax(w.offset, hint.offset);
+                const qint64 to = qMin(w.offset + w.bytes.size(), hintEnd);
+                if (w.file != hint.file || from >= to)
+                    continue;
+                w.bytes.replace(
+                    from - w.offset, to - from, hint.bytes.mid(from - hint.offset, to - from));
+                held = held || (w.offset <= hint.offset && hintEnd <= w.offset + w.bytes.size());
+            }
+            if (!held)
                 writes << hint;
         }
     }

@@ -41,6 +41,7 @@ struct Block
     int next = 0;
     int prev = 0;
     QList<QByteArray> records; // data rows, or whole index records
+    QByteArray original; // the block's bytes as read, for writing only what changed
 };
 
 // Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
@@ -92,6 +93,7 @@ struct Geometry
         const char *head = headBytes.constData();
         Block b;
         b.number = number;
+        b.original = headBytes;
         b.next = u16At(head + BlockNext);
         b.prev = u16At(head + BlockPrev);
         const int addDataSize = qint16(u16At(head + BlockAddDataSize));
@@ -118,8 +120,11 @@ struct Geometry
     }
 
     // The block's header and records; the rest of a new block is zeros, of an old one left as
-    // it was (bytes past the count are leftovers nobody reads).
-    PlannedWrite write(const Block &b, bool whole) const
+    // it was (bytes past the count are leftovers nobody reads). Of a block read before, only
+    // the span of the header and the span of the records that changed are written: an insert
+    // moves the rows after it, an index record's count changes in place, and the journal holds
+    // every written byte twice.
+    QList<PlannedWrite> write(const Block &b, bool whole) const
     {
         QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.records.size() * recordSize, '\0');
         putU16(bytes.data() + BlockNext, quint32(b.next));
@@ -128,7 +133,22 @@ struct Geometry
             bytes.data() + BlockAddDataSize, quint16(qint16((b.records.size() - 1) * recordSize)));
         for (qsizetype i = 0; i < b.records.size(); ++i)
             bytes.replace(BlockHeaderSize + i * recordSize, recordSize, b.records.at(i));
-        return { fileIndex, offset(b.number), bytes };
+        const qint64 at = offset(b.number);
+        if (whole || b.original.isNull())
+            return { { fileIndex, at, bytes } };
+        const QByteArray &was = b.original;
+        QList<PlannedWrite> spans;
+        auto changed = [&](qsizetype from, qsizetype to) {
+            while (from < to && from < was.size() && bytes.at(from) == was.at(from))
+                ++from;
+            while (to > from && to <= was.size() && bytes.at(to - 1) == was.at(to - 1))
+                --to;
+            if (from < to)
+                spans.append({ fileIndex, at + from, bytes.mid(from, to - from) });
+        };
+        changed(0, BlockHeaderSize);
+        changed(BlockHeaderSize, bytes.size());
+        return spans;
     }
 
     // Zeros up to the end of the last counted block when the file ends inside it (FORMAT.md 6,
