@@ -40,20 +40,6 @@ QString tableName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-bool isBlob(FieldType type)
-{
-    switch (type) {
-    case FieldType::Memo:
-    case FieldType::Blob:
-    case FieldType::FmtMemo:
-    case FieldType::Ole:
-    case FieldType::Graphic:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The counters of the header that an append reads and writes, taken from the bytes read
 // under the lock.
 struct Counters
@@ -459,7 +445,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
                 throw Error(QStringLiteral("%1: field '%2' is an autoincrement field; the table "
                                            "assigns its value")
                                 .arg(name, field.name));
-        } else if (isBlob(field.type)) {
+        } else if (detail::isBlob(field.type)) {
             encodeBlob(field, value, out);
         } else {
             try {

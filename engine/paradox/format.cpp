@@ -5,6 +5,7 @@
 #include "engine/error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -167,6 +168,17 @@ bool isBlob(FieldType type)
     default:
         return false;
     }
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+    return bytes;
 }
 
 int textCodePage(int headerCodePage, int codePageOverride)

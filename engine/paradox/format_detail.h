@@ -19,4 +19,8 @@ QString hexOffset(qint64 offset);
 // True for the types kept in the .MB file behind a descriptor (M, B, F, O, G).
 bool isBlob(FieldType type);
 
+// The whole of a small companion file (lock file, index); throws engine::Error with the
+// system's text when it cannot be opened or read.
+QByteArray readWholeFile(const QString &path);
+
 } // namespace engine::paradox::detail

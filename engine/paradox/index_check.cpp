@@ -21,17 +21,6 @@ namespace {
 
 using namespace layout;
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 struct DataBlock
 {
     int number = 0;
@@ -52,7 +41,7 @@ KeyedFile readKeyedFile(const QString &path)
 {
     KeyedFile file;
     file.name = QFileInfo(path).fileName();
-    file.bytes = readWhole(path);
+    file.bytes = detail::readWholeFile(path);
     file.header = decodeHeader(file.bytes, file.name);
     const TableHeader &h = file.header;
     QList<bool> seen(h.fileBlocks + 1, false);

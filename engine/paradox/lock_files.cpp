@@ -1,6 +1,7 @@
 #include "engine/paradox/lock_files.h"
 
 #include "engine/error.h"
+#include "engine/paradox/format_detail.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_layout.h"
 
@@ -37,17 +38,6 @@ constexpr int PageSize = 1024;
 bool isNameByte(char c)
 {
     return c > 0x20 && c < 0x7F;
-}
-
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-    return bytes;
 }
 
 // The table's own name as the engine records it: the base name, with or without an
@@ -221,7 +211,7 @@ void checkNotLocked(const QString &tablePath)
         const QString shownName = QFileInfo(users).fileName();
         LockFileInfo info;
         try {
-            info = decodeLockFile(readWhole(users), shownName);
+            info = decodeLockFile(detail::readWholeFile(users), shownName);
         } catch (const Error &error) {
             throw busy(QStringLiteral("lock file '%1' cannot be read: %2")
                                .arg(users, error.message()));
@@ -237,7 +227,7 @@ void checkNotLocked(const QString &tablePath)
     if (!directoryLock.isEmpty()) {
         QByteArray bytes;
         try {
-            bytes = readWhole(directoryLock);
+            bytes = detail::readWholeFile(directoryLock);
         } catch (const Error &error) {
             throw busy(QStringLiteral("lock file '%1' cannot be read: %2")
                                .arg(directoryLock, error.message()));
