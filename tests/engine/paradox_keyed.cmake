@@ -11,14 +11,14 @@ target_link_libraries(tst_paradox_lock_files PRIVATE engine Qt6::Test)
 add_test(NAME engine.paradox_lock_files COMMAND tst_paradox_lock_files)
 
 add_executable(tst_paradox_index_check tst_paradox_index_check.cpp)
-target_link_libraries(tst_paradox_index_check PRIVATE engine Qt6::Test)
+target_link_libraries(tst_paradox_index_check PRIVATE paradox_write_support Qt6::Test)
 target_compile_definitions(tst_paradox_index_check PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_index_check COMMAND tst_paradox_index_check)
 
 # The appender with validity checks and lock files, on copies of the real tables.
 add_executable(tst_paradox_checked_append tst_paradox_checked_append.cpp)
-target_link_libraries(tst_paradox_checked_append PRIVATE engine Qt6::Test)
+target_link_libraries(tst_paradox_checked_append PRIVATE paradox_write_support Qt6::Test)
 target_compile_definitions(tst_paradox_checked_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_checked_append COMMAND tst_paradox_checked_append)

@@ -313,4 +313,20 @@ QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records)
     return problem;
 }
 
+QString copyTableFiles(const QString &table, const QString &dir)
+{
+    const QFileInfo source(table);
+    const QStringList names = source.dir().entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (QFileInfo(name).completeBaseName().compare(source.completeBaseName(),
+                                                       Qt::CaseInsensitive)
+            != 0)
+            continue;
+        const QString target = QDir(dir).filePath(name);
+        QFile::copy(source.dir().filePath(name), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return QDir(dir).filePath(source.fileName());
+}
+
 } // namespace paradoxtest

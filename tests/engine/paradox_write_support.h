@@ -49,6 +49,10 @@ QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records);
 // Copies every file of a fixture folder into `dir`, writable. False when the folder is absent.
 bool copyFixture(const QString &fixtureFolder, const QString &dir);
 
+// Copies a table file and its companions (same base name, any case) into `dir`, writable;
+// the copy's path.
+QString copyTableFiles(const QString &table, const QString &dir);
+
 // The chain as stored: record counts of each block from firstBlock to next = 0.
 struct Chain
 {

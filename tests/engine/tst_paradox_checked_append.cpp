@@ -1,3 +1,5 @@
+#include "tests/engine/paradox_write_support.h"
+
 #include "engine/error.h"
 #include "engine/paradox/table.h"
 
@@ -16,21 +18,9 @@ QString fixture(const QString &relative)
     return QDir(QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real")).filePath(relative);
 }
 
-// Copies a table and its companions (same base name, any case) into `dir`, writable.
 QString copyTable(const QString &relative, const QTemporaryDir &dir)
 {
-    const QFileInfo source(fixture(relative));
-    const QStringList names = source.dir().entryList(QDir::Files);
-    for (const QString &name : names) {
-        if (QFileInfo(name).completeBaseName().compare(source.completeBaseName(),
-                                                       Qt::CaseInsensitive)
-            != 0)
-            continue;
-        const QString target = dir.filePath(name);
-        QFile::copy(source.dir().filePath(name), target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return dir.filePath(source.fileName());
+    return paradoxtest::copyTableFiles(fixture(relative), dir.path());
 }
 
 QByteArray contents(const QString &path)
