@@ -35,13 +35,32 @@ void putFlipped(char *p, int value)
     p[1] = char(raw & 0xFF);
 }
 
+// The records are kept one after another as stored, not one allocation each: an index block
+// holds a couple of hundred of them, and an append would copy every one.
 struct Block
 {
     int number = 0;
     int next = 0;
     int prev = 0;
-    QList<QByteArray> records; // data rows, or whole index records
+    int recordSize = 0;
+    QByteArray rows; // data rows, or whole index records
     QByteArray original; // the block's bytes as read, for writing only what changed
+
+    qsizetype count() const { return recordSize > 0 ? rows.size() / recordSize : 0; }
+    bool isEmpty() const { return rows.isEmpty(); }
+    const char *at(qsizetype i) const { return rows.constData() + i * recordSize; }
+    QByteArray record(qsizetype i) const { return rows.mid(i * recordSize, recordSize); }
+    QByteArray firstKey(int keySize) const { return rows.left(keySize); }
+    void insert(qsizetype i, const QByteArray &r) { rows.insert(i * recordSize, r); }
+    void removeAt(qsizetype i) { rows.remove(i * recordSize, recordSize); }
+    void append(const QByteArray &r) { rows.append(r); }
+    QList<QByteArray> records() const
+    {
+        QList<QByteArray> out;
+        for (qsizetype i = 0; i < count(); ++i)
+            out << record(i);
+        return out;
+    }
 };
 
 // Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
@@ -80,6 +99,14 @@ struct Geometry
 
     mutable qint64 size = -1; // of the file, once asked
 
+    Block fresh(int number) const
+    {
+        Block b;
+        b.number = number;
+        b.recordSize = recordSize;
+        return b;
+    }
+
     // The whole block in one read, as far as the file holds it (a short last block ends early);
     // through an overlay, which may hold blocks past the file's end, all of it.
     Block read(int number, const QString &name) const
@@ -91,8 +118,7 @@ struct Geometry
             : qBound(qint64(BlockHeaderSize), size - offset(number), qint64(blockSize));
         const QByteArray headBytes = readThrough(file, fileIndex, overlay, offset(number), whole);
         const char *head = headBytes.constData();
-        Block b;
-        b.number = number;
+        Block b = fresh(number);
         b.original = headBytes;
         b.next = u16At(head + BlockNext);
         b.prev = u16At(head + BlockPrev);
@@ -113,9 +139,7 @@ struct Geometry
                                   .arg(name)
                                   .arg(number)
                                   .arg(offset(number) + headBytes.size(), 0, 16));
-        const QByteArray rows = headBytes.mid(BlockHeaderSize, qint64(count) * recordSize);
-        for (int i = 0; i < count; ++i)
-            b.records << rows.mid(qsizetype(i) * recordSize, recordSize);
+        b.rows = headBytes.mid(BlockHeaderSize, qint64(count) * recordSize);
         return b;
     }
 
@@ -126,13 +150,11 @@ struct Geometry
     // every written byte twice.
     QList<PlannedWrite> write(const Block &b, bool whole) const
     {
-        QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.records.size() * recordSize, '\0');
+        QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.rows.size(), '\0');
         putU16(bytes.data() + BlockNext, quint32(b.next));
         putU16(bytes.data() + BlockPrev, quint32(b.prev));
-        putU16(
-            bytes.data() + BlockAddDataSize, quint16(qint16((b.records.size() - 1) * recordSize)));
-        for (qsizetype i = 0; i < b.records.size(); ++i)
-            bytes.replace(BlockHeaderSize + i * recordSize, recordSize, b.records.at(i));
+        putU16(bytes.data() + BlockAddDataSize, quint16(qint16(b.rows.size() - recordSize)));
+        std::memcpy(bytes.data() + BlockHeaderSize, b.rows.constData(), size_t(b.rows.size()));
         const qint64 at = offset(b.number);
         if (whole || b.original.isNull())
             return { { fileIndex, at, bytes } };
@@ -233,17 +255,17 @@ Descent descend(const Geometry &px, int root, int levels, int pxFileBlocks, cons
                     .arg(number)
                     .arg(pxFileBlocks));
         Block b = px.read(number, pxName);
-        if (b.records.isEmpty())
+        if (b.isEmpty())
             inconsistent(
                 name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
         int pick = 0;
-        for (int i = 1; i < b.records.size(); ++i) {
-            if (order.compare(b.records.at(i).constData(), key.constData()) <= 0)
-                pick = i;
+        for (qsizetype i = 1; i < b.count(); ++i) {
+            if (order.compare(b.at(i), key.constData()) <= 0)
+                pick = int(i);
             else
                 break;
         }
-        number = flipped(b.records.at(pick).constData() + order.keySize());
+        number = flipped(b.at(pick) + order.keySize());
         down.path << b;
         down.chosen << pick;
     }
@@ -262,6 +284,13 @@ QList<PlannedWrite> planKeyedInsert(
     const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
     const int keySize = order.keySize();
     const QByteArray key = record.left(keySize);
+    // The rows under an index block: the sum of its records' counts.
+    auto rowsUnder = [keySize](const Block &b) {
+        int count = 0;
+        for (qsizetype i = 0; i < b.count(); ++i)
+            count += flipped(b.at(i) + keySize + 2);
+        return count;
+    };
 
     Geometry db { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
     const QByteArray pxFixedPart = io::readAt(t.index.fd, 0, FixedPartSize, t.index.path);
@@ -332,17 +361,15 @@ QList<PlannedWrite> planKeyedInsert(
                     .arg(pxName)
                     .arg(numRecords));
         db.pad(fileBlocks, writes);
-        Block b;
-        b.number = newDataBlock();
-        b.records << record;
+        Block b = db.fresh(newDataBlock());
+        b.append(record);
         firstBlock = lastBlock = b.number;
         if (inserted)
             inserted->block = b.number;
         writes << db.write(b, true);
         px.pad(pxFileBlocks, writes);
-        Block r;
-        r.number = newIndexBlock();
-        r.records << indexRecord(name, key, b.number, 1);
+        Block r = px.fresh(newIndexBlock());
+        r.append(indexRecord(name, key, b.number, 1));
         writes << px.write(r, true);
         pxFirst = pxLast = root = r.number;
         levels = 1;
@@ -352,7 +379,7 @@ QList<PlannedWrite> planKeyedInsert(
         QList<Block> &path = down.path;
         const QList<int> &chosen = down.chosen;
         const int number = down.dataBlock;
-        const QByteArray leafRecord = path.last().records.at(chosen.last());
+        const QByteArray leafRecord = path.last().record(chosen.last());
         const int leafCount = flipped(leafRecord.constData() + keySize + 2);
         if (number < 1 || number > fileBlocks)
             inconsistent(name,
@@ -361,19 +388,19 @@ QList<PlannedWrite> planKeyedInsert(
                     .arg(number)
                     .arg(fileBlocks));
         Block target = db.read(number, name);
-        if (target.records.size() != leafCount
-            || target.records.first().left(keySize) != leafRecord.left(keySize))
+        if (target.count() != leafCount || target.firstKey(keySize) != leafRecord.left(keySize))
             inconsistent(name,
                 QStringLiteral("%1 does not describe data block %2 as it is (%3 rows, %4 in the "
                                "index)")
                     .arg(pxName)
                     .arg(number)
-                    .arg(target.records.size())
+                    .arg(target.count())
                     .arg(leafCount));
 
-        int pos = int(target.records.size());
-        for (int i = 0; i < target.records.size(); ++i) {
-            const int c = order.compare(target.records.at(i).constData(), key.constData());
+        const qsizetype rowCount = target.count();
+        qsizetype pos = rowCount;
+        for (qsizetype i = 0; i < rowCount; ++i) {
+            const int c = order.compare(target.at(i), key.constData());
             if (c == 0)
                 throw KeyViolationError(QStringLiteral(
                     "%1: Key violation: a record with key %2 is already in the table")
@@ -383,30 +410,27 @@ QList<PlannedWrite> planKeyedInsert(
                 break;
             }
         }
-        const bool atEnd = pos == target.records.size();
-        QList<QByteArray> rows = target.records;
-        rows.insert(pos, record);
+        const bool atEnd = pos == rowCount;
+        target.insert(pos, record);
 
         // The data block, split when full: the last block of the chain takes a new block for a
         // key past its end, as the engine's appends do; elsewhere half the rows stay.
         QList<Block> children; // what the chosen level-1 record becomes, in key order
-        if (target.records.size() < db.capacity()) {
-            target.records = rows;
+        if (rowCount < db.capacity()) {
             writes << db.write(target, false);
             children << target;
             if (inserted)
                 inserted->block = target.number;
         } else {
             db.pad(fileBlocks, writes);
-            Block added;
-            added.number = newDataBlock();
-            const qsizetype keep
-                = target.next == 0 && atEnd ? rows.size() - 1 : (rows.size() + 1) / 2;
-            added.records = rows.mid(keep);
-            target.records = rows.first(keep);
+            Block added = db.fresh(newDataBlock());
+            const qsizetype rows = target.count();
+            const qsizetype keep = target.next == 0 && atEnd ? rows - 1 : (rows + 1) / 2;
+            added.rows = target.rows.mid(keep * db.recordSize);
+            target.rows.truncate(keep * db.recordSize);
             if (inserted) {
                 inserted->block = pos < keep ? target.number : added.number;
-                inserted->moved = added.records;
+                inserted->moved = added.records();
                 if (pos >= keep)
                     inserted->moved.removeAt(pos - keep);
                 inserted->movedTo = added.number;
@@ -432,34 +456,25 @@ QList<PlannedWrite> planKeyedInsert(
         QList<int> fresh;
         for (int level = int(path.size()) - 1; level >= 0; --level) {
             Block &b = path[level];
-            QList<QByteArray> entries = b.records;
-            entries.removeAt(chosen.at(level));
+            b.removeAt(chosen.at(level));
             for (qsizetype i = 0; i < children.size(); ++i) {
                 const Block &child = children.at(i);
-                int count = 0;
-                if (level == path.size() - 1) {
-                    count = int(child.records.size());
-                } else {
-                    for (const QByteArray &r : child.records)
-                        count += flipped(r.constData() + keySize + 2);
-                }
-                entries.insert(chosen.at(level) + i,
-                    indexRecord(name, child.records.first().left(keySize), child.number, count));
+                const int count = level == path.size() - 1 ? int(child.count()) : rowsUnder(child);
+                b.insert(chosen.at(level) + i,
+                    indexRecord(name, child.firstKey(keySize), child.number, count));
             }
             pxRecords += int(children.size()) - 1;
             children.clear();
-            if (entries.size() <= px.capacity()) {
-                b.records = entries;
+            if (b.count() <= px.capacity()) {
                 dirty.insert(b.number, b);
                 children << b;
             } else {
                 px.pad(pxFileBlocks, writes);
-                Block added;
-                added.number = newIndexBlock();
+                Block added = px.fresh(newIndexBlock());
                 fresh << added.number;
-                const qsizetype keep = (entries.size() + 1) / 2;
-                added.records = entries.mid(keep);
-                b.records = entries.first(keep);
+                const qsizetype keep = (b.count() + 1) / 2;
+                added.rows = b.rows.mid(keep * px.recordSize);
+                b.rows.truncate(keep * px.recordSize);
                 added.prev = b.number;
                 added.next = b.next;
                 if (b.next != 0) {
@@ -485,17 +500,12 @@ QList<PlannedWrite> planKeyedInsert(
         if (children.size() > 1) {
             // A new root, first in the chain: readers that take the first index block of a
             // two-level index for its root find it there.
-            Block top;
-            top.number = newIndexBlock();
+            Block top = px.fresh(newIndexBlock());
             fresh << top.number;
-            for (const Block &child : children) {
-                int count = 0;
-                for (const QByteArray &r : child.records)
-                    count += flipped(r.constData() + keySize + 2);
-                top.records << indexRecord(
-                    name, child.records.first().left(keySize), child.number, count);
-            }
-            pxRecords += int(top.records.size());
+            for (const Block &child : children)
+                top.append(
+                    indexRecord(name, child.firstKey(keySize), child.number, rowsUnder(child)));
+            pxRecords += int(top.count());
             top.next = pxFirst;
             Block head = dirty.contains(pxFirst) ? dirty.value(pxFirst) : px.read(pxFirst, pxName);
             head.prev = top.number;
@@ -546,8 +556,8 @@ QList<PlannedWrite> planHintUpdate(
     const Descent down
         = descend(px, ih.rootBlock, ih.levels, ih.fileBlocks, order, key, t.name, pxName);
     const Block block = x.read(down.dataBlock, t.name);
-    for (qsizetype i = 0; i < block.records.size(); ++i) {
-        if (order.compare(block.records.at(i).constData(), key.constData()) != 0)
+    for (qsizetype i = 0; i < block.count(); ++i) {
+        if (order.compare(block.at(i), key.constData()) != 0)
             continue;
         QByteArray bytes(2, '\0');
         putFlipped(bytes.data(), hint);
