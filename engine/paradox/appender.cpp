@@ -643,7 +643,8 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         writes << planSecondaryInsert(i, tableFixed, record, inserted, writes);
     fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
     putU32(fixed.data() + AutoInc, autoInc);
-    writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart) };
+    writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart),
+        tableFixed.mid(CommitStart, CommitEnd - CommitStart) };
     writeJournaled(journalPath(path), journaledFiles(), writes, [](int number) {
         if (appendWriteHook)
             appendWriteHook(number);
@@ -669,6 +670,7 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteA
     const SecondaryIndex &index = secondary.at(i);
     QByteArray xFixed = io::readAt(index.xFd, 0, LongLayoutSize, index.xPath);
     checkInStep(index, xFixed, tableFixed, name);
+    const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
     KeyedTable table;
     table.name = index.name;
     table.header = &index.header;
@@ -690,7 +692,7 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteA
     }
     xFixed[ChangeCount1] = char(quint8(xFixed.at(ChangeCount1) + 1));
     writes << PlannedWrite { table.dataFile, CommitStart,
-        xFixed.mid(CommitStart, CommitEnd - CommitStart) };
+        xFixed.mid(CommitStart, CommitEnd - CommitStart), xWas };
     const int keySize = index.header.recordSize - 2;
     QList<PlannedWrite> plan = before + writes;
     for (const QByteArray &row : inserted.moved) {

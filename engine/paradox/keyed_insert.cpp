@@ -165,8 +165,13 @@ struct Geometry
                 ++from;
             while (to > from && to <= was.size() && bytes.at(to - 1) == was.at(to - 1))
                 --to;
-            if (from < to)
-                spans.append({ fileIndex, at + from, bytes.mid(from, to - from) });
+            if (from >= to)
+                return;
+            PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
+            // Read through no overlay, the block's bytes are the file's as far as it reaches.
+            if (!overlay)
+                span.old = was.mid(from, qBound(qsizetype(0), was.size() - from, to - from));
+            spans.append(span);
         };
         changed(0, BlockHeaderSize);
         changed(BlockHeaderSize, bytes.size());
@@ -314,6 +319,7 @@ QList<PlannedWrite> planKeyedInsert(
     }
     Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
     pxFixed = pxFixed.left(FixedPartSize);
+    const QByteArray pxFixedWas = pxFixed;
 
     char *f = fixed.data();
     const quint32 numRecords = u32At(f + NumRecords);
@@ -535,8 +541,11 @@ QList<PlannedWrite> planKeyedInsert(
     putU16(p + RootBlock, quint32(root));
     p[IndexLevels] = char(levels);
     putU16(p + MaxBlocks, quint32(pxMax));
-    writes << PlannedWrite { t.indexFile, CommitStart,
-        pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart) };
+    // Most inserts change only a count inside an index block, not the index's header.
+    const QByteArray headerWas = pxFixedWas.mid(CommitStart, MaxBlocks + 2 - CommitStart);
+    const QByteArray headerNow = pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart);
+    if (headerNow != headerWas)
+        writes << PlannedWrite { t.indexFile, CommitStart, headerNow, headerWas };
     return writes;
 }
 

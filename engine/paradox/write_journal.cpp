@@ -168,7 +168,10 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
         const JournalFile &file = files.at(w.file);
         const qint64 size = r.oldSizes.at(w.file);
         const qint64 kept = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
-        r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path) : QByteArray());
+        if (w.old && w.old->size() == kept)
+            r.oldBytes << *w.old;
+        else
+            r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path) : QByteArray());
         r.newSizes[w.file] = qMax(r.newSizes.at(w.file), w.offset + w.bytes.size());
     }
     r.writes = writes;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace engine::paradox {
 
@@ -18,12 +19,15 @@ struct JournalFile
     QString path;
 };
 
-// `bytes` go at `offset` of files[file].
+// `bytes` go at `offset` of files[file]. `old`, when the planner has it, is what those bytes
+// replace as far as the file reaches, read under the same lock; the journal reads the file
+// for a write without it.
 struct PlannedWrite
 {
     int file = 0;
     qint64 offset = 0;
     QByteArray bytes;
+    std::optional<QByteArray> old = std::nullopt;
 };
 
 // The journal of the table at `tablePath`: "<table file name>-journal" beside it.
