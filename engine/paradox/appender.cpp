@@ -35,6 +35,12 @@ namespace {
 
 using namespace layout;
 
+// Blocks a keyed table's appender keeps between appends. An index file holds one record per
+// block of the file below it, so all of a large table's fits; of the data files (.DB, .X) only
+// the ones touched lately, such as the last block that a counter key appends to.
+constexpr int MaxIndexBlocksKept = 4096;
+constexpr int MaxDataBlocksKept = 64;
+
 QString tableName(const QString &path)
 {
     return QFileInfo(path).fileName();
@@ -161,6 +167,19 @@ struct TableAppender::Impl
     std::optional<Counters> known;
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
 
+    // Per journaled file of a keyed table: the blocks and header earlier appends read and
+    // wrote, kept while the file's stamp and leading header bytes read under our lock are
+    // still those our last append left. Anyone else's write changes the times, and every
+    // writer of a table changes its header's counters.
+    struct Kept
+    {
+        FileCache cache;
+        io::FileStamp stamp;
+        QByteArray head;
+    };
+    std::vector<Kept> kept;
+    JournalHandle journal;
+
     // A destructor cannot report a failed sync or removal; close() does.
     ~Impl()
     {
@@ -202,6 +221,7 @@ struct TableAppender::Impl
 
     void release() noexcept
     {
+        journal.close();
         closeSecondaryIndexes(secondary);
         if (indexFd >= 0)
             ::close(indexFd);
@@ -282,9 +302,11 @@ struct TableAppender::Impl
     void appendLocked(QByteArray record);
     void appendKeyedLocked(QByteArray fixed, QByteArray record);
     quint32 assignAutoInc(quint32 last, QByteArray &record) const;
-    QList<PlannedWrite> planSecondaryInsert(int i, const QByteArray &tableFixed,
-        const QByteArray &record, const InsertedAt &inserted,
-        const QList<PlannedWrite> &before) const;
+    QList<PlannedWrite> planSecondaryInsert(int i, const QList<JournalFile> &files,
+        const QList<QByteArray> &heads, const QByteArray &record, const InsertedAt &inserted,
+        const QList<PlannedWrite> &before);
+    KeyedTable keyedFile(int dataFile, const QList<JournalFile> &files,
+        const QList<QByteArray> &heads);
     // The .DB and .PX, then each secondary index's .X and .Y: the numbers of the files in a
     // plan and in the journal.
     QList<JournalFile> journaledFiles() const
@@ -296,10 +318,10 @@ struct TableAppender::Impl
         return files;
     }
     // Puts back what a keyed append that died part-way wrote (write_journal.h).
-    void recover() const
+    void recover()
     {
         if (indexFd >= 0)
-            recoverJournal(journalPath(path), journaledFiles(), name);
+            recoverJournal(journalPath(path), journaledFiles(), name, journal);
     }
     void write(qint64 offset, const QByteArray &bytes, int &writeNumber) const
     {
@@ -630,25 +652,60 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     const Counters c = Counters::from(fixed);
     const quint32 autoInc = assignAutoInc(c.autoInc, record);
     const QByteArray tableFixed = fixed;
-    KeyedTable table;
+
+    // Each file's size and leading header bytes under the lock, which also tell whether what
+    // earlier appends kept of the files still holds.
+    QList<JournalFile> files = journaledFiles();
+    QList<QByteArray> heads;
+    bool same = kept.size() == size_t(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const io::FileStamp stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
+        files[i].size = stamp.size;
+        // The data files (.DB, .X) have the long header layout, the index files the short.
+        heads << (i == 0 ? fixed
+                         : io::readAt(files.at(i).fd, 0, i % 2 ? FixedPartSize : LongLayoutSize,
+                               files.at(i).path));
+        same = same && kept.at(i).stamp == stamp && kept.at(i).head == heads.last();
+    }
+    if (!same) {
+        kept.assign(files.size(), Kept());
+        for (qsizetype i = 0; i < files.size(); ++i)
+            kept[i].cache.limit = i % 2 ? MaxIndexBlocksKept : MaxDataBlocksKept;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        kept[i].head = heads.at(i);
+
+    KeyedTable table = keyedFile(0, files, heads);
     table.name = name;
-    table.header = &header;
-    table.codec = &*codec;
-    table.options = options;
-    table.data = { fd, path };
-    table.index = { indexFd, indexPath };
     InsertedAt inserted;
     QList<PlannedWrite> writes = planKeyedInsert(table, fixed, record, &inserted);
     for (int i = 0; i < secondary.size(); ++i)
-        writes << planSecondaryInsert(i, tableFixed, record, inserted, writes);
+        writes << planSecondaryInsert(i, files, heads, record, inserted, writes);
     fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
     putU32(fixed.data() + AutoInc, autoInc);
     writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart),
         tableFixed.mid(CommitStart, CommitEnd - CommitStart) };
-    writeJournaled(journalPath(path), journaledFiles(), writes, [](int number) {
-        if (appendWriteHook)
-            appendWriteHook(number);
-    });
+    try {
+        writeJournaled(
+            journalPath(path), files, writes,
+            [](int number) {
+                if (appendWriteHook)
+                    appendWriteHook(number);
+            },
+            journal);
+        for (const PlannedWrite &w : std::as_const(writes)) {
+            Kept &k = kept[w.file];
+            k.cache.apply(w);
+            const qint64 to = qMin<qint64>(k.head.size(), w.offset + w.bytes.size());
+            if (w.offset < to)
+                k.head.replace(w.offset, to - w.offset, w.bytes.constData(), to - w.offset);
+        }
+        for (qsizetype i = 0; i < files.size(); ++i)
+            kept[i].stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
+    } catch (...) {
+        kept.clear();
+        throw;
+    }
     known.reset();
     const Counters n = Counters::from(fixed);
     header.numRecords = n.numRecords;
@@ -664,22 +721,17 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
 // own files show hints left stale by its splits, so a hint that cannot be worked out, for a row
 // whose text a case-insensitive index would need upper-cased outside ASCII, stays as it was).
 // `before` is the plan so far, which the hints are looked up through.
-QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteArray &tableFixed,
-    const QByteArray &record, const InsertedAt &inserted, const QList<PlannedWrite> &before) const
+QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i,
+    const QList<JournalFile> &files, const QList<QByteArray> &heads, const QByteArray &record,
+    const InsertedAt &inserted, const QList<PlannedWrite> &before)
 {
     const SecondaryIndex &index = secondary.at(i);
-    QByteArray xFixed = io::readAt(index.xFd, 0, LongLayoutSize, index.xPath);
-    checkInStep(index, xFixed, tableFixed, name);
-    const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
-    KeyedTable table;
+    KeyedTable table = keyedFile(2 + 2 * i, files, heads);
     table.name = index.name;
     table.header = &index.header;
-    table.codec = &*codec;
-    table.options = options;
-    table.data = { index.xFd, index.xPath };
-    table.index = { index.yFd, index.yPath };
-    table.dataFile = 2 + 2 * i;
-    table.indexFile = 3 + 2 * i;
+    QByteArray xFixed = heads.at(table.dataFile);
+    checkInStep(index, xFixed, heads.at(0), name);
+    const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
     QList<PlannedWrite> writes;
     try {
         writes = planKeyedInsert(
@@ -725,6 +777,25 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QByteA
     return writes;
 }
 
+// The keyed file numbered `dataFile` in `files` (the .DB, or a secondary index's .X) and its
+// index, which follows it, with what the appender keeps of both.
+KeyedTable TableAppender::Impl::keyedFile(
+    int dataFile, const QList<JournalFile> &files, const QList<QByteArray> &heads)
+{
+    KeyedTable table;
+    table.header = &header;
+    table.codec = &*codec;
+    table.options = options;
+    table.data = files.at(dataFile);
+    table.index = files.at(dataFile + 1);
+    table.dataFile = dataFile;
+    table.indexFile = dataFile + 1;
+    table.indexFixed = heads.at(dataFile + 1);
+    table.dataCache = &kept[dataFile].cache;
+    table.indexCache = &kept[dataFile + 1].cache;
+    return table;
+}
+
 void TableAppender::close()
 {
     if (d->fd < 0)
@@ -735,6 +806,10 @@ void TableAppender::close()
         io::syncFile(d->blobFd, d->path);
     if (d->indexFd >= 0) {
         io::syncFile(d->indexFd, d->indexPath);
+        for (const SecondaryIndex &index : std::as_const(d->secondary)) {
+            io::syncFile(index.xFd, index.xPath);
+            io::syncFile(index.yFd, index.yPath);
+        }
         io::FileLock lock(d->fd, d->path);
         removeEmptyJournal(journalPath(d->path));
     }

@@ -63,6 +63,11 @@ struct Block
     }
 };
 
+qint64 sizeOf(const JournalFile &file)
+{
+    return file.size >= 0 ? file.size : io::fileSize(file.fd, file.path);
+}
+
 // Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
 // the file holds, zeros past its end, the planned bytes on top in their order.
 QByteArray readThrough(const JournalFile &file, int fileIndex, const QList<PlannedWrite> *overlay,
@@ -70,7 +75,7 @@ QByteArray readThrough(const JournalFile &file, int fileIndex, const QList<Plann
 {
     if (!overlay)
         return io::readAt(file.fd, offset, size, file.path);
-    const qint64 stored = qBound(qint64(0), io::fileSize(file.fd, file.path) - offset, size);
+    const qint64 stored = qBound(qint64(0), sizeOf(file) - offset, size);
     QByteArray bytes = stored > 0 ? io::readAt(file.fd, offset, stored, file.path) : QByteArray();
     bytes.resize(size, '\0');
     for (const PlannedWrite &w : *overlay) {
@@ -93,6 +98,7 @@ struct Geometry
     int recordSize = 0;
     mutable bool padded = false;
     const QList<PlannedWrite> *overlay = nullptr;
+    FileCache *cache = nullptr;
 
     int capacity() const { return (blockSize - BlockHeaderSize) / recordSize; }
     qint64 offset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
@@ -111,12 +117,24 @@ struct Geometry
     // through an overlay, which may hold blocks past the file's end, all of it.
     Block read(int number, const QString &name) const
     {
-        if (size < 0)
-            size = io::fileSize(file.fd, file.path);
-        const qint64 whole = overlay
-            ? blockSize
-            : qBound(qint64(BlockHeaderSize), size - offset(number), qint64(blockSize));
-        const QByteArray headBytes = readThrough(file, fileIndex, overlay, offset(number), whole);
+        QByteArray headBytes;
+        const auto cached = cache && !overlay ? cache->blocks.constFind(number)
+                                              : QHash<int, QByteArray>::const_iterator();
+        if (cache && !overlay && cached != cache->blocks.constEnd()) {
+            headBytes = *cached;
+        } else {
+            if (size < 0)
+                size = sizeOf(file);
+            const qint64 whole = overlay
+                ? blockSize
+                : qBound(qint64(BlockHeaderSize), size - offset(number), qint64(blockSize));
+            headBytes = readThrough(file, fileIndex, overlay, offset(number), whole);
+            if (cache && !overlay && cache->limit > 0) {
+                if (cache->blocks.size() >= cache->limit)
+                    cache->blocks.clear();
+                cache->blocks.insert(number, headBytes);
+            }
+        }
         const char *head = headBytes.constData();
         Block b = fresh(number);
         b.original = headBytes;
@@ -186,9 +204,9 @@ struct Geometry
             return;
         padded = true;
         const qint64 end = offset(fileBlocks) + blockSize;
-        const qint64 size = io::fileSize(file.fd, file.path);
+        const qint64 size = sizeOf(file);
         if (size < end)
-            writes.append({ fileIndex, size, QByteArray(end - size, '\0') });
+            writes.append({ fileIndex, size, QByteArray(end - size, '\0'), QByteArray() });
     }
 };
 
@@ -280,6 +298,30 @@ Descent descend(const Geometry &px, int root, int levels, int pxFileBlocks, cons
 
 } // namespace
 
+void FileCache::apply(const PlannedWrite &w)
+{
+    const qint64 end = w.offset + w.bytes.size();
+    auto patch = [&](QByteArray &bytes, qint64 at) {
+        const qint64 from = qMax(w.offset, at);
+        const qint64 to = qMin(end, at + bytes.size());
+        if (from < to)
+            bytes.replace(from - at, to - from, w.bytes.constData() + (from - w.offset), to - from);
+        // A write past what was kept (the end of a short last block) makes the copy short.
+        return end <= at + bytes.size() || end <= at;
+    };
+    if (!header.isEmpty() && w.offset < header.size() && !patch(header, 0))
+        header.clear();
+    if (blockSize <= 0 || end <= headerSize || blocks.isEmpty())
+        return;
+    const int first = int((qMax(w.offset, qint64(headerSize)) - headerSize) / blockSize) + 1;
+    const int last = int((end - 1 - headerSize) / blockSize) + 1;
+    for (int n = first; n <= last; ++n) {
+        const auto it = blocks.find(n);
+        if (it != blocks.end() && !patch(*it, headerSize + qint64(n - 1) * blockSize))
+            blocks.erase(it);
+    }
+}
+
 QList<PlannedWrite> planKeyedInsert(
     const KeyedTable &t, QByteArray &fixed, const QByteArray &record, InsertedAt *inserted)
 {
@@ -298,10 +340,24 @@ QList<PlannedWrite> planKeyedInsert(
     };
 
     Geometry db { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
-    const QByteArray pxFixedPart = io::readAt(t.index.fd, 0, FixedPartSize, t.index.path);
+    db.cache = t.dataCache;
+    if (t.dataCache) {
+        t.dataCache->headerSize = h.headerSize;
+        t.dataCache->blockSize = h.blockSize;
+    }
+    const QByteArray pxFixedPart = t.indexFixed.isEmpty()
+        ? io::readAt(t.index.fd, 0, FixedPartSize, t.index.path)
+        : t.indexFixed;
     const int pxHeaderSize = u16At(pxFixedPart, HeaderSize);
-    QByteArray pxFixed = io::readAt(t.index.fd, 0,
-        qMin<qint64>(pxHeaderSize, io::fileSize(t.index.fd, t.index.path)), t.index.path);
+    QByteArray pxFixed;
+    // The whole header holds the key's field descriptors, which an append never changes; the
+    // cache's copy is checked against the bytes just read.
+    if (t.indexCache && t.indexCache->header.startsWith(pxFixedPart))
+        pxFixed = t.indexCache->header;
+    else
+        pxFixed = io::readAt(t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
+    if (t.indexCache)
+        t.indexCache->header = pxFixed;
     const IndexHeader ih = decodeIndexHeader(pxFixed, pxName);
     if (ih.keyFields.size() != h.primaryKeyFields)
         inconsistent(name,
@@ -318,6 +374,11 @@ QList<PlannedWrite> planKeyedInsert(
                     .arg(pxName, h.fields.at(i).name));
     }
     Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
+    px.cache = t.indexCache;
+    if (t.indexCache) {
+        t.indexCache->headerSize = ih.headerSize;
+        t.indexCache->blockSize = ih.blockSize;
+    }
     pxFixed = pxFixed.left(FixedPartSize);
     const QByteArray pxFixedWas = pxFixed;
 

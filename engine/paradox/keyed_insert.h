@@ -9,12 +9,34 @@
 #include "engine/paradox/write_journal.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 namespace engine::paradox {
 
 class TextCodec;
+
+// What one appender keeps of a keyed file between its appends: blocks as the file holds
+// them and, for an index file, its whole header. It is only good while nobody else writes the
+// file; the appender checks that under its lock before each append (the headers, sizes and
+// times as it left them) and empties the cache otherwise.
+struct FileCache
+{
+    QHash<int, QByteArray> blocks;
+    QByteArray header; // an index file's whole header, once read
+    int limit = 0; // blocks kept at most
+    int headerSize = 0; // the file's geometry, set by whoever fills the cache
+    int blockSize = 0;
+
+    void clear()
+    {
+        blocks.clear();
+        header.clear();
+    }
+    // Makes the cached bytes those of the file once `w` is written.
+    void apply(const PlannedWrite &w);
+};
 
 struct KeyedTable
 {
@@ -26,6 +48,9 @@ struct KeyedTable
     JournalFile index; // its index: the .PX, or the .Y
     int dataFile = 0; // their numbers in the plan's list of files
     int indexFile = 1;
+    QByteArray indexFixed; // the index's bytes 0x00..0x57 read under the lock; empty: read them
+    FileCache *dataCache = nullptr; // none: every block is read from the file
+    FileCache *indexCache = nullptr;
 };
 
 // Where planKeyedInsert() put the record, and the rows a split moved to another block (in

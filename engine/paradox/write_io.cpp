@@ -84,6 +84,22 @@ qint64 fileSize(int fd, const QString &path)
     return st.st_size;
 }
 
+FileStamp fileStamp(int fd, const QString &path)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    FileStamp s;
+    s.size = st.st_size;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.modified[0] = st.st_mtim.tv_sec;
+    s.modified[1] = st.st_mtim.tv_nsec;
+    s.changed[0] = st.st_ctim.tv_sec;
+    s.changed[1] = st.st_ctim.tv_nsec;
+    return s;
+}
+
 void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)

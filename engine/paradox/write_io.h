@@ -22,6 +22,19 @@ void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
 QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path);
 
 qint64 fileSize(int fd, const QString &path);
+
+// What the system says of an open file that any write to it changes: its size and its
+// modification and change times (with the file's identity).
+struct FileStamp
+{
+    qint64 size = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modified[2] = { 0, 0 }; // seconds, nanoseconds
+    qint64 changed[2] = { 0, 0 };
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
 
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where

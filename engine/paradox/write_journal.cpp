@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cerrno>
@@ -21,16 +22,22 @@ namespace engine::paradox {
 
 namespace {
 
-// "ZEJ2", then a QDataStream of: per file its name and sizes before and after; per write the
-// file, the offset, the bytes that were there (as far as the file reached) and the new bytes;
-// then the 8-byte digest() of all that, little-endian. A journal cut short fails the digest
-// and counts as no journal. "ZEJ1" journals, left by a crash under an earlier build, end in
-// the MD5 of the same bytes instead, and are still put back.
-constexpr char Magic[] = "ZEJ2";
+// "ZEJ3", the length of the body as a 32-bit little-endian number, the body: a QDataStream of,
+// per file, its name and sizes before and after, per write the file, the offset, the bytes
+// that were there (as far as the file reached) and the new bytes; then the 8-byte digest() of
+// all that, little-endian. Bytes past the digest are what a longer, earlier record left and
+// mean nothing. A journal cut short fails the digest and counts as no journal; so does one
+// whose first bytes are zeros, which is how a finished append empties it in place. Journals
+// left by a crash under earlier builds are still put back: "ZEJ2" (no length, the digest at
+// the end of the file) and "ZEJ1" (the same, with an MD5).
+constexpr char Magic[] = "ZEJ3";
+constexpr char EndDigestMagic[] = "ZEJ2";
 constexpr char Md5Magic[] = "ZEJ1";
 constexpr int MagicSize = 4;
+constexpr int LengthSize = 4;
 constexpr int DigestSize = 8;
 constexpr int Md5DigestSize = 16;
+constexpr char Emptied[MagicSize] = { 0, 0, 0, 0 };
 
 // The digest only has to tell a whole journal from one cut short or half-written by a dying
 // process, not resist anyone forging one; MD5 took a tenth of every keyed append. Four
@@ -91,14 +98,27 @@ QByteArray encode(const Record &r)
     for (qsizetype i = 0; i < r.writes.size(); ++i)
         out << qint32(r.writes.at(i).file) << r.writes.at(i).offset << r.oldBytes.at(i)
             << r.writes.at(i).bytes;
-    QByteArray all = QByteArray(Magic, MagicSize) + body;
+    QByteArray all(MagicSize + LengthSize, Qt::Uninitialized);
+    std::memcpy(all.data(), Magic, MagicSize);
+    qToLittleEndian<quint32>(quint32(body.size()), all.data() + MagicSize);
+    all += body;
     return all + digestBytes(all);
 }
 
 bool decode(const QByteArray &bytes, Record &r)
 {
     QByteArray all;
-    if (bytes.size() >= MagicSize + DigestSize && bytes.startsWith(Magic)) {
+    qsizetype bodyStart = MagicSize;
+    if (bytes.size() >= MagicSize + LengthSize + DigestSize && bytes.startsWith(Magic)) {
+        const qint64 length = qFromLittleEndian<quint32>(bytes.constData() + MagicSize);
+        const qint64 end = MagicSize + LengthSize + length;
+        if (end + DigestSize > bytes.size())
+            return false;
+        all = bytes.left(end);
+        if (digestBytes(all) != bytes.mid(end, DigestSize))
+            return false;
+        bodyStart = MagicSize + LengthSize;
+    } else if (bytes.size() >= MagicSize + DigestSize && bytes.startsWith(EndDigestMagic)) {
         all = bytes.left(bytes.size() - DigestSize);
         if (digestBytes(all) != bytes.right(DigestSize))
             return false;
@@ -109,7 +129,7 @@ bool decode(const QByteArray &bytes, Record &r)
     } else {
         return false;
     }
-    QDataStream in(all.mid(MagicSize));
+    QDataStream in(all.mid(bodyStart));
     in.setVersion(QDataStream::Qt_6_0);
     qint32 files = 0;
     in >> files;
@@ -148,7 +168,70 @@ void truncateFile(int fd, qint64 size, const QString &path)
                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+struct stat statOrZero(const QString &path, bool *exists)
+{
+    struct stat info;
+    *exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    if (!*exists) {
+        if (errno != ENOENT)
+            throw Error(QStringLiteral("cannot examine '%1': %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        std::memset(&info, 0, sizeof info);
+    }
+    return info;
+}
+
+// The descriptor of the journal at `journal`, opened (and created when `create`) unless the
+// handle already holds that very file; -1 when there is none and `create` is false.
+int journalFd(const QString &journal, JournalHandle &handle, bool create)
+{
+    bool exists = false;
+    const struct stat info = statOrZero(journal, &exists);
+    if (handle.fd >= 0 && exists && quint64(info.st_dev) == handle.device
+        && quint64(info.st_ino) == handle.inode)
+        return handle.fd;
+    handle.close();
+    if (!exists && !create)
+        return -1;
+    const int fd = io::openFile(journal, create ? O_RDWR | O_CREAT : O_RDWR);
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error(QStringLiteral("cannot examine '%1': %2")
+                        .arg(journal, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    handle.fd = fd;
+    handle.device = opened.st_dev;
+    handle.inode = opened.st_ino;
+    return fd;
+}
+
+// Whether the file holds a record at all: anything but nothing or the zeros that empty it.
+bool holdsRecord(int fd, const QString &journal)
+{
+    const qint64 size = io::fileSize(fd, journal);
+    if (size == 0)
+        return false;
+    char head[MagicSize] = {};
+    io::readAt(fd, 0, head, qMin<qint64>(size, MagicSize), journal);
+    return std::memcmp(head, Emptied, MagicSize) != 0;
+}
+
 } // namespace
+
+QByteArray journalDigest(QByteArrayView bytes)
+{
+    return digestBytes(bytes);
+}
+
+void JournalHandle::close() noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    device = inode = 0;
+}
 
 QString journalPath(const QString &tablePath)
 {
@@ -156,12 +239,13 @@ QString journalPath(const QString &tablePath)
 }
 
 void writeJournaled(const QString &journal, const QList<JournalFile> &files,
-    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite)
+    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite,
+    JournalHandle &handle)
 {
     Record r;
     for (const JournalFile &file : files) {
         r.names << QFileInfo(file.path).fileName();
-        r.oldSizes << io::fileSize(file.fd, file.path);
+        r.oldSizes << (file.size >= 0 ? file.size : io::fileSize(file.fd, file.path));
     }
     r.newSizes = r.oldSizes;
     for (const PlannedWrite &w : writes) {
@@ -176,7 +260,7 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     }
     r.writes = writes;
 
-    const int fd = io::openFile(journal, O_RDWR | O_CREAT);
+    const int fd = journalFd(journal, handle, true);
     try {
         int number = 0;
         io::writeAt(fd, 0, encode(r), journal);
@@ -185,34 +269,26 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
             io::writeAt(files.at(w.file).fd, w.offset, w.bytes, files.at(w.file).path);
             afterWrite(++number);
         }
-        truncateFile(fd, 0, journal);
+        io::writeAt(fd, 0, Emptied, MagicSize, journal);
         afterWrite(++number);
     } catch (...) {
-        ::close(fd);
+        // Whatever the file holds now, the next writer reads it from the path.
+        handle.close();
         throw;
     }
-    ::close(fd);
 }
 
-bool recoverJournal(
-    const QString &journal, const QList<JournalFile> &files, const QString &tableName)
+bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
+    const QString &tableName, JournalHandle &handle)
 {
-    // The usual case, before every append: nothing to put back, and nothing to open.
-    struct stat info;
-    if (::stat(QFile::encodeName(journal).constData(), &info) == 0 && info.st_size == 0)
+    // The usual case, before every append: nothing to put back.
+    const int fd = journalFd(journal, handle, false);
+    if (fd < 0 || !holdsRecord(fd, journal))
         return false;
-    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return false;
-        throw Error(QStringLiteral("cannot open '%1': %2")
-                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
-    }
     try {
         Record r;
         if (!decode(readFile(fd, journal), r)) {
             truncateFile(fd, 0, journal);
-            ::close(fd);
             return false;
         }
         auto refuse = [&](const QString &what) {
@@ -265,17 +341,28 @@ bool recoverJournal(
         }
         truncateFile(fd, 0, journal);
     } catch (...) {
-        ::close(fd);
+        handle.close();
         throw;
     }
-    ::close(fd);
     return true;
+}
+
+bool journalIsEmpty(const QString &journal)
+{
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        throw Error(QStringLiteral("cannot open '%1': %2")
+                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    return !holdsRecord(fd, journal);
 }
 
 void removeEmptyJournal(const QString &journal)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(journal).constData(), &info) == 0 && info.st_size == 0)
+    if (journalIsEmpty(journal))
         ::unlink(QFile::encodeName(journal).constData());
 }
 

@@ -17,6 +17,7 @@ struct JournalFile
 {
     int fd = -1;
     QString path;
+    qint64 size = -1; // read under the lock by the caller; -1: ask the system
 };
 
 // `bytes` go at `offset` of files[file]. `old`, when the planner has it, is what those bytes
@@ -33,12 +34,31 @@ struct PlannedWrite
 // The journal of the table at `tablePath`: "<table file name>-journal" beside it.
 QString journalPath(const QString &tablePath);
 
+// The journal as one writer keeps it open between its appends, so that each append writes and
+// empties it in place rather than creating, truncating and closing a file. Another writer of
+// ours may remove the file when it closes the table; the handle then follows the path anew.
+class JournalHandle
+{
+public:
+    JournalHandle() = default;
+    JournalHandle(const JournalHandle &) = delete;
+    JournalHandle &operator=(const JournalHandle &) = delete;
+    ~JournalHandle() { close(); }
+    void close() noexcept;
+
+    int fd = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
 // Writes the journal (the replaced bytes, the new bytes and each file's size before and after),
-// then `writes` in their order, then empties the journal. `afterWrite` is called after each of
+// then `writes` in their order, then empties the journal (its first bytes zeroed, so an
+// earlier, longer record left behind counts for nothing). `afterWrite` is called after each of
 // these writes, numbered from 1 (the journal is write 1, emptying it the last). The caller
 // holds the operating-system locks on every file. Throws engine::Error with the system's text.
 void writeJournaled(const QString &journal, const QList<JournalFile> &files,
-    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite);
+    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite,
+    JournalHandle &handle);
 
 // Puts back what an unfinished writeJournaled() replaced, when the journal holds a whole
 // record of one, and empties the journal; true when it rolled something back. A journal that
@@ -46,8 +66,14 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 // touched) is ignored. Throws FormatError naming the table and writes nothing when the files
 // hold bytes that are neither the old nor the new ones (another program wrote since): putting
 // the old bytes back would then destroy its work. Call with the locks held.
-bool recoverJournal(
-    const QString &journal, const QList<JournalFile> &files, const QString &tableName);
+bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
+    const QString &tableName, JournalHandle &handle);
+
+// The 8 bytes that end a journal's record: a digest of the bytes before them.
+QByteArray journalDigest(QByteArrayView bytes);
+
+// True when the journal file holds no record: missing, empty or emptied.
+bool journalIsEmpty(const QString &journal);
 
 // Removes an empty journal; leaves one that holds a record. Call with the locks held.
 void removeEmptyJournal(const QString &journal);

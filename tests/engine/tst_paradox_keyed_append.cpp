@@ -1,6 +1,7 @@
 #include "engine/error.h"
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -114,6 +116,7 @@ private slots:
     void crashIsRolledBack();
     void earlierJournalIsRolledBack_data();
     void earlierJournalIsRolledBack();
+    void shortRecordOverLongOneIsRolledBack();
     void concurrentAppendersLoseNothing();
     void locksAreGone();
 };
@@ -326,7 +329,7 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
         }
         // Until the last write, which empties the journal, the old bytes come back exactly;
         // after it the append stands.
-        const bool journalEmpty = QFileInfo(path + QStringLiteral("-journal")).size() == 0;
+        const bool journalEmpty = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
         if (fileBytes(path) != data || fileBytes(index) != indexBytes) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;
@@ -350,16 +353,21 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<qint64>("id");
-    QTest::newRow("room in the block") << 50 << qint64(255);
-    QTest::newRow("full block splits") << 136 << qint64(255);
+    QTest::addColumn<QByteArray>("format");
+    for (const QByteArray &format : { QByteArray("ZEJ1"), QByteArray("ZEJ2") }) {
+        QTest::addRow("%s, room in the block", format.constData()) << 50 << qint64(255) << format;
+        QTest::addRow("%s, full block splits", format.constData()) << 136 << qint64(255) << format;
+    }
 }
 
-// A crash under an earlier build leaves a journal that ends in an MD5 ("ZEJ1"); it is put back
-// all the same, not taken for one cut short.
+// A crash under an earlier build leaves a journal without the length of its record, whose
+// digest ends the file: our own 64-bit one ("ZEJ2") or an MD5 ("ZEJ1"). Either is put back all
+// the same, not taken for one cut short.
 void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
 {
     QFETCH(int, rows);
     QFETCH(qint64, id);
+    QFETCH(QByteArray, format);
     QTemporaryDir dir;
     const QString path = emptyFk4(dir);
     const QString index = dir.filePath(QStringLiteral("fk4.px"));
@@ -378,10 +386,15 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
     QCOMPARE(process.exitCode(), 77);
     QVERIFY(fileBytes(path) != data || fileBytes(index) != indexBytes);
 
+    // Today's record: "ZEJ3", the body's length (32 bits, little-endian), the body, a digest.
     QByteArray bytes = fileBytes(journal);
-    QVERIFY(bytes.startsWith("ZEJ2"));
-    bytes = "ZEJ1" + bytes.mid(4, bytes.size() - 4 - 8);
-    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    QVERIFY(bytes.startsWith("ZEJ3"));
+    const QByteArray body = bytes.mid(8, qFromLittleEndian<quint32>(bytes.constData() + 4));
+    bytes = format + body;
+    if (format == "ZEJ1")
+        bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    else
+        bytes += engine::paradox::journalDigest(bytes);
     {
         QFile file(journal);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -396,6 +409,45 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
     QList<qint64> expected = keys(QStringLiteral("ascending"), rows);
     std::sort(expected.begin(), expected.end());
     verifyTable(path, expected);
+}
+
+// An appender empties its journal in place, so the record of a small append that dies lies
+// over the longer record of an earlier split, whose tail is still in the file: the tail must
+// count for nothing, and the small append must be put back all the same.
+void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
+{
+    QTemporaryDir dir;
+    const QString path = emptyFk4(dir);
+    const QString journal = path + QStringLiteral("-journal");
+    TableAppender first(path);
+    for (qint64 i = 1; i <= 136; ++i)
+        first.append(fk4Row(i * 10));
+    first.append(fk4Row(255)); // splits the full block
+    const qint64 longRecord = QFileInfo(journal).size();
+    QVERIFY(engine::paradox::journalIsEmpty(journal));
+    const QByteArray data = fileBytes(path);
+    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+
+    QProcess process;
+    process.start(
+        child(), { QStringLiteral("crash-keyed"), path, QStringLiteral("2"), QStringLiteral("5") });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 77);
+    QCOMPARE(QFileInfo(journal).size(), longRecord);
+    const QByteArray left = fileBytes(journal);
+    QVERIFY(8 + qFromLittleEndian<quint32>(left.constData() + 4) + 8 < quint64(longRecord));
+    QVERIFY(!engine::paradox::journalIsEmpty(journal));
+    QVERIFY(fileBytes(path) != data || fileBytes(dir.filePath(QStringLiteral("fk4.px"))) != index);
+    {
+        TableAppender table(path);
+        table.close();
+    }
+    QCOMPARE(fileBytes(path), data);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
+    QList<qint64> expected = keys(QStringLiteral("ascending"), 136) << 255;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected);
+    first.close();
 }
 
 void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()

@@ -2,6 +2,7 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
 #include <QDir>
@@ -351,7 +352,7 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
             table.close();
         }
         QList<qint64> expected = fixtureIds();
-        const bool journalEmpty = QFileInfo(path + QStringLiteral("-journal")).size() == 0;
+        const bool journalEmpty = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
         if (filesOf(dir, employeeFiles) != before) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;
@@ -402,7 +403,7 @@ void TestParadoxSecondaryAppend::journalGoneWithoutClose()
     {
         TableAppender table(path);
         table.append(employeeRow(3));
-        QCOMPARE(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
+        QVERIFY(engine::paradox::journalIsEmpty(path + QStringLiteral("-journal")));
     }
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QList<qint64> expected = fixtureIds() << 3;
