@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace engine::paradox {
@@ -178,11 +179,22 @@ struct Geometry
             return { { fileIndex, at, bytes } };
         const QByteArray &was = b.original;
         QList<PlannedWrite> spans;
+        // Blocks are compared a cache line at a time: most of a rewritten block is unchanged.
+        constexpr qsizetype Chunk = 64;
+        const char *now = bytes.constData();
+        const char *old = was.constData();
         auto changed = [&](qsizetype from, qsizetype to) {
-            while (from < to && from < was.size() && bytes.at(from) == was.at(from))
+            const qsizetype comparable = qMin(to, was.size());
+            while (from + Chunk <= comparable && std::memcmp(now + from, old + from, Chunk) == 0)
+                from += Chunk;
+            while (from < comparable && now[from] == old[from])
                 ++from;
-            while (to > from && to <= was.size() && bytes.at(to - 1) == was.at(to - 1))
-                --to;
+            if (to <= was.size()) {
+                while (to - Chunk >= from && std::memcmp(now + to - Chunk, old + to - Chunk, Chunk) == 0)
+                    to -= Chunk;
+                while (to > from && now[to - 1] == old[to - 1])
+                    --to;
+            }
             if (from >= to)
                 return;
             PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
