@@ -661,11 +661,19 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     for (qsizetype i = 0; i < files.size(); ++i) {
         const io::FileStamp stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
         files[i].size = stamp.size;
-        // The data files (.DB, .X) have the long header layout, the index files the short.
-        heads << (i == 0 ? fixed
-                         : io::readAt(files.at(i).fd, 0, i % 2 ? FixedPartSize : LongLayoutSize,
-                               files.at(i).path));
-        same = same && kept.at(i).stamp == stamp && kept.at(i).head == heads.last();
+        const bool untouched = same && kept.at(i).stamp == stamp;
+        // The table's header is read every time: every writer changes it. An index file that
+        // no one wrote since our last append still holds the header we left; the others are
+        // read (the data files, .DB and .X, have the long header layout, the index files the
+        // short).
+        if (i == 0)
+            heads << fixed;
+        else if (untouched)
+            heads << kept.at(i).head;
+        else
+            heads << io::readAt(
+                files.at(i).fd, 0, i % 2 ? FixedPartSize : LongLayoutSize, files.at(i).path);
+        same = untouched && kept.at(i).head == heads.last();
     }
     if (!same) {
         kept.assign(files.size(), Kept());

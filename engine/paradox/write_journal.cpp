@@ -183,17 +183,25 @@ struct stat statOrZero(const QString &path, bool *exists)
 
 // The descriptor of the journal at `journal`, opened (and created when `create`) unless the
 // handle already holds that very file; -1 when there is none and `create` is false.
-int journalFd(const QString &journal, JournalHandle &handle, bool create)
+int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64 *size = nullptr)
 {
     bool exists = false;
     const struct stat info = statOrZero(journal, &exists);
+    if (size)
+        *size = info.st_size;
     if (handle.fd >= 0 && exists && quint64(info.st_dev) == handle.device
         && quint64(info.st_ino) == handle.inode)
         return handle.fd;
     handle.close();
     if (!exists && !create)
         return -1;
-    const int fd = io::openFile(journal, create ? O_RDWR | O_CREAT : O_RDWR);
+    // The journal is read before every append and written by each: without O_NOATIME every
+    // read would make the system write the file's access time too. Only the file's owner may
+    // ask for that; anyone else opens it plainly.
+    const int flags = create ? O_RDWR | O_CREAT : O_RDWR;
+    int fd = ::open(QFile::encodeName(journal).constData(), flags | O_NOATIME | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fd = io::openFile(journal, flags);
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
         const int error = errno;
@@ -208,9 +216,9 @@ int journalFd(const QString &journal, JournalHandle &handle, bool create)
 }
 
 // Whether the file holds a record at all: anything but nothing or the zeros that empty it.
-bool holdsRecord(int fd, const QString &journal)
+bool holdsRecord(int fd, const QString &journal, qint64 knownSize = -1)
 {
-    const qint64 size = io::fileSize(fd, journal);
+    const qint64 size = knownSize >= 0 ? knownSize : io::fileSize(fd, journal);
     if (size == 0)
         return false;
     char head[MagicSize] = {};
@@ -231,6 +239,7 @@ void JournalHandle::close() noexcept
         ::close(fd);
     fd = -1;
     device = inode = 0;
+    checked = false;
 }
 
 QString journalPath(const QString &tablePath)
@@ -260,7 +269,8 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     }
     r.writes = writes;
 
-    const int fd = journalFd(journal, handle, true);
+    const int fd = handle.checked && handle.fd >= 0 ? handle.fd : journalFd(journal, handle, true);
+    handle.checked = false;
     try {
         int number = 0;
         io::writeAt(fd, 0, encode(r), journal);
@@ -282,9 +292,13 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     const QString &tableName, JournalHandle &handle)
 {
     // The usual case, before every append: nothing to put back.
-    const int fd = journalFd(journal, handle, false);
-    if (fd < 0 || !holdsRecord(fd, journal))
+    handle.checked = false;
+    qint64 size = -1;
+    const int fd = journalFd(journal, handle, false, &size);
+    handle.checked = true;
+    if (fd < 0 || !holdsRecord(fd, journal, size))
         return false;
+    handle.checked = false;
     try {
         Record r;
         if (!decode(readFile(fd, journal), r)) {

@@ -49,13 +49,16 @@ public:
     int fd = -1;
     quint64 device = 0;
     quint64 inode = 0;
+    // Set by recoverJournal() for the writeJournaled() that follows under the same locks.
+    bool checked = false;
 };
 
 // Writes the journal (the replaced bytes, the new bytes and each file's size before and after),
 // then `writes` in their order, then empties the journal (its first bytes zeroed, so an
 // earlier, longer record left behind counts for nothing). `afterWrite` is called after each of
 // these writes, numbered from 1 (the journal is write 1, emptying it the last). The caller
-// holds the operating-system locks on every file. Throws engine::Error with the system's text.
+// holds the operating-system locks on every file, and has called recoverJournal() with them.
+// Throws engine::Error with the system's text.
 void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite,
     JournalHandle &handle);
