@@ -86,23 +86,69 @@ struct Record
     QList<QByteArray> oldBytes;
 };
 
+// The body is what QDataStream (Qt 6.0 format, big-endian) makes of the record, which decode()
+// reads back; it is written here in one buffer, without a stream, as it goes out with every
+// keyed append.
+class BodyWriter
+{
+public:
+    explicit BodyWriter(QByteArray &out) : m_out(out) { }
+    void i32(qint32 v) { put<quint32>(quint32(v)); }
+    void i64(qint64 v) { put<quint64>(quint64(v)); }
+    void bytes(const QByteArray &b)
+    {
+        if (b.isNull()) {
+            put<quint32>(0xFFFFFFFFu);
+            return;
+        }
+        put<quint32>(quint32(b.size()));
+        m_out.append(b);
+    }
+    void string(const QString &s)
+    {
+        put<quint32>(quint32(s.size() * 2));
+        for (const QChar c : s)
+            put<quint16>(c.unicode());
+    }
+
+private:
+    template<typename T> void put(T v)
+    {
+        char raw[sizeof(T)];
+        qToBigEndian<T>(v, raw);
+        m_out.append(raw, sizeof(T));
+    }
+    QByteArray &m_out;
+};
+
 QByteArray encode(const Record &r)
 {
-    QByteArray body;
-    QDataStream out(&body, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << qint32(r.names.size());
-    for (qsizetype i = 0; i < r.names.size(); ++i)
-        out << r.names.at(i) << r.oldSizes.at(i) << r.newSizes.at(i);
-    out << qint32(r.writes.size());
+    qsizetype size = MagicSize + LengthSize + DigestSize + 8;
+    for (const QString &name : r.names)
+        size += 4 + 2 * name.size() + 16;
     for (qsizetype i = 0; i < r.writes.size(); ++i)
-        out << qint32(r.writes.at(i).file) << r.writes.at(i).offset << r.oldBytes.at(i)
-            << r.writes.at(i).bytes;
-    QByteArray all(MagicSize + LengthSize, Qt::Uninitialized);
-    std::memcpy(all.data(), Magic, MagicSize);
-    qToLittleEndian<quint32>(quint32(body.size()), all.data() + MagicSize);
-    all += body;
-    return all + digestBytes(all);
+        size += 4 + 8 + 8 + r.oldBytes.at(i).size() + r.writes.at(i).bytes.size();
+    QByteArray all;
+    all.reserve(size);
+    all.append(Magic, MagicSize);
+    all.append(LengthSize, '\0');
+    BodyWriter out(all);
+    out.i32(qint32(r.names.size()));
+    for (qsizetype i = 0; i < r.names.size(); ++i) {
+        out.string(r.names.at(i));
+        out.i64(r.oldSizes.at(i));
+        out.i64(r.newSizes.at(i));
+    }
+    out.i32(qint32(r.writes.size()));
+    for (qsizetype i = 0; i < r.writes.size(); ++i) {
+        out.i32(qint32(r.writes.at(i).file));
+        out.i64(r.writes.at(i).offset);
+        out.bytes(r.oldBytes.at(i));
+        out.bytes(r.writes.at(i).bytes);
+    }
+    qToLittleEndian<quint32>(quint32(all.size() - MagicSize - LengthSize), all.data() + MagicSize);
+    all.append(digestBytes(all));
+    return all;
 }
 
 bool decode(const QByteArray &bytes, Record &r)
@@ -253,7 +299,7 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 {
     Record r;
     for (const JournalFile &file : files) {
-        r.names << QFileInfo(file.path).fileName();
+        r.names << file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1);
         r.oldSizes << (file.size >= 0 ? file.size : io::fileSize(file.fd, file.path));
     }
     r.newSizes = r.oldSizes;
