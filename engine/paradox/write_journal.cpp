@@ -231,13 +231,20 @@ struct stat statOrZero(const QString &path, bool *exists)
 // handle already holds that very file; -1 when there is none and `create` is false.
 int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64 *size = nullptr)
 {
+    // Journals are only ever created and removed, never renamed: the file the handle holds is
+    // the one at the path for as long as it has a name.
+    if (handle.fd >= 0) {
+        struct stat held;
+        if (::fstat(handle.fd, &held) == 0 && held.st_nlink > 0) {
+            if (size)
+                *size = held.st_size;
+            return handle.fd;
+        }
+    }
     bool exists = false;
     const struct stat info = statOrZero(journal, &exists);
     if (size)
         *size = info.st_size;
-    if (handle.fd >= 0 && exists && quint64(info.st_dev) == handle.device
-        && quint64(info.st_ino) == handle.inode)
-        return handle.fd;
     handle.close();
     if (!exists && !create)
         return -1;
