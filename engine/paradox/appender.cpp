@@ -753,6 +753,8 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i,
     xFixed[ChangeCount1] = char(quint8(xFixed.at(ChangeCount1) + 1));
     writes << PlannedWrite { table.dataFile, CommitStart,
         xFixed.mid(CommitStart, CommitEnd - CommitStart), xWas };
+    if (inserted.moved.isEmpty())
+        return writes;
     const int keySize = index.header.recordSize - 2;
     QList<PlannedWrite> plan = before + writes;
     for (const QByteArray &row : inserted.moved) {

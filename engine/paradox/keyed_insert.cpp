@@ -5,7 +5,6 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
-#include <QFileInfo>
 #include <QMap>
 #include <QStringList>
 
@@ -63,6 +62,11 @@ struct Block
         return out;
     }
 };
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 qint64 sizeOf(const JournalFile &file)
 {
@@ -339,7 +343,7 @@ QList<PlannedWrite> planKeyedInsert(
 {
     const TableHeader &h = *t.header;
     const QString &name = t.name;
-    const QString pxName = QFileInfo(t.index.path).fileName();
+    const QString pxName = fileNameOf(t.index.path);
     const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
     const int keySize = order.keySize();
     const QByteArray key = record.left(keySize);
@@ -370,7 +374,16 @@ QList<PlannedWrite> planKeyedInsert(
         pxFixed = io::readAt(t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
     if (t.indexCache)
         t.indexCache->header = pxFixed;
-    const IndexHeader ih = decodeIndexHeader(pxFixed, pxName);
+    IndexHeader ih;
+    if (t.indexCache && !t.indexCache->decodedFrom.isNull() && t.indexCache->decodedFrom == pxFixed) {
+        ih = t.indexCache->decoded;
+    } else {
+        ih = decodeIndexHeader(pxFixed, pxName);
+        if (t.indexCache) {
+            t.indexCache->decoded = ih;
+            t.indexCache->decodedFrom = pxFixed;
+        }
+    }
     if (ih.keyFields.size() != h.primaryKeyFields)
         inconsistent(name,
             QStringLiteral("%1 has %2 key fields, the table %3")
@@ -626,7 +639,7 @@ QList<PlannedWrite> planHintUpdate(
     const KeyedTable &t, const QList<PlannedWrite> &before, const QByteArray &key, int hint)
 {
     const TableHeader &h = *t.header;
-    const QString pxName = QFileInfo(t.index.path).fileName();
+    const QString pxName = fileNameOf(t.index.path);
     const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
     const QByteArray pxFixed = readThrough(t.index, t.indexFile, &before, 0, FixedPartSize);
     const IndexHeader ih = decodeIndexHeader(

@@ -25,6 +25,8 @@ struct FileCache
 {
     QHash<int, QByteArray> blocks;
     QByteArray header; // an index file's whole header, once read
+    QByteArray decodedFrom; // the header bytes `decoded` was made of
+    IndexHeader decoded;
     int limit = 0; // blocks kept at most
     int headerSize = 0; // the file's geometry, set by whoever fills the cache
     int blockSize = 0;
@@ -33,6 +35,7 @@ struct FileCache
     {
         blocks.clear();
         header.clear();
+        decodedFrom.clear();
     }
     // Makes the cached bytes those of the file once `w` is written.
     void apply(const PlannedWrite &w);
