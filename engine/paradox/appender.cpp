@@ -168,9 +168,12 @@ struct TableAppender::Impl
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
 
     // Per journaled file of a keyed table: the blocks and header earlier appends read and
-    // wrote, kept while the file's stamp and leading header bytes read under our lock are
-    // still those our last append left. Anyone else's write changes the times, and every
-    // writer of a table changes its header's counters.
+    // wrote, kept while the table's header read under our lock is the one our last append
+    // left and every file has the size and identity it left. That holds while no program of
+    // the engine uses the directory (it leaves lock files there): then only appenders of ours
+    // write the files, and each of their appends changes the table header's row count and
+    // change counter. With lock files present nothing is kept from one append to the next.
+    bool directoryAlone = false; // under our lock, for the append in progress
     struct Kept
     {
         FileCache cache;
@@ -490,7 +493,7 @@ void TableAppender::append(const QVariantList &values)
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
-    checkNotLocked(d->path);
+    d->directoryAlone = checkNotLocked(d->path);
     const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }
@@ -657,15 +660,19 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     // earlier appends kept of the files still holds.
     QList<JournalFile> files = journaledFiles();
     QList<QByteArray> heads;
+    if (!directoryAlone)
+        kept.clear();
     bool same = kept.size() == size_t(files.size());
+    QList<io::FileStamp> stamps;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const io::FileStamp stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
+        stamps << stamp;
         files[i].size = stamp.size;
         const bool untouched = same && kept.at(i).stamp == stamp;
-        // The table's header is read every time: every writer changes it. An index file that
-        // no one wrote since our last append still holds the header we left; the others are
-        // read (the data files, .DB and .X, have the long header layout, the index files the
-        // short).
+        // The table's header is read every time: every writer changes it. While it is the one
+        // we left, a file of the size we left still holds the header we left; otherwise the
+        // headers are read (the data files, .DB and .X, have the long header layout, the
+        // index files the short).
         if (i == 0)
             heads << fixed;
         else if (untouched)
@@ -708,8 +715,14 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
             if (w.offset < to)
                 k.head.replace(w.offset, to - w.offset, w.bytes.constData(), to - w.offset);
         }
-        for (qsizetype i = 0; i < files.size(); ++i)
-            kept[i].stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            kept[i].stamp = io::FileStamp { files.at(i).size, stamps.at(i).device,
+                stamps.at(i).inode };
+        }
+        for (const PlannedWrite &w : std::as_const(writes))
+            kept[w.file].stamp.size = qMax(kept[w.file].stamp.size, w.offset + w.bytes.size());
+        if (!directoryAlone)
+            kept.clear();
     } catch (...) {
         kept.clear();
         throw;

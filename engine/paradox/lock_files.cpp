@@ -186,7 +186,7 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName)
     return info;
 }
 
-void checkNotLocked(const QString &tablePath)
+bool checkNotLocked(const QString &tablePath)
 {
     const QFileInfo table(tablePath);
     const QString directory = table.absolutePath();
@@ -203,7 +203,7 @@ void checkNotLocked(const QString &tablePath)
     if (tableLockFile)
         lockNames << base + QStringLiteral(".LCK");
     if (!mayHoldAny(directory, lockNames))
-        return;
+        return true;
 
     DirectoryNames names(directory);
     const QString users = names.find(QStringLiteral("PDOXUSRS.LCK"));
@@ -248,6 +248,7 @@ void checkNotLocked(const QString &tablePath)
             throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
                                .arg(tableLock));
     }
+    return false;
 }
 
 } // namespace engine::paradox

@@ -41,6 +41,7 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName);
 // be read (one being rewritten looks the same, and the safe reading of a lock file we cannot
 // read is a lock): "Estoque.DB: table is busy: locked in 'PDOXUSRS.LCK' (net file
 // 'P:\PDOXUSRS.NET')". Lock files are found without regard to letter case. Never writes.
-void checkNotLocked(const QString &tablePath);
+// True when the directory holds no lock file at all: no program of the engine uses it.
+bool checkNotLocked(const QString &tablePath);
 
 } // namespace engine::paradox

@@ -78,25 +78,21 @@ QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path)
 
 qint64 fileSize(int fd, const QString &path)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0)
         throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
-    return st.st_size;
+    return qint64(st.stx_size);
 }
 
 FileStamp fileStamp(int fd, const QString &path)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_INO, &st) != 0)
         throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
     FileStamp s;
-    s.size = st.st_size;
-    s.device = st.st_dev;
-    s.inode = st.st_ino;
-    s.modified[0] = st.st_mtim.tv_sec;
-    s.modified[1] = st.st_mtim.tv_nsec;
-    s.changed[0] = st.st_ctim.tv_sec;
-    s.changed[1] = st.st_ctim.tv_nsec;
+    s.size = qint64(st.stx_size);
+    s.device = quint64(st.stx_dev_major) << 32 | st.stx_dev_minor;
+    s.inode = st.stx_ino;
     return s;
 }
 

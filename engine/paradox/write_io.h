@@ -21,17 +21,17 @@ inline void writeAt(int fd, qint64 offset, const QByteArray &data, const QString
 void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path);
 QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path);
 
+// Neither asks for the file's times: once they have been asked for, the system stamps the next
+// write with a fine-grained time and writes the file's inode for it, which on a write-through
+// append costs more than the write.
 qint64 fileSize(int fd, const QString &path);
 
-// What the system says of an open file that any write to it changes: its size and its
-// modification and change times (with the file's identity).
+// An open file's size and identity.
 struct FileStamp
 {
     qint64 size = -1;
     quint64 device = 0;
     quint64 inode = 0;
-    qint64 modified[2] = { 0, 0 }; // seconds, nanoseconds
-    qint64 changed[2] = { 0, 0 };
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp fileStamp(int fd, const QString &path);

@@ -234,10 +234,11 @@ int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64
     // Journals are only ever created and removed, never renamed: the file the handle holds is
     // the one at the path for as long as it has a name.
     if (handle.fd >= 0) {
-        struct stat held;
-        if (::fstat(handle.fd, &held) == 0 && held.st_nlink > 0) {
+        struct statx held;
+        if (::statx(handle.fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &held) == 0
+            && held.stx_nlink > 0) {
             if (size)
-                *size = held.st_size;
+                *size = qint64(held.stx_size);
             return handle.fd;
         }
     }

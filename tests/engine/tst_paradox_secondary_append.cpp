@@ -120,6 +120,7 @@ private slots:
     void crashIsRolledBack_data();
     void crashIsRolledBack();
     void concurrentAppendersLoseNothing();
+    void interleavedAppendersSeeEachOthersWrites();
     void journalGoneWithoutClose();
 };
 
@@ -370,6 +371,32 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         if (finished)
             break;
     }
+}
+
+// An appender keeps the blocks it read between its appends; another appender's writes in
+// between (splits, moved rows, new index levels) must make it read them again, never write
+// back what it kept.
+void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites()
+{
+    QTemporaryDir dir;
+    const QString path = employeeCopy(dir);
+    QList<qint64> added;
+    for (qint64 id = 1000; id < 1600; ++id)
+        added << id;
+    added = shuffled(added);
+    TableAppender first(path);
+    TableAppender second(path);
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        // Runs of one, two and three appends each, so that each appender sees both its own
+        // last write and the other's.
+        TableAppender &table = (i / (1 + i % 3)) % 2 ? first : second;
+        table.append(employeeRow(added.at(i)));
+    }
+    first.close();
+    second.close();
+    QList<qint64> expected = fixtureIds() + added;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected, employeeLine(expected.size()));
 }
 
 void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing()
