@@ -375,7 +375,9 @@ QList<PlannedWrite> planKeyedInsert(
     if (t.indexCache)
         t.indexCache->header = pxFixed;
     IndexHeader ih;
-    if (t.indexCache && !t.indexCache->decodedFrom.isNull() && t.indexCache->decodedFrom == pxFixed) {
+    const QByteArray &decodedFrom = t.indexCache ? t.indexCache->decodedFrom : QByteArray();
+    if (!decodedFrom.isNull()
+        && (decodedFrom.isSharedWith(pxFixed) || decodedFrom == pxFixed)) {
         ih = t.indexCache->decoded;
     } else {
         ih = decodeIndexHeader(pxFixed, pxName);
