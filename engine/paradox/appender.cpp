@@ -708,19 +708,17 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
                     appendWriteHook(number);
             },
             journal);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            kept[i].stamp = stamps.at(i);
         for (const PlannedWrite &w : std::as_const(writes)) {
             Kept &k = kept[w.file];
+            const qint64 end = w.offset + w.bytes.size();
             k.cache.apply(w);
-            const qint64 to = qMin<qint64>(k.head.size(), w.offset + w.bytes.size());
+            const qint64 to = qMin<qint64>(k.head.size(), end);
             if (w.offset < to)
                 k.head.replace(w.offset, to - w.offset, w.bytes.constData(), to - w.offset);
+            k.stamp.size = qMax(k.stamp.size, end);
         }
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            kept[i].stamp = io::FileStamp { files.at(i).size, stamps.at(i).device,
-                stamps.at(i).inode };
-        }
-        for (const PlannedWrite &w : std::as_const(writes))
-            kept[w.file].stamp.size = qMax(kept[w.file].stamp.size, w.offset + w.bytes.size());
         if (!directoryAlone)
             kept.clear();
     } catch (...) {

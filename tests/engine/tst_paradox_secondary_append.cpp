@@ -386,12 +386,11 @@ void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites()
     added = shuffled(added);
     TableAppender first(path);
     TableAppender second(path);
-    for (qsizetype i = 0; i < added.size(); ++i) {
-        // Runs of one, two and three appends each, so that each appender sees both its own
-        // last write and the other's.
-        TableAppender &table = (i / (1 + i % 3)) % 2 ? first : second;
-        table.append(employeeRow(added.at(i)));
-    }
+    // Whose turn it is is drawn (with a fixed seed), so that each appender follows now its own
+    // last write, now the other's.
+    QRandomGenerator turns(7);
+    for (const qint64 id : std::as_const(added))
+        (turns.bounded(2) ? first : second).append(employeeRow(id));
     first.close();
     second.close();
     QList<qint64> expected = fixtureIds() + added;
