@@ -242,11 +242,11 @@ int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64
             return handle.fd;
         }
     }
+    handle.close();
     bool exists = false;
     const struct stat info = statOrZero(journal, &exists);
     if (size)
         *size = info.st_size;
-    handle.close();
     if (!exists && !create)
         return -1;
     // The journal is read before every append and written by each: without O_NOATIME every
@@ -256,16 +256,7 @@ int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64
     int fd = ::open(QFile::encodeName(journal).constData(), flags | O_NOATIME | O_CLOEXEC, 0644);
     if (fd < 0)
         fd = io::openFile(journal, flags);
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw Error(QStringLiteral("cannot examine '%1': %2")
-                        .arg(journal, QString::fromLocal8Bit(std::strerror(error))));
-    }
     handle.fd = fd;
-    handle.device = opened.st_dev;
-    handle.inode = opened.st_ino;
     return fd;
 }
 
@@ -292,7 +283,6 @@ void JournalHandle::close() noexcept
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    device = inode = 0;
     checked = false;
 }
 

@@ -36,7 +36,7 @@ QString journalPath(const QString &tablePath);
 
 // The journal as one writer keeps it open between its appends, so that each append writes and
 // empties it in place rather than creating, truncating and closing a file. Another writer of
-// ours may remove the file when it closes the table; the handle then follows the path anew.
+// ours may remove the file when it closes the table; the handle then opens the path anew.
 class JournalHandle
 {
 public:
@@ -47,8 +47,6 @@ public:
     void close() noexcept;
 
     int fd = -1;
-    quint64 device = 0;
-    quint64 inode = 0;
     // Set by recoverJournal() for the writeJournaled() that follows under the same locks.
     bool checked = false;
 };
