@@ -308,8 +308,8 @@ struct TableAppender::Impl
     QList<PlannedWrite> planSecondaryInsert(int i, const QList<JournalFile> &files,
         const QList<QByteArray> &heads, const QByteArray &record, const InsertedAt &inserted,
         const QList<PlannedWrite> &before);
-    KeyedTable keyedFile(int dataFile, const QList<JournalFile> &files,
-        const QList<QByteArray> &heads);
+    KeyedTable keyedFile(
+        int dataFile, const QList<JournalFile> &files, const QList<QByteArray> &heads);
     // The .DB and .PX, then each secondary index's .X and .Y: the numbers of the files in a
     // plan and in the journal.
     QList<JournalFile> journaledFiles() const
@@ -740,9 +740,9 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
 // own files show hints left stale by its splits, so a hint that cannot be worked out, for a row
 // whose text a case-insensitive index would need upper-cased outside ASCII, stays as it was).
 // `before` is the plan so far, which the hints are looked up through.
-QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i,
-    const QList<JournalFile> &files, const QList<QByteArray> &heads, const QByteArray &record,
-    const InsertedAt &inserted, const QList<PlannedWrite> &before)
+QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<JournalFile> &files,
+    const QList<QByteArray> &heads, const QByteArray &record, const InsertedAt &inserted,
+    const QList<PlannedWrite> &before)
 {
     const SecondaryIndex &index = secondary.at(i);
     KeyedTable table = keyedFile(2 + 2 * i, files, heads);

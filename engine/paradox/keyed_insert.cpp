@@ -194,7 +194,8 @@ struct Geometry
             while (from < comparable && now[from] == old[from])
                 ++from;
             if (to <= was.size()) {
-                while (to - Chunk >= from && std::memcmp(now + to - Chunk, old + to - Chunk, Chunk) == 0)
+                while (to - Chunk >= from
+                    && std::memcmp(now + to - Chunk, old + to - Chunk, Chunk) == 0)
                     to -= Chunk;
                 while (to > from && now[to - 1] == old[to - 1])
                     --to;
@@ -371,13 +372,13 @@ QList<PlannedWrite> planKeyedInsert(
     if (t.indexCache && t.indexCache->header.startsWith(pxFixedPart))
         pxFixed = t.indexCache->header;
     else
-        pxFixed = io::readAt(t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
+        pxFixed
+            = io::readAt(t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
     if (t.indexCache)
         t.indexCache->header = pxFixed;
     IndexHeader ih;
     const QByteArray &decodedFrom = t.indexCache ? t.indexCache->decodedFrom : QByteArray();
-    if (!decodedFrom.isNull()
-        && (decodedFrom.isSharedWith(pxFixed) || decodedFrom == pxFixed)) {
+    if (!decodedFrom.isNull() && (decodedFrom.isSharedWith(pxFixed) || decodedFrom == pxFixed)) {
         ih = t.indexCache->decoded;
     } else {
         ih = decodeIndexHeader(pxFixed, pxName);

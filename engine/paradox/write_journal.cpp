@@ -112,7 +112,7 @@ public:
     }
 
 private:
-    template<typename T> void put(T v)
+    template <typename T> void put(T v)
     {
         char raw[sizeof(T)];
         qToBigEndian<T>(v, raw);
@@ -308,7 +308,8 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
         if (w.old && w.old->size() == kept)
             r.oldBytes << *w.old;
         else
-            r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path) : QByteArray());
+            r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path)
+                                    : QByteArray());
         r.newSizes[w.file] = qMax(r.newSizes.at(w.file), w.offset + w.bytes.size());
     }
     r.writes = writes;

@@ -329,7 +329,8 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
         }
         // Until the last write, which empties the journal, the old bytes come back exactly;
         // after it the append stands.
-        const bool journalEmpty = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        const bool journalEmpty
+            = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
         if (fileBytes(path) != data || fileBytes(index) != indexBytes) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;

@@ -353,7 +353,8 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
             table.close();
         }
         QList<qint64> expected = fixtureIds();
-        const bool journalEmpty = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        const bool journalEmpty
+            = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
         if (filesOf(dir, employeeFiles) != before) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;
