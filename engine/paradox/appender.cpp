@@ -665,14 +665,16 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     bool same = kept.size() == size_t(files.size());
     QList<io::FileStamp> stamps;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const io::FileStamp stamp = io::fileStamp(files.at(i).fd, files.at(i).path);
+        // The table's header is read every time: every writer changes it. While it and the
+        // table's size are the ones we left, nobody has written since, and the other files
+        // still have the sizes and headers we left; otherwise each is asked for and read (the
+        // data files, .DB and .X, have the long header layout, the index files the short).
+        const io::FileStamp stamp = i > 0 && same
+            ? kept.at(i).stamp
+            : io::fileStamp(files.at(i).fd, files.at(i).path);
         stamps << stamp;
         files[i].size = stamp.size;
         const bool untouched = same && kept.at(i).stamp == stamp;
-        // The table's header is read every time: every writer changes it. While it is the one
-        // we left, a file of the size we left still holds the header we left; otherwise the
-        // headers are read (the data files, .DB and .X, have the long header layout, the
-        // index files the short).
         if (i == 0)
             heads << fixed;
         else if (untouched)
