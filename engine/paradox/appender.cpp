@@ -186,16 +186,8 @@ struct TableAppender::Impl
     // A destructor cannot report a failed sync or removal; close() does.
     ~Impl()
     {
-        if (fd >= 0)
-            ::fsync(fd);
-        if (blobFd >= 0)
-            ::fsync(blobFd);
-        if (indexFd >= 0)
-            ::fsync(indexFd);
-        for (const SecondaryIndex &index : std::as_const(secondary)) {
-            ::fsync(index.xFd);
-            ::fsync(index.yFd);
-        }
+        for (const JournalFile &file : openFiles())
+            ::fsync(file.fd);
         if (fd >= 0 && indexFd >= 0) {
             try {
                 io::FileLock lock(fd, path);
@@ -207,18 +199,29 @@ struct TableAppender::Impl
         release();
     }
 
+    // Every file the table has open: the .DB first, then the .MB, the .PX, each .X and .Y.
+    QList<JournalFile> openFiles() const
+    {
+        QList<JournalFile> files;
+        if (fd >= 0)
+            files << JournalFile { fd, path };
+        if (blobFd >= 0)
+            files << JournalFile { blobFd, path };
+        if (indexFd >= 0)
+            files << JournalFile { indexFd, indexPath };
+        for (const SecondaryIndex &index : secondary)
+            files << JournalFile { index.xFd, index.xPath }
+                  << JournalFile { index.yFd, index.yPath };
+        return files;
+    }
+
     // Every file an append writes, each locked for its whole length, after the .DB's own lock.
     std::vector<std::unique_ptr<io::FileLock>> lockCompanions() const
     {
         std::vector<std::unique_ptr<io::FileLock>> locks;
-        if (blobFd >= 0)
-            locks.push_back(std::make_unique<io::FileLock>(blobFd, path));
-        if (indexFd >= 0)
-            locks.push_back(std::make_unique<io::FileLock>(indexFd, indexPath));
-        for (const SecondaryIndex &index : secondary) {
-            locks.push_back(std::make_unique<io::FileLock>(index.xFd, index.xPath));
-            locks.push_back(std::make_unique<io::FileLock>(index.yFd, index.yPath));
-        }
+        const QList<JournalFile> files = openFiles();
+        for (qsizetype i = 1; i < files.size(); ++i)
+            locks.push_back(std::make_unique<io::FileLock>(files.at(i).fd, files.at(i).path));
         return locks;
     }
 
@@ -669,9 +672,8 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         // table's size are the ones we left, nobody has written since, and the other files
         // still have the sizes and headers we left; otherwise each is asked for and read (the
         // data files, .DB and .X, have the long header layout, the index files the short).
-        const io::FileStamp stamp = i > 0 && same
-            ? kept.at(i).stamp
-            : io::fileStamp(files.at(i).fd, files.at(i).path);
+        const io::FileStamp stamp
+            = i > 0 && same ? kept.at(i).stamp : io::fileStamp(files.at(i).fd, files.at(i).path);
         stamps << stamp;
         files[i].size = stamp.size;
         const bool untouched = same && kept.at(i).stamp == stamp;
@@ -824,15 +826,9 @@ void TableAppender::close()
     if (d->fd < 0)
         return;
     const auto release = qScopeGuard([this] { d->release(); });
-    io::syncFile(d->fd, d->path);
-    if (d->blobFd >= 0)
-        io::syncFile(d->blobFd, d->path);
+    for (const JournalFile &file : d->openFiles())
+        io::syncFile(file.fd, file.path);
     if (d->indexFd >= 0) {
-        io::syncFile(d->indexFd, d->indexPath);
-        for (const SecondaryIndex &index : std::as_const(d->secondary)) {
-            io::syncFile(index.xFd, index.xPath);
-            io::syncFile(index.yFd, index.yPath);
-        }
         io::FileLock lock(d->fd, d->path);
         removeEmptyJournal(journalPath(d->path));
     }
