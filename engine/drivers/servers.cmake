@@ -5,6 +5,7 @@ find_library(FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
 target_include_directories(engine PRIVATE ${FBCLIENT_INCLUDE_DIR})
 target_link_libraries(engine PRIVATE ${FBCLIENT_LIBRARY})
 target_sources(engine PRIVATE
+    drivers/client_guard.cpp
     drivers/server_text.cpp
     drivers/firebird_driver.cpp
     drivers/odbc_driver.cpp
