@@ -140,7 +140,9 @@ void TForm1::FormCreate()
     const settings::ConfiguracaoBanco configuracao = settings::LerConfiguracaoBanco();
     if (configuracao.SenhaCriptografada != "Vazio")
         SenhaBanco.definir(DescriptografarSenha(configuracao.SenhaCriptografada));
-    QByteArray senhaInterbase = settings::LerSenhaInterbase();
+    // Only the Interbase kind uses it, so a file of it that cannot be read stops no other kind.
+    QByteArray senhaInterbase
+        = configuracao.Tipo == "Interbase" ? settings::LerSenhaInterbase() : QByteArray();
     const auto apagar = qScopeGuard([&] { settings::SenhaBanco::apagar(senhaInterbase); });
     settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
     stock::LerSupergrupos(Dados, [this](const QString &descricao) {

@@ -8,6 +8,7 @@
 #include "settings/conectar_banco.h"
 #include "settings/configuracao_banco.h"
 #include "settings/senha.h"
+#include "tests/unprivileged.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -97,6 +98,8 @@ private slots:
     void readsSettings();
     void prefersExactFileName_data();
     void prefersExactFileName();
+    void refusesFileItCannotRead_data();
+    void refusesFileItCannotRead();
 
     void decodesStoredPassword_data();
     void decodesStoredPassword();
@@ -211,6 +214,20 @@ void TestSettings::readsSettings_data()
         << QStringLiteral("Tarvolin.ini/Tarvolin.ini") << QByteArray("[BDados]\nTipo=MSSQL\n")
         << QByteArray("Standard") << nao << caminho << QByteArray("Vazio");
 
+    // A file copied from an old installation: the private-profile reader drops the quotes.
+    QTest::newRow("quoted values lose their quotes")
+        << name
+        << QByteArray("[BDados]\r\nTipo=\"MSSQL\"\r\nSenhaBD='Sim'\r\n"
+                      "Caminho=\"C:\\Sistemas\\Dados\"\r\nSenhaCriptografada=\"Vazio\"\r\n")
+        << QByteArray("MSSQL") << QByteArray("Sim") << caminho << QByteArray("Vazio");
+    QTest::newRow("quotes that do not match are kept")
+        << name << QByteArray("[BDados]\r\nCaminho=\"C:\\Dados'\r\nSenhaBD=\"\r\n")
+        << QByteArray("Standard") << QByteArray("\"") << QByteArray("\"C:\\Dados'")
+        << QByteArray("Vazio");
+    QTest::newRow("empty quotes give the empty text")
+        << name << QByteArray("[BDados]\r\nSenhaCriptografada=\"\"\r\n") << QByteArray("Standard")
+        << nao << caminho << QByteArray("");
+
     const QByteArray longo = QByteArray(2990, 'x') + "0123456789";
     QTest::newRow("value of 3000 characters read as its first 2047")
         << name << QByteArray("[BDados]\nCaminho=" + longo + "\n") << QByteArray("Standard") << nao
@@ -267,6 +284,44 @@ void TestSettings::prefersExactFileName()
     for (const QString &name : std::as_const(names))
         writeFile(work(name), "[BDados]\nTipo=" + name.toLatin1() + "\n");
     QCOMPARE(settings::LerConfiguracaoBanco().Tipo, Tipo);
+}
+
+// A file the user may not read is there all the same: reading it as absent would start with
+// the defaults and send the user after a directory C:\Sistemas\Dados, or a password, that
+// are not the cause.
+void TestSettings::refusesFileItCannotRead_data()
+{
+    QTest::addColumn<bool>("settingsFile");
+    QTest::newRow("Tarvolin.ini") << true;
+    QTest::newRow("zerar-estoque.ini") << false;
+}
+
+void TestSettings::refusesFileItCannotRead()
+{
+    QFETCH(bool, settingsFile);
+    const QString path = settingsFile ? work(QStringLiteral("Tarvolin.ini"))
+                                      : userConfig(QStringLiteral("zerar-estoque.ini"));
+    writeFile(path, settingsFile ? "[BDados]\r\nTipo=MSSQL\r\n" : "[Interbase]\nSenha=x\n");
+    // Every folder on the way can be searched by anyone; only the file is closed to others.
+    const auto aberta = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const QString &pasta :
+        { m_dir->path(), QFileInfo(path).path(), QFileInfo(QFileInfo(path).path()).path() })
+        QVERIFY(QFile::setPermissions(pasta, aberta));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    QString message;
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        try {
+            if (settingsFile)
+                settings::LerConfiguracaoBanco();
+            else
+                settings::LerSenhaInterbase();
+        } catch (const engine::Error &error) {
+            message = error.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("cannot read '%1': Permission denied").arg(path));
 }
 
 void TestSettings::decodesStoredPassword_data()
