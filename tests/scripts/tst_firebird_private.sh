@@ -30,18 +30,24 @@ answers() {
     host=$(ini_value "$file" host) port=$(ini_value "$file" port)
     password=$(ini_value "$file" password) database=$(ini_value "$file" win1252)
     printf "connect '%s/%s:%s' user 'SYSDBA' password '%s';\nselect 'answered' from rdb\$database;\n" \
-        "$host" "$port" "$database" "$password" | /usr/bin/isql-fb -q 2>&1 | grep -q answered
+        "$host" "$port" "$database" "$password" | /usr/bin/isql-fb -q >"$work/isql.out" 2>&1
+    grep -q answered "$work/isql.out" && return 0
+    sed 's/^/    isql: /' "$work/isql.out"
+    return 1
 }
 
-# The machine's Firebird: the files of its installation by their bytes; where a running server
-# writes (its databases, lock files and log) nothing may belong to our instance's user.
+# The machine's Firebird: the files of its installation by their bytes, its databases and log
+# by their names, modes and owners (a running server writes in them); in those and in its lock
+# folder, where the server makes and removes files as clients come and go, nothing may belong
+# to our instance's user.
 machine_dirs="/etc/firebird $(ls -d /usr/lib/*/firebird 2>/dev/null | tr '\n' ' ')"
-written_dirs="/var/lib/firebird /tmp/firebird /var/log/firebird /run/firebird3.0"
+listed_dirs="/var/lib/firebird /var/log/firebird"
+written_dirs="$listed_dirs /tmp/firebird /run/firebird3.0"
 machine_files() {
     for dir in $machine_dirs; do
         [ -d "$dir" ] && find "$dir" -type f -print0 | sort -z | xargs -0r sha256sum
     done
-    for dir in $written_dirs; do
+    for dir in $listed_dirs; do
         [ -d "$dir" ] && find "$dir" -printf '%p %y %m %u %g\n' | sort
     done
     true
