@@ -12,10 +12,25 @@ class ParamLines;
 namespace engine::odbc {
 
 // The DSN-less ODBC connection string for FreeTDS from an alias's lines: ODBC DRIVER (default
-// FreeTDS's library), SERVER NAME or HOST, PORT, DATABASE NAME, TDS VERSION. Every value is
-// braced, '}' doubled, so that no value can add attributes. The user name and the password
-// are never part of it. Throws engine::Error when neither SERVER NAME nor HOST is given.
+// FreeTDS's library), SERVER NAME or HOST, PORT, DATABASE NAME, TDS VERSION (tdsVersion). Every
+// value is braced as it stands and every attribute ends in ';', so that no value can add
+// attributes: FreeTDS ends a braced value at the first "};" and reads "}}" as two braces.
+// The user name and the password are not part of it (loginString). Throws engine::Error when
+// neither SERVER NAME nor HOST is given, for a value holding "};" (naming the line and the
+// value), or for a TDS VERSION tdsVersion refuses.
 QString connectionString(const ParamLines &params);
+
+// The TDS version to ask FreeTDS for: the alias's TDS VERSION when it is 7.0, 7.1, 7.2, 7.3
+// or 7.4, and 7.4 when there is none or it says "auto". Any other value throws engine::Error
+// naming it: FreeTDS bounds the login by its timeout only for these versions.
+QString tdsVersion(const ParamLines &params);
+
+// "UID={user};PWD={password};" to follow connectionString, braced as its values are, so that
+// a user name or a password with ';', '=', braces or any other character reaches the server as
+// given; no UID without a user, no PWD when `withPassword` is false. Throws engine::Error for
+// a user name or password holding "};", which FreeTDS cannot be handed (the message names the
+// user, never the password). Holds the password: wipe it once used.
+QString loginString(const QString &user, const QString &password, bool withPassword);
 
 // The connect options for Qt's ODBC driver: the login timeout in seconds from LOGIN TIMEOUT
 // (default 10), since FreeTDS waits for minutes on a server that accepts and never answers.
