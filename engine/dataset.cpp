@@ -390,6 +390,13 @@ void Table::setTableName(const QString &tableName)
     m_tableName = tableName;
 }
 
+void Table::setReadOnly(bool readOnly)
+{
+    if (m_active)
+        throw Error(QStringLiteral("%1: cannot change ReadOnly while open").arg(m_name));
+    m_readOnly = readOnly;
+}
+
 void Table::open()
 {
     if (m_active)
@@ -399,6 +406,8 @@ void Table::open()
     Session &session = requireConnection(m_connection, m_name).session();
     std::unique_ptr<TableHandle> handle = session.openTable(m_tableName);
     bindFields(handle->columns());
+    if (!m_readOnly)
+        handle->prepareAppend();
     std::unique_ptr<RowCursor> cursor = handle->scan();
     m_handle = std::move(handle);
     startCursor(std::move(cursor));
@@ -411,6 +420,9 @@ void Table::insert()
         throw Error(QStringLiteral("%1: cannot insert: the table is closed").arg(m_name));
     if (m_inserting)
         throw Error(QStringLiteral("%1: cannot insert: a started row is not posted").arg(m_name));
+    if (m_readOnly)
+        throw Error(
+            QStringLiteral("%1: cannot insert: the table is open for reading only").arg(m_name));
     QVariantList row = m_handle->newRow();
     if (row.size() != m_columns.size())
         row.resize(m_columns.size());

@@ -107,7 +107,8 @@ private:
     void fetch();
 };
 
-// A table component over one table of the connection, opened for reading and appending.
+// A table component over one table of the connection, opened for reading and appending, or
+// for reading only.
 class Table : public DataSet
 {
 public:
@@ -116,11 +117,14 @@ public:
 
     QString tableName() const { return m_tableName; }
     void setTableName(const QString &tableName); // requires: closed
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly); // requires: closed
 
     // Opens the connection if needed, opens the table and binds the fields; positioned on
-    // the first row.
+    // the first row. Unless read-only, the store readies the table for appends first and
+    // refuses one it cannot write (TableHandle::prepareAppend).
     void open();
-    // Starts a new row holding what the store gives a new row. Requires: open.
+    // Starts a new row holding what the store gives a new row. Requires: open, not read-only.
     void insert();
     // Stores the started row at once, or throws and leaves it unstored (still started).
     void post();
@@ -128,6 +132,7 @@ public:
 
 private:
     QString m_tableName;
+    bool m_readOnly = false;
     std::unique_ptr<TableHandle> m_handle;
 };
 

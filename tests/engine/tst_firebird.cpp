@@ -78,6 +78,8 @@ private slots:
     void attachesThroughTheServer_data();
     void attachesThroughTheServer();
     void refusesEmptyServerName();
+    void refusesTimeoutThatIsNoNumber_data();
+    void refusesTimeoutThatIsNoNumber();
     void turnsNamedParametersPositional_data();
     void turnsNamedParametersPositional();
 
@@ -195,6 +197,28 @@ void TestFirebird::refusesEmptyServerName()
 {
     QCOMPARE(errorOf([] { firebird::attachName(QStringLiteral("  ")); }),
         QStringLiteral("INTRBASE: no database given (SERVER NAME is empty)"));
+}
+
+void TestFirebird::refusesTimeoutThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("TIMEOUT in words") << "TIMEOUT=soon"
+                                      << "INTRBASE: TIMEOUT 'soon' is not a number of seconds";
+    QTest::newRow("negative LOGIN TIMEOUT")
+        << "LOGIN TIMEOUT=-5"
+        << "INTRBASE: LOGIN TIMEOUT '-5' is not a number of seconds";
+}
+
+// Refused before anything is sent: a bound the user meant to set is not silently another.
+void TestFirebird::refusesTimeoutThatIsNoNumber()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    ParamLines params;
+    params.add(QStringLiteral("SERVER NAME=127.0.0.1/1:/nowhere.fdb"));
+    params.add(line);
+    QCOMPARE(errorOf([&] { openInterbaseSession(params); }), message);
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()
