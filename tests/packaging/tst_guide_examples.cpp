@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,7 @@ private slots:
     void standardExampleOpensTheSampleDatabase();
     void serverExampleConfiguresTheConnection_data();
     void serverExampleConfiguresTheConnection();
+    void shippedSettingsFileIsWindows1252AndConfiguresNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -256,6 +258,25 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
     QCOMPARE(database.driverName(), QString());
     QCOMPARE(database.params().lines(), programLines);
     QCOMPARE(g_recordedLines, resolved.params.lines());
+}
+
+// The commented-out Tarvolin.ini of the package is the installations' own kind of file: saved
+// in Windows-1252, which its first line says, so that an accented value written into it
+// names what it says; read as it stands, it gives the defaults.
+void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
+{
+    const QByteArray bytes = readFile(QStringLiteral(ZE_PACKAGING_DIR "/Tarvolin.ini"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString comoUtf8 = utf8.decode(bytes);
+    QVERIFY2(utf8.hasError(), "the file is UTF-8, not Windows-1252");
+    QVERIFY(bytes.contains("Configura\xE7\xE3o"));
+    const QByteArray primeira = bytes.left(bytes.indexOf('\n'));
+    QVERIFY2(primeira.startsWith(';') && primeira.contains("Windows-1252"), primeira.constData());
+    writeFile(QStringLiteral("Tarvolin.ini"), bytes);
+    const settings::ConfiguracaoBanco lida = settings::LerConfiguracaoBanco();
+    QCOMPARE(lida.Tipo, QByteArray("Standard"));
+    QCOMPARE(lida.Caminho, QByteArray("C:\\Sistemas\\Dados"));
+    QCOMPARE(lida.SenhaCriptografada, QByteArray("Vazio"));
 }
 
 QTEST_GUILESS_MAIN(TestGuideExamples)
