@@ -92,6 +92,8 @@ private slots:
     void serverExampleConfiguresTheConnection_data();
     void serverExampleConfiguresTheConnection();
     void shippedSettingsFileIsWindows1252AndConfiguresNothing();
+    void encoderGivesWhatTheProgramDecodes_data();
+    void encoderGivesWhatTheProgramDecodes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -277,6 +279,42 @@ void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
     QCOMPARE(lida.Tipo, QByteArray("Standard"));
     QCOMPARE(lida.Caminho, QByteArray("C:\\Sistemas\\Dados"));
     QCOMPARE(lida.SenhaCriptografada, QByteArray("Vazio"));
+}
+
+void TestGuideExamples::encoderGivesWhatTheProgramDecodes_data()
+{
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QByteArray>("guardada");
+    QTest::newRow("senha") << "senha" << QByteArray("115101110104097");
+    QTest::newRow("Windows-1252 letters") << QString::fromUtf8("ção") << QByteArray("231227111");
+    // xargs without -r ran printf once with no number and printed 000: a password of one NUL.
+    QTest::newRow("empty") << "" << QByteArray("");
+}
+
+// The guide's shell line that encodes a password for SenhaCriptografada, run as it stands.
+void TestGuideExamples::encoderGivesWhatTheProgramDecodes()
+{
+    QFETCH(QString, senha);
+    QFETCH(QByteArray, guardada);
+    QByteArray linha;
+    for (const QByteArray &uma : readFile(QStringLiteral(ZE_GUIDE)).split('\n')) {
+        if (uma.startsWith("printf '%s' \"$s\" | iconv"))
+            linha = uma;
+    }
+    QVERIFY2(!linha.isEmpty(), "the guide has no encoder line");
+    QProcess shell;
+    // The terminal of the guide's reader is UTF-8, which iconv takes the text to be in.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    shell.setProcessEnvironment(ambiente);
+    shell.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"), QStringLiteral("s=$1; ") + QString::fromUtf8(linha),
+            QStringLiteral("bash"), senha });
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray saida = shell.readAllStandardOutput();
+    QCOMPARE(saida, guardada + '\n');
+    QCOMPARE(settings::DescriptografarSenha(guardada), senha.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestGuideExamples)
