@@ -125,4 +125,11 @@ void SenhaBanco::apagar(QByteArray &senha)
     senha.clear();
 }
 
+void SenhaBanco::apagar(QString &senha)
+{
+    if (senha.isDetached() && !senha.isEmpty())
+        explicit_bzero(senha.data(), size_t(senha.size()) * sizeof(QChar));
+    senha.clear();
+}
+
 } // namespace settings

@@ -43,6 +43,7 @@ public:
     // Overwrites the bytes with zeros in a way the compiler may not leave out, then empties the
     // text. A copy that shares the bytes keeps them: wipe each copy you make.
     static void apagar(QByteArray &senha);
+    static void apagar(QString &senha);
 
 private:
     QByteArray m_bytes;

@@ -82,6 +82,8 @@ private:
     QRect moldura(qulonglong janela);
     QImage tela();
     QImage trecho(qulonglong janela, const QRect &area);
+    // Whether the box's frame stands in the centre of the screen; `onde` says where it is.
+    bool noCentro(qulonglong janela, QString *onde);
 
     QString m_falta;
     QTemporaryDir m_pasta;
@@ -232,7 +234,36 @@ QImage TestJanelaX11::tela()
 
 QImage TestJanelaX11::trecho(qulonglong janela, const QRect &area)
 {
-    return tela().copy(area.translated(cliente(janela).topLeft()));
+    // Taken once two pictures a moment apart agree, so that a slow machine's painting is done.
+    const QRect naTela = area.translated(cliente(janela).topLeft());
+    QImage anterior = tela().copy(naTela);
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(150);
+        QImage agora = tela().copy(naTela);
+        if (agora == anterior)
+            return agora;
+        anterior = agora;
+    }
+    return anterior;
+}
+
+bool TestJanelaX11::noCentro(qulonglong janela, QString *onde)
+{
+    // The window manager's frame arrives after the box is mapped: give it a moment.
+    QRect r;
+    const bool centrada = esperar(
+        [&] {
+            r = moldura(janela);
+            return qAbs(r.center().x() - Tela.width() / 2) <= 1
+                && qAbs(r.center().y() - Tela.height() / 2) <= 1;
+        },
+        5000);
+    *onde = QStringLiteral("frame at %1,%2, %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
+    return centrada;
 }
 
 qulonglong TestJanelaX11::iniciar(const QString &caminho)
@@ -375,15 +406,8 @@ void TestJanelaX11::boxesStandInTheCentreAndGiveTheKeyboardBack()
     tecla(QStringLiteral("Return Return Return"));
     QList<qulonglong> caixas;
     QVERIFY2(esperar([&] { return !(caixas = janelas(TituloCaixa)).isEmpty(); }), "no box");
-    QThread::msleep(500);
-    const QRect primeira = moldura(caixas.first());
-    QVERIFY2(qAbs(primeira.center().x() - Tela.width() / 2) <= 1
-            && qAbs(primeira.center().y() - Tela.height() / 2) <= 1,
-        qPrintable(QStringLiteral("%1,%2 %3x%4")
-                       .arg(primeira.x())
-                       .arg(primeira.y())
-                       .arg(primeira.width())
-                       .arg(primeira.height())));
+    QString onde;
+    QVERIFY2(noCentro(caixas.first(), &onde), qPrintable(onde));
 
     tecla(QStringLiteral("Return"));
     QVERIFY2(esperar([&] { return janelas(TituloCaixa).isEmpty(); }), "the box did not close");
@@ -404,15 +428,8 @@ void TestJanelaX11::errorBoxAtStartStandsInTheCentre()
     QVERIFY(iniciar(m_trabalho->filePath(QStringLiteral("nenhuma"))));
     QList<qulonglong> caixas;
     QVERIFY2(esperar([&] { return !(caixas = janelas(TituloCaixa)).isEmpty(); }), "no box");
-    QThread::msleep(500);
-    const QRect caixa = moldura(caixas.first());
-    QVERIFY2(qAbs(caixa.center().x() - Tela.width() / 2) <= 1
-            && qAbs(caixa.center().y() - Tela.height() / 2) <= 1,
-        qPrintable(QStringLiteral("%1,%2 %3x%4")
-                       .arg(caixa.x())
-                       .arg(caixa.y())
-                       .arg(caixa.width())
-                       .arg(caixa.height())));
+    QString onde;
+    QVERIFY2(noCentro(caixas.first(), &onde), qPrintable(onde));
     tecla(QStringLiteral("Return"));
     QVERIFY2(esperar([&] { return !janelas(TituloJanela).isEmpty(); }), "no window after the box");
 }
