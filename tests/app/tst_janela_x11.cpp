@@ -72,8 +72,9 @@ private slots:
 private:
     void linhas();
     // Starts the window manager of the row, if any, and the program on the sample data (or,
-    // with `caminho`, on that Caminho); returns the main window's id, 0 when none came.
-    qulonglong iniciar(const QString &caminho = QString());
+    // with `caminho`, on that Caminho); returns the main window's id once it is shown, 0 when
+    // none came (without `esperarJanela`, 1 once the program runs).
+    qulonglong iniciar(const QString &caminho = QString(), bool esperarJanela = true);
     QString x(const QString &programa, const QStringList &argumentos);
     void tecla(const QString &teclas);
     QList<qulonglong> janelas(const QString &titulo);
@@ -266,7 +267,7 @@ bool TestJanelaX11::noCentro(qulonglong janela, QString *onde)
     return centrada;
 }
 
-qulonglong TestJanelaX11::iniciar(const QString &caminho)
+qulonglong TestJanelaX11::iniciar(const QString &caminho, bool esperarJanela)
 {
     QFETCH(bool, gerenciador);
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -309,7 +310,14 @@ qulonglong TestJanelaX11::iniciar(const QString &caminho)
     m_programa->start(QStringLiteral(ZE_PROGRAMA), {});
     if (!m_programa->waitForStarted())
         return 0;
-    return 1;
+    if (!esperarJanela)
+        return 1;
+    QList<qulonglong> ids;
+    if (!esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }))
+        return 0;
+    // Painted, with the frame of a window manager around it.
+    QThread::msleep(500);
+    return ids.first();
 }
 
 void TestJanelaX11::enterDrawsTheFocusFrameAsTabDoes_data()
@@ -321,11 +329,8 @@ void TestJanelaX11::enterDrawsTheFocusFrameAsTabDoes_data()
 // again. The list must look the same both times: with the focus frame.
 void TestJanelaX11::enterDrawsTheFocusFrameAsTabDoes()
 {
-    QVERIFY(iniciar());
-    QList<qulonglong> ids;
-    QVERIFY(esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }));
-    const qulonglong janela = ids.first();
-    QThread::msleep(500);
+    const qulonglong janela = iniciar();
+    QVERIFY(janela);
     const QRect lista(8, 67, 186, 24);
 
     tecla(QStringLiteral("Return"));
@@ -346,11 +351,8 @@ void TestJanelaX11::openListShowsEightRowsAndScrolls_data()
 // the control, not every entry over it.
 void TestJanelaX11::openListShowsEightRowsAndScrolls()
 {
-    QVERIFY(iniciar());
-    QList<qulonglong> ids;
-    QVERIFY(esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }));
-    const qulonglong janela = ids.first();
-    QThread::msleep(500);
+    const qulonglong janela = iniciar();
+    QVERIFY(janela);
     const QRect controle = QRect(8, 67, 186, 24).translated(cliente(janela).topLeft());
 
     tecla(QStringLiteral("Return alt+Down"));
@@ -399,9 +401,6 @@ void TestJanelaX11::boxesStandInTheCentreAndGiveTheKeyboardBack_data()
 void TestJanelaX11::boxesStandInTheCentreAndGiveTheKeyboardBack()
 {
     QVERIFY(iniciar());
-    QList<qulonglong> ids;
-    QVERIFY(esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }));
-    QThread::msleep(500);
 
     tecla(QStringLiteral("Return Return Return"));
     QList<qulonglong> caixas;
@@ -425,7 +424,7 @@ void TestJanelaX11::errorBoxAtStartStandsInTheCentre_data()
 // A start-up that fails shows the error box before the window: in the centre as well.
 void TestJanelaX11::errorBoxAtStartStandsInTheCentre()
 {
-    QVERIFY(iniciar(m_trabalho->filePath(QStringLiteral("nenhuma"))));
+    QVERIFY(iniciar(m_trabalho->filePath(QStringLiteral("nenhuma")), false));
     QList<qulonglong> caixas;
     QVERIFY2(esperar([&] { return !(caixas = janelas(TituloCaixa)).isEmpty(); }), "no box");
     QString onde;
@@ -443,11 +442,8 @@ void TestJanelaX11::escapeInTheCalendarKeepsTheDate_data()
 // Each picture is taken with the focus in the list, so that no text cursor blinks in it.
 void TestJanelaX11::escapeInTheCalendarKeepsTheDate()
 {
-    QVERIFY(iniciar());
-    QList<qulonglong> ids;
-    QVERIFY(esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }));
-    const qulonglong janela = ids.first();
-    QThread::msleep(500);
+    const qulonglong janela = iniciar();
+    QVERIFY(janela);
     const QRect data(8, 20, 186, 24);
 
     tecla(QStringLiteral("Tab"));
@@ -468,11 +464,8 @@ void TestJanelaX11::enterScrollsTheControlIntoViewAsTabDoes_data()
 // to it must show the same.
 void TestJanelaX11::enterScrollsTheControlIntoViewAsTabDoes()
 {
-    QVERIFY(iniciar());
-    QList<qulonglong> ids;
-    QVERIFY(esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }));
-    const qulonglong janela = ids.first();
-    QThread::msleep(500);
+    const qulonglong janela = iniciar();
+    QVERIFY(janela);
     x(QStringLiteral("xdotool"),
         { QStringLiteral("windowsize"), QString::number(janela), QStringLiteral("120"),
             QStringLiteral("70") });
