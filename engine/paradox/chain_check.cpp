@@ -102,20 +102,22 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
     const QList<ChainBlock> &chain, const QString &indexName, const QByteArray &index)
 {
     const quint32 numRecords = u32At(fixed, NumRecords);
+    const QString of
+        = file.compare(name, Qt::CaseInsensitive) == 0 ? QString() : file + QStringLiteral(": ");
     quint64 rows = 0;
     for (const ChainBlock &block : chain)
         rows += quint64(block.records);
     if (rows != numRecords)
         inconsistent(name,
-            QStringLiteral("%1: the blocks hold %2 records, the header counts %3")
-                .arg(file)
+            QStringLiteral("%1the blocks hold %2 records, the header counts %3")
+                .arg(of)
                 .arg(rows)
                 .arg(numRecords));
     const int lastBlock = u16At(fixed, LastBlock);
     if (!chain.isEmpty() && chain.last().number != lastBlock)
         inconsistent(name,
-            QStringLiteral("%1: the block chain ends at block %2, the header's last block is %3")
-                .arg(file)
+            QStringLiteral("%1the block chain ends at block %2, the header's last block is %3")
+                .arg(of)
                 .arg(chain.last().number)
                 .arg(lastBlock));
 

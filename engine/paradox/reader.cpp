@@ -12,9 +12,6 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace engine::paradox {
 
 namespace {
@@ -87,8 +84,8 @@ struct TableReader::Impl
     void lockClean();
     void rollBack();
     bool journalLeft() const;
-    QByteArray currentCounters() const;
-    bool changedSinceOpen() const;
+    QByteArray currentCounters();
+    bool changedSinceOpen();
     [[noreturn]] void changed();
     void startScan();
     void loadBlock(int number);
@@ -137,16 +134,11 @@ bool TableReader::Impl::journalLeft() const
     }
 }
 
-// Under the table's exclusive lock, on a descriptor of its own opened for writing: the
-// reader's is read-only.
 void TableReader::Impl::rollBack()
 {
     const QString journal = QFileInfo(journalPath(path)).fileName();
     try {
-        const int fd = io::openFile(path, O_RDWR);
-        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-        io::FileLock lock(fd, path);
-        rollBackJournal(path, fd);
+        rollBackJournal(path);
     } catch (const FormatError &) {
         throw;
     } catch (const Error &error) {
@@ -184,15 +176,16 @@ void TableReader::Impl::lockClean()
     }
 }
 
-QByteArray TableReader::Impl::currentCounters() const
+QByteArray TableReader::Impl::currentCounters()
 {
     QByteArray fixed(FixedPartSize, '\0');
-    const ssize_t got = ::pread(file.handle(), fixed.data(), FixedPartSize, 0);
-    fixed.truncate(got < 0 ? 0 : got);
+    qint64 got = 0;
+    readAt(file, 0, fixed.data(), FixedPartSize, got);
+    fixed.truncate(got);
     return counters(fixed);
 }
 
-bool TableReader::Impl::changedSinceOpen() const
+bool TableReader::Impl::changedSinceOpen()
 {
     return currentCounters() != openedCounters || file.size() != fileSize;
 }

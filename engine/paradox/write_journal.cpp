@@ -493,6 +493,14 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
     return true;
 }
 
+bool rollBackJournal(const QString &tablePath)
+{
+    const int fd = io::openFile(tablePath, O_RDWR);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    io::FileLock lock(fd, tablePath);
+    return rollBackJournal(tablePath, fd);
+}
+
 bool journalIsEmpty(const QString &journal)
 {
     const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);

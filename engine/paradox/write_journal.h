@@ -81,6 +81,10 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
 // (recoverJournal()); engine::Error with the system's text when a file cannot be opened.
 bool rollBackJournal(const QString &tablePath, int tableFd);
 
+// The same for a table the caller has no descriptor of for writing (a reader's is read-only):
+// opens it read-write and holds its exclusive lock for the rollback.
+bool rollBackJournal(const QString &tablePath);
+
 // The 8 bytes that end a journal's record: a digest of the bytes before them.
 QByteArray journalDigest(QByteArrayView bytes);
 

@@ -42,3 +42,12 @@ target_compile_definitions(tst_paradox_secondary_append PRIVATE
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_secondary_append paradox_append_child)
 add_test(NAME engine.paradox_secondary_append COMMAND tst_paradox_secondary_append)
+
+# Recovery by any open, reads that are the table at one moment, damaged tables refused, on
+# tables our creator builds; the crash cases run the appending child.
+add_executable(tst_paradox_recovery tst_paradox_recovery.cpp)
+target_link_libraries(tst_paradox_recovery PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_recovery PRIVATE
+    ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
+add_dependencies(tst_paradox_recovery paradox_append_child)
+add_test(NAME engine.paradox_recovery COMMAND tst_paradox_recovery)
