@@ -51,3 +51,11 @@ target_compile_definitions(tst_paradox_recovery PRIVATE
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_recovery paradox_append_child)
 add_test(NAME engine.paradox_recovery COMMAND tst_paradox_recovery)
+
+# Appending processes killed at random while others read the balance query (some seconds).
+add_executable(tst_paradox_stress tst_paradox_stress.cpp)
+target_link_libraries(tst_paradox_stress PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_stress PRIVATE
+    ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
+add_dependencies(tst_paradox_stress paradox_append_child)
+add_test(NAME engine.paradox_stress COMMAND tst_paradox_stress)
