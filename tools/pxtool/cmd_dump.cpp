@@ -16,7 +16,9 @@ int runDump(const QStringList &arguments)
                            "back to the same value, dates YYYY-MM-DD, times HH:MM:SS.mmm, "
                            "timestamps\nYYYY-MM-DD HH:MM:SS.mmm, logicals T/F, memos as "
                            "text, other blobs and bytes as lowercase\nhex; an empty "
-                           "unquoted field is NULL.\n\n"
+                           "unquoted field is NULL. Like every open of a table, it first rolls "
+                           "back an\nappend that did not finish (a journal left beside the "
+                           "table).\n\n"
                            "  --codepage N  read the text in code page N instead of the "
                            "header's\n"))
                      .toUtf8());
