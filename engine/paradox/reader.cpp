@@ -52,6 +52,7 @@ struct TableReader::Impl
     io::SharedLock scanLock;
     bool fresh = false; // the header is the one the current scan starts from
     QByteArray openedCounters; // counters() of that header
+    QByteArray decodedFrom; // the header's bytes, as `header` was decoded from them
     qint64 fileSize = 0;
     TableHeader header;
     std::unique_ptr<TextCodec> codec;
@@ -126,7 +127,7 @@ QByteArray TableReader::Impl::readHeaderBytes()
 bool TableReader::Impl::journalLeft() const
 {
     try {
-        return !journalIsEmpty(journalPath(path));
+        return hasUnfinishedAppend(path);
     } catch (const Error &error) {
         throw Error(QStringLiteral("%1: cannot tell whether an append that did not finish left "
                                    "something to roll back: %2")
@@ -208,12 +209,15 @@ void TableReader::Impl::startScan()
         return;
     lockClean();
     const QByteArray bytes = readHeaderBytes();
-    const TableHeader now = detail::decodeHeader(bytes, fileName, options.codePageOverride);
-    if (now.recordSize != header.recordSize || now.blockSize != header.blockSize
-        || now.headerSize != header.headerSize || now.fields.size() != header.fields.size())
-        throw Error(
-            QStringLiteral("%1: the table's structure changed since it was opened").arg(fileName));
-    header = now;
+    if (bytes != decodedFrom) {
+        const TableHeader now = detail::decodeHeader(bytes, fileName, options.codePageOverride);
+        if (now.recordSize != header.recordSize || now.blockSize != header.blockSize
+            || now.headerSize != header.headerSize || now.fields.size() != header.fields.size())
+            throw Error(QStringLiteral("%1: the table's structure changed since it was opened")
+                            .arg(fileName));
+        header = now;
+        decodedFrom = bytes;
+    }
     fileSize = file.size();
     openedCounters = counters(bytes);
     visited.fill(false);
@@ -406,6 +410,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     const QByteArray bytes = d->readHeaderBytes();
     d->scanLock.unlock();
     d->header = detail::decodeHeader(bytes, d->fileName, options.codePageOverride);
+    d->decodedFrom = bytes;
     d->openedCounters = counters(bytes);
 
     if (d->header.encrypted)

@@ -101,6 +101,11 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName);
 // estoque.db and Estoque.DB alike); empty when there is none.
 QString findFile(const QString &directory, const QString &name);
 
+// True when an append of ours that did not finish left its journal beside the table at
+// `path` ("<file>-journal" holding a record), which the next open that may write rolls back.
+// Writes nothing. Throws engine::Error with the system's text when the journal cannot be read.
+bool hasUnfinishedAppend(const QString &path);
+
 // The column kind a field is delivered as (BCD is Float unless bcdAsDecimal).
 engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options);
 

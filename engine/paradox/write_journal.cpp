@@ -514,6 +514,11 @@ bool journalIsEmpty(const QString &journal)
     return !holdsRecord(fd, journal);
 }
 
+bool hasUnfinishedAppend(const QString &path)
+{
+    return !journalIsEmpty(journalPath(path));
+}
+
 void removeEmptyJournal(const QString &journal)
 {
     if (journalIsEmpty(journal))
