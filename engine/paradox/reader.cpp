@@ -144,9 +144,9 @@ void TableReader::Impl::rollBack()
         throw;
     } catch (const Error &error) {
         throw Error(QStringLiteral("%1: an append that did not finish left '%2', which must be "
-                                   "rolled back before the table is read, and this program "
-                                   "cannot write here: %3. Open the table once as a user who "
-                                   "may write its folder and files, and it is put back")
+                                   "rolled back before the table is read; open the table once "
+                                   "as a user who may write its folder and files to put it "
+                                   "back: %3")
                         .arg(fileName, journal, error.message()));
     }
 }
