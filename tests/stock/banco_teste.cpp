@@ -65,6 +65,19 @@ Banco bancoConferido()
     return b;
 }
 
+Banco bancoComRestos()
+{
+    Banco b = bancoConferido();
+    b.produtos.append({ "P7", QStringLiteral("G1") });
+    const QString lote = QStringLiteral("Lã-Ção");
+    const QDateTime dia = dataHora(2024, 3, 2);
+    const QString F = QStringLiteral("F");
+    b.estoque.append({ "P7", 0.1, dia, lote, 0.7, F });
+    b.estoque.append({ "P7", 0.2, dia, lote, 0.1, F });
+    b.estoque.append({ "P7", -0.3, dia, lote, -0.8, F });
+    return b;
+}
+
 namespace {
 
 QList<FieldDesc> camposEstoque()
@@ -399,6 +412,76 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+class TabelaCanceladoF : public engine::TableHandle
+{
+public:
+    explicit TabelaCanceladoF(std::unique_ptr<engine::TableHandle> base) : m_base(std::move(base))
+    { }
+    const engine::ColumnList &columns() const override { return m_base->columns(); }
+    std::unique_ptr<engine::RowCursor> scan() override { return m_base->scan(); }
+    QVariantList newRow() const override
+    {
+        QVariantList linha = m_base->newRow();
+        for (qsizetype i = 0; i < columns().size() && i < linha.size(); ++i) {
+            if (columns().at(i).name.compare(QLatin1String("Cancelado"), Qt::CaseInsensitive) == 0)
+                linha[i] = QStringLiteral("F");
+        }
+        return linha;
+    }
+    void append(const QVariantList &row) override { m_base->append(row); }
+
+private:
+    std::unique_ptr<engine::TableHandle> m_base;
+};
+
+class SessaoCanceladoF : public engine::Session
+{
+public:
+    explicit SessaoCanceladoF(std::unique_ptr<engine::Session> base) : m_base(std::move(base)) { }
+    std::unique_ptr<engine::TableHandle> openTable(const QString &name) override
+    {
+        return std::make_unique<TabelaCanceladoF>(m_base->openTable(name));
+    }
+    std::unique_ptr<engine::RowCursor> execute(
+        const QString &sql, const QList<engine::BoundParam> &params) override
+    {
+        return m_base->execute(sql, params);
+    }
+
+private:
+    std::unique_ptr<engine::Session> m_base;
+};
+
+} // namespace
+
+std::unique_ptr<engine::Session> abrirSessaoCanceladoF(const engine::ParamLines &params)
+{
+    return std::make_unique<SessaoCanceladoF>(engine::openStandardSession(params));
+}
+
+void registrarDriverCanceladoF()
+{
+    engine::registerDriver(QStringLiteral("CANCELADO_F"), abrirSessaoCanceladoF);
+}
+
+QList<QVariantList> lerEstoqueFirebird(engine::Connection &database)
+{
+    const auto cursor = database.session().execute(
+        QStringLiteral("SELECT Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, "
+                       "Cancelado FROM Estoque"),
+        {});
+    QList<QVariantList> linhas;
+    while (cursor->next()) {
+        QVariantList linha;
+        for (int i = 0; i < 8; ++i)
+            linha.append(cursor->value(i));
+        linhas.append(linha);
+    }
+    return linhas;
+}
 
 void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base)
 {

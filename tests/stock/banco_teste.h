@@ -42,6 +42,9 @@ struct Banco
 
 // The hand-checked database of the zeroing tests: each row says which case it stands for.
 Banco bancoConferido();
+// bancoConferido() and a product of Camisas whose sums leave remainders of rounding
+// (0.1 + 0.2 - 0.3 and 0.7 + 0.1 - 0.8), in a lot with letters outside ASCII.
+Banco bancoComRestos();
 
 // Writes the four tables into `pasta` (level 7, code page 1252). `semGrupo` leaves the column
 // Grupo out of Cad_SuperGruposProdutos.
@@ -83,6 +86,16 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
 // hands it to the store); the hook may throw, and the row is then not stored.
 using GanchoAppend = std::function<void(int n, const QVariantList &row)>;
 void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base = {});
+
+// A session of the STANDARD driver whose tables give a new row "F" in a column Cancelado, as a
+// .VAL default would, so that the entries of a run count; registrarDriverCanceladoF() registers
+// it as the driver "CANCELADO_F".
+std::unique_ptr<engine::Session> abrirSessaoCanceladoF(const engine::ParamLines &params);
+void registrarDriverCanceladoF();
+
+// Every row of Estoque on a Firebird connection, in the server's order, with the columns of
+// lerTabela (Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, Cancelado).
+QList<QVariantList> lerEstoqueFirebird(engine::Connection &database);
 
 // An Estoque row as the store is handed it or reads it back, as an entry; `fixas` is set to
 // false when a column every entry carries alike (Tipo, Chave1, Data, and Cancelado, which is
