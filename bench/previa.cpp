@@ -26,20 +26,6 @@ using engine::paradox::FieldType;
 const QDate Corte(2025, 6, 30);
 const QString UmSupergrupo = QStringLiteral("Supergrupo 3");
 
-void escrever(const QString &pasta, const QString &nome, const QList<FieldDesc> &campos,
-    const std::function<bool(QVariantList &)> &proxima)
-{
-    const QString caminho = QDir(pasta).filePath(nome + QStringLiteral(".DB"));
-    engine::paradox::CreateOptions opcoes;
-    opcoes.blockSizeKiB = 4;
-    engine::paradox::createTable(caminho, campos, opcoes);
-    engine::paradox::TableAppender tabela(caminho);
-    QVariantList linha;
-    while (proxima(linha))
-        tabela.append(linha);
-    tabela.close();
-}
-
 // The 400 products of bench::EstoqueRows, all registered, in 40 groups under 10 supergroups.
 void gerar(const QString &pasta, int linhas)
 {
@@ -49,29 +35,30 @@ void gerar(const QString &pasta, int linhas)
         return FieldDesc { QString::fromLatin1(nome), FieldType::Alpha, tamanho };
     };
     int i = 0;
-    escrever(pasta, QStringLiteral("Cad_SuperGruposProdutos"),
+    bench::writeTable(pasta, QStringLiteral("Cad_SuperGruposProdutos"),
         { texto("Grupo", 2), texto("Descricao", 50) }, [&](QVariantList &l) {
             l = { QString::asprintf("%02d", i + 1), QStringLiteral("Supergrupo %1").arg(i + 1) };
             return i++ < 10;
         });
     i = 0;
-    escrever(pasta, QStringLiteral("Cad_Grupos"), { texto("Grupo", 5), texto("Supergrupo", 2) },
-        [&](QVariantList &l) {
+    bench::writeTable(pasta, QStringLiteral("Cad_Grupos"),
+        { texto("Grupo", 5), texto("Supergrupo", 2) }, [&](QVariantList &l) {
             l = { QString::asprintf("G%04d", i), QString::asprintf("%02d", i % 10 + 1) };
             return i++ < 40;
         });
     i = 0;
-    escrever(pasta, QStringLiteral("Cad_Produtos"), { texto("Produto", 15), texto("Grupo", 5) },
-        [&](QVariantList &l) {
+    bench::writeTable(pasta, QStringLiteral("Cad_Produtos"),
+        { texto("Produto", 15), texto("Grupo", 5) }, [&](QVariantList &l) {
             l = { QString::asprintf("CAM-%05d", i), QString::asprintf("G%04d", i % 40) };
             return i++ < 400;
         });
     bench::EstoqueRows estoque;
     i = 0;
-    escrever(pasta, QStringLiteral("Estoque"), bench::estoqueFields(), [&](QVariantList &l) {
-        l = estoque.next();
-        return i++ < linhas;
-    });
+    bench::writeTable(
+        pasta, QStringLiteral("Estoque"), bench::estoqueFields(), [&](QVariantList &l) {
+            l = estoque.next();
+            return i++ < linhas;
+        });
 }
 
 // The balance query as the window's run opens it, stepped through to its end.
