@@ -4,14 +4,21 @@
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace teste {
 
@@ -481,6 +488,54 @@ QList<QVariantList> lerEstoqueFirebird(engine::Connection &database)
         linhas.append(linha);
     }
     return linhas;
+}
+
+QMap<QString, QByteArray> bytesDaPasta(const QString &pasta)
+{
+    QMap<QString, QByteArray> arquivos;
+    for (const QString &nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden)) {
+        QFile arquivo(QDir(pasta).filePath(nome));
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw engine::Error(QStringLiteral("cannot read '%1': %2")
+                                    .arg(arquivo.fileName(), arquivo.errorString()));
+        arquivos.insert(nome, arquivo.readAll());
+    }
+    return arquivos;
+}
+
+void deixarDiarioInacabado(const QString &tabela)
+{
+    struct Parar
+    {
+    };
+    const int fd = engine::paradox::io::openFile(tabela, O_RDWR);
+    engine::paradox::JournalHandle diario;
+    try {
+        engine::paradox::writeJournaled(
+            engine::paradox::journalPath(tabela), { { fd, tabela } },
+            { { 0, 0x100, QByteArray(4, 'X') } },
+            [](int n) {
+                if (n == 2)
+                    throw Parar {};
+            },
+            diario);
+    } catch (const Parar &) { }
+    diario.close();
+    ::close(fd);
+}
+
+QString travaLivre(const QString &travaTeste, const QString &pasta)
+{
+    QStringList argumentos { QStringLiteral("livre") };
+    for (const QString &nome : QDir(pasta).entryList({ QStringLiteral("*.DB") }, QDir::Files))
+        argumentos.append(QDir(pasta).filePath(nome));
+    QProcess trava;
+    trava.start(travaTeste, argumentos);
+    if (!trava.waitForFinished(10000))
+        return QStringLiteral("%1 did not finish").arg(travaTeste);
+    if (trava.exitStatus() == QProcess::NormalExit && trava.exitCode() == 0)
+        return QString();
+    return QString::fromLocal8Bit(trava.readAllStandardError()).trimmed();
 }
 
 void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base)

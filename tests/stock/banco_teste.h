@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -96,6 +97,15 @@ void registrarDriverCanceladoF();
 // Every row of Estoque on a Firebird connection, in the server's order, with the columns of
 // lerTabela (Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, Cancelado).
 QList<QVariantList> lerEstoqueFirebird(engine::Connection &database);
+
+// Every file of a folder with its bytes, so that a test sees a file made, removed or changed.
+QMap<QString, QByteArray> bytesDaPasta(const QString &pasta);
+// Leaves beside `tabela` the journal a keyed append leaves when its process dies right after
+// its first write (4 bytes at 0x100): a whole record, which a writer would put back.
+void deixarDiarioInacabado(const QString &tabela);
+// Empty when the program `travaTeste` (trava_teste.cpp) gets the exclusive lock on every table
+// file of `pasta` at once; its message otherwise.
+QString travaLivre(const QString &travaTeste, const QString &pasta);
 
 // An Estoque row as the store is handed it or reads it back, as an entry; `fixas` is set to
 // false when a column every entry carries alike (Tipo, Chave1, Data, and Cancelado, which is

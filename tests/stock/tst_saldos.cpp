@@ -8,23 +8,17 @@
 
 #include "engine/connection.h"
 #include "engine/error.h"
-#include "engine/paradox/write_io.h"
-#include "engine/paradox/write_journal.h"
 #include "stock/dados_estoque.h"
 #include "stock/saldos.h"
 #include "stock/zeragem.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,32 +34,9 @@ public:
     void ShowMessage(const QString &) override { }
 };
 
-QMap<QString, QByteArray> bytesDaPasta(const QString &pasta)
-{
-    QMap<QString, QByteArray> arquivos;
-    for (const QString &nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden)) {
-        QFile arquivo(QDir(pasta).filePath(nome));
-        if (!arquivo.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(arquivo.fileName()));
-        arquivos.insert(nome, arquivo.readAll());
-    }
-    return arquivos;
-}
-
-// Whether a second process gets the exclusive lock on every table file at once; its message
-// otherwise.
 QString travaLivre(const QString &pasta)
 {
-    QStringList argumentos { QStringLiteral("livre") };
-    for (const QString &nome : QDir(pasta).entryList({ QStringLiteral("*.DB") }, QDir::Files))
-        argumentos.append(QDir(pasta).filePath(nome));
-    QProcess trava;
-    trava.start(QStringLiteral(ZE_TRAVA_TESTE), argumentos);
-    if (!trava.waitForFinished(10000))
-        return QStringLiteral("trava_teste did not finish");
-    if (trava.exitStatus() == QProcess::NormalExit && trava.exitCode() == 0)
-        return QString();
-    return QString::fromLocal8Bit(trava.readAllStandardError()).trimmed();
+    return teste::travaLivre(QStringLiteral(ZE_TRAVA_TESTE), pasta);
 }
 
 // What an entry or a row of Estoque holds, as one comparable text: "P1/NULL -5 -0".
@@ -149,27 +120,6 @@ struct Loja
         return textos(gravado);
     }
 };
-
-void deixarDiario(const QString &tabela)
-{
-    struct Parar
-    {
-    };
-    const int fd = engine::paradox::io::openFile(tabela, O_RDWR);
-    engine::paradox::JournalHandle diario;
-    try {
-        engine::paradox::writeJournaled(
-            engine::paradox::journalPath(tabela), { { fd, tabela } },
-            { { 0, 0x100, QByteArray(4, 'X') } },
-            [](int n) {
-                if (n == 2)
-                    throw Parar {};
-            },
-            diario);
-    } catch (const Parar &) { }
-    diario.close();
-    ::close(fd);
-}
 
 } // namespace
 
@@ -317,7 +267,7 @@ void TestSaldos::readsWithoutWritingOrLocking()
     TelaFalsa tela;
     stock::ZerarEstoque(*l.dadosEscrita, tela);
     l.escrita.close();
-    const QMap<QString, QByteArray> antes = bytesDaPasta(l.pasta.path());
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(l.pasta.path());
 
     int lidos = 0;
     if (leitura == u"previa")
@@ -332,7 +282,7 @@ void TestSaldos::readsWithoutWritingOrLocking()
 
     QVERIFY(l.leitura.connected());
     QCOMPARE(travaLivre(l.pasta.path()), QString());
-    QCOMPARE(bytesDaPasta(l.pasta.path()), antes);
+    QCOMPARE(teste::bytesDaPasta(l.pasta.path()), antes);
 }
 
 // The window's run keeps TEstoque open from its first entry to its last; a read in between
@@ -354,11 +304,11 @@ void TestSaldos::readsWhileARunHoldsTheTable()
             if (n != 4)
                 return;
             QVERIFY(l.dadosEscrita->TEstoque.active());
-            const QMap<QString, QByteArray> antes = bytesDaPasta(l.pasta.path());
+            const QMap<QString, QByteArray> antes = teste::bytesDaPasta(l.pasta.path());
             QCOMPARE(stock::ListarLancamentos(l.leitura, Corte).size(), 3);
             durante = textos(stock::PreverZeragem(*l.dadosLeitura, Corte, QStringLiteral("Todos")));
             QCOMPARE(travaLivre(l.pasta.path()), QString());
-            QCOMPARE(bytesDaPasta(l.pasta.path()), antes);
+            QCOMPARE(teste::bytesDaPasta(l.pasta.path()), antes);
         },
         teste::abrirSessaoCanceladoF);
     TelaFalsa tela;
@@ -390,8 +340,8 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
     QFETCH(QString, leitura);
     Loja l;
     l.abrir(QStringLiteral("paradox"), teste::bancoComRestos(), m_servidor);
-    deixarDiario(QDir(l.pasta.path()).filePath(tabela));
-    const QMap<QString, QByteArray> antes = bytesDaPasta(l.pasta.path());
+    teste::deixarDiarioInacabado(QDir(l.pasta.path()).filePath(tabela));
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(l.pasta.path());
     const QString recusa = QStringLiteral(
         "%1: '%1-journal' beside it holds an append that did not finish or is under way: a "
         "read-only connection does not read the table before a writer has put the journal "
@@ -414,7 +364,7 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
     }
     QVERIFY(!l.dadosLeitura->QEstoque.active());
     QCOMPARE(l.dadosLeitura->QEstoque.sql(), stock::LinhasQEstoque());
-    QCOMPARE(bytesDaPasta(l.pasta.path()), antes);
+    QCOMPARE(teste::bytesDaPasta(l.pasta.path()), antes);
 }
 
 QTEST_GUILESS_MAIN(TestSaldos)

@@ -16,8 +16,6 @@
 #include "app/lista_ordenada.h"
 #include "app/seletor_data.h"
 #include "engine/connection.h"
-#include "engine/paradox/write_io.h"
-#include "engine/paradox/write_journal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,9 +28,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using testsupport::writeFile;
 
@@ -123,18 +118,6 @@ QList<teste::Lancamento> lancamentosDoCsv(const QByteArray &csv)
     return lancamentos;
 }
 
-QMap<QString, QByteArray> bytesDaPasta(const QString &pasta)
-{
-    QMap<QString, QByteArray> arquivos;
-    for (const QString &nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden)) {
-        QFile arquivo(QDir(pasta).filePath(nome));
-        if (!arquivo.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(arquivo.fileName()));
-        arquivos.insert(nome, arquivo.readAll());
-    }
-    return arquivos;
-}
-
 QStringList tabelasDe(const QString &pasta)
 {
     QStringList arquivos;
@@ -143,12 +126,9 @@ QStringList tabelasDe(const QString &pasta)
     return arquivos;
 }
 
-// Empty when a second process gets the exclusive lock on every table file at once.
 QString travaLivre(const QString &pasta)
 {
-    const Execucao trava = executar(QStringLiteral(ZE_TRAVA_TESTE),
-        QStringList { QStringLiteral("livre") } + tabelasDe(pasta), pasta);
-    return trava.codigo == 0 ? QString() : trava.erros.trimmed();
+    return teste::travaLivre(QStringLiteral(ZE_TRAVA_TESTE), pasta);
 }
 
 } // namespace
@@ -556,10 +536,10 @@ void TestZerarEstoqueSaldos::leavesFilesAndLocksAlone()
         const auto form = janela();
         clicar(*form, QStringLiteral("Todos"));
     }
-    const QMap<QString, QByteArray> antes = bytesDaPasta(dados());
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
     const Execucao execucao = saldos(argumentos, m_trabalho->path());
     QVERIFY2(execucao.codigo == 0 || execucao.codigo == 1, qPrintable(execucao.erros));
-    QCOMPARE(bytesDaPasta(dados()), antes);
+    QCOMPARE(teste::bytesDaPasta(dados()), antes);
     QCOMPARE(travaLivre(dados()), QString());
 }
 
@@ -605,9 +585,9 @@ void TestZerarEstoqueSaldos::readsWhileTheWindowsRunHoldsTheTable()
     teste::registrarDriverFalha([&](int n, const QVariantList &) {
         if (n != 4)
             return;
-        antes = bytesDaPasta(dados());
+        antes = teste::bytesDaPasta(dados());
         durante = saldos({ "lancamentos", "--data", "2024-03-10", "--csv" }, ferramenta);
-        depois = bytesDaPasta(dados());
+        depois = teste::bytesDaPasta(dados());
         trava = travaLivre(dados());
     });
     const auto form = janela();
@@ -630,28 +610,8 @@ void TestZerarEstoqueSaldos::readsWhileTheWindowsRunHoldsTheTable()
 void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
 {
     paradox(teste::bancoComRestos());
-    // What a keyed append leaves when its process dies after the journal and its first write.
-    const QString estoque = QDir(dados()).filePath(QStringLiteral("Estoque.DB"));
-    {
-        struct Parar
-        {
-        };
-        const int fd = engine::paradox::io::openFile(estoque, O_RDWR);
-        engine::paradox::JournalHandle diario;
-        try {
-            engine::paradox::writeJournaled(
-                engine::paradox::journalPath(estoque), { { fd, estoque } },
-                { { 0, 0x100, QByteArray(4, 'X') } },
-                [](int n) {
-                    if (n == 2)
-                        throw Parar {};
-                },
-                diario);
-        } catch (const Parar &) { }
-        diario.close();
-        ::close(fd);
-    }
-    const QMap<QString, QByteArray> antes = bytesDaPasta(dados());
+    teste::deixarDiarioInacabado(QDir(dados()).filePath(QStringLiteral("Estoque.DB")));
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
     for (const char *comando : { "previa", "lancamentos", "conferir" }) {
         const Execucao execucao = saldos({ comando, "--data", "2024-03-10" }, m_trabalho->path());
         QCOMPARE(execucao.codigo, 3);
@@ -662,7 +622,7 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
                            "a read-only connection does not read the table before a writer "
                            "has put the journal back\n")
                 .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque"));
-        QCOMPARE(bytesDaPasta(dados()), antes);
+        QCOMPARE(teste::bytesDaPasta(dados()), antes);
     }
 }
 
