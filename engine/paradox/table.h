@@ -51,7 +51,7 @@ struct OpenOptions
 {
     int codePageOverride = 0; // use this code page instead of the header's; 0 = the header's
     bool bcdAsDecimal = false; // ENABLE BCD=TRUE: deliver BCD as engine::Decimal, else double
-    bool readOnly = false; // OPEN MODE=READ ONLY: the store opens no appender
+    bool readOnly = false; // OPEN MODE=READ ONLY: no appender, and no table left mid-append
 };
 
 // The header fields readers and writers rely on (FORMAT.md section 3).
