@@ -132,6 +132,8 @@ struct Attachment
     // Set by the first failure that says the link is gone; the connection then opens a new
     // attachment on its next use instead of failing on this one for good.
     bool lost = false;
+    // OPEN MODE=READ ONLY: no transaction that may write is started.
+    bool readOnly = false;
 
     Attachment(const QString &attachName, const TextCodec &textCodec)
         : name(attachName), codec(textCodec), charset(charsetId(textCodec.name()))
@@ -167,6 +169,9 @@ public:
 
     Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
     {
+        if (mode == Write && attachment->readOnly)
+            throw Error(QStringLiteral("'%1' is open read-only: nothing is written")
+                            .arg(attachment->name));
         static const char readTpb[]
             = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
         // Appends wait a while for a row another writer holds, then give the server's
@@ -958,6 +963,7 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         ? params.value(QStringLiteral("CHARSET"))
         : QStringLiteral("WIN1252");
     auto attachment = std::make_shared<Attachment>(name, TextCodec(charset));
+    attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
 
     QByteArray dpb;

@@ -119,13 +119,7 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
 
     paradox::OpenOptions options;
     options.bcdAsDecimal = parseBool(params, QStringLiteral("ENABLE BCD"), false);
-    // The engine's words for the SQL links' setting. A read-only session writes nothing, not
-    // even the rollback of an unfinished append: it refuses such a table instead.
-    const QString openMode = params.value(QStringLiteral("OPEN MODE")).trimmed();
-    if (openMode.compare(u"READ ONLY", Qt::CaseInsensitive) == 0)
-        options.readOnly = true;
-    else if (!openMode.isEmpty() && openMode.compare(u"READ/WRITE", Qt::CaseInsensitive) != 0)
-        throw Error(QStringLiteral("OPEN MODE '%1' is not READ/WRITE or READ ONLY").arg(openMode));
+    options.readOnly = openModeReadOnly(params);
     const QString codePage = params.value(QStringLiteral("CODEPAGE")).trimmed();
     if (!codePage.isEmpty()) {
         bool ok = false;

@@ -353,7 +353,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->name = tableName(path);
     d->options = options;
     if (options.readOnly)
-        throw Error(QStringLiteral("%1: cannot append: the table is open read-only").arg(d->name));
+        throw Error(QStringLiteral("%1: the table is open read-only").arg(d->name));
     d->fd = io::openFile(path, O_RDWR);
 
     io::FileLock lock(d->fd, path);

@@ -83,10 +83,12 @@ struct TableReader::Impl
     void readAt(QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const;
     QByteArray readHeaderBytes();
     void lockClean();
+    void refuseDeadAppend();
     void rollBack();
     bool journalLeft() const;
     QByteArray currentCounters();
     bool changedSinceOpen();
+    bool stillAsStarted();
     [[noreturn]] void changed();
     void startScan();
     void loadBlock(int number);
@@ -156,17 +158,15 @@ void TableReader::Impl::rollBack()
 // died, and is rolled back (under the exclusive lock) before a byte of the table is read.
 void TableReader::Impl::lockClean()
 {
+    if (options.readOnly) {
+        refuseDeadAppend();
+        return;
+    }
     for (int attempt = 1;; ++attempt) {
         scanLock.lock(file.handle(), path);
         if (!journalLeft())
             return;
         scanLock.unlock();
-        if (options.readOnly)
-            throw Error(QStringLiteral("%1: an append that did not finish left '%2', and a "
-                                       "read-only open does not roll it back: open the table "
-                                       "once without OPEN MODE=READ ONLY (as 'pxtool dump' "
-                                       "does) to put it back, then read it")
-                            .arg(fileName, QFileInfo(journalPath(path)).fileName()));
         // Each pass rolls back one dead append; more than a few in a row is no crash.
         if (attempt > 3)
             throw Error(QStringLiteral("%1: '%2' holds an unfinished append again after %3 "
@@ -175,6 +175,21 @@ void TableReader::Impl::lockClean()
                             .arg(attempt - 1));
         rollBack();
     }
+}
+
+// A read-only reader writes nothing, and takes none of our locks, so that it never waits for
+// an appender nor makes one wait: it refuses a table that an append which died part-way left
+// torn, and checks what it read against one under way (changedSinceOpen()). An append is under
+// way while its appender holds the table's lock.
+void TableReader::Impl::refuseDeadAppend()
+{
+    if (!journalLeft() || !scanLock.tryLock(file.handle(), path))
+        return;
+    scanLock.unlock();
+    throw Error(QStringLiteral("%1: '%1-journal' beside it holds an append that did not finish "
+                               "or is under way: a read-only connection does not read the "
+                               "table before a writer has put the journal back")
+                    .arg(fileName));
 }
 
 QByteArray TableReader::Impl::currentCounters()
@@ -186,9 +201,29 @@ QByteArray TableReader::Impl::currentCounters()
     return counters(fixed);
 }
 
+// The journal first: an append that began before this look and wrote while the scan read has
+// either not finished (its record is still there) or changed the header since.
 bool TableReader::Impl::changedSinceOpen()
 {
+    if (options.readOnly && journalLeft())
+        return true;
     return currentCounters() != openedCounters || file.size() != fileSize;
+}
+
+// For a cursor: the rows it delivers are still those the scan started with. An unkeyed table
+// may have grown: its appends add rows after the ones counted.
+bool TableReader::Impl::stillAsStarted()
+{
+    if (options.readOnly && journalLeft())
+        return false;
+    const QByteArray now = currentCounters();
+    if (now == openedCounters)
+        return true;
+    return header.fileType == 2 && now.size() == openedCounters.size()
+        && qFromLittleEndian<quint32>(now.constData())
+        >= qFromLittleEndian<quint32>(openedCounters.constData())
+        && now.mid(FirstBlockAt - NumRecordsAt, 2)
+        == openedCounters.mid(FirstBlockAt - NumRecordsAt, 2);
 }
 
 // The scan is given up: its lock goes, so that a caller who keeps the reader can append.
@@ -235,19 +270,14 @@ void TableReader::Impl::loadBlock(int number)
     }
     // Under a lock of its own, after a look at the journal: an appender of ours that died
     // part-way leaves its bytes until someone rolls them back, and the header does not show it.
+    // A read-only cursor takes no lock and checks the block once it is read instead.
     lockClean();
     const auto unlock = qScopeGuard([this] { scanLock.unlock(); });
-    const QByteArray now = currentCounters();
-    if (now != openedCounters) {
-        const bool grown = header.fileType == 2 && now.size() == openedCounters.size()
-            && qFromLittleEndian<quint32>(now.constData())
-                >= qFromLittleEndian<quint32>(openedCounters.constData())
-            && now.mid(FirstBlockAt - NumRecordsAt, 2)
-                == openedCounters.mid(FirstBlockAt - NumRecordsAt, 2);
-        if (!grown)
-            changed();
-    }
+    if (!options.readOnly && !stillAsStarted())
+        changed();
     loadBlockLocked(number);
+    if (options.readOnly && !stillAsStarted())
+        changed();
 }
 
 void TableReader::Impl::loadBlockLocked(int number)
@@ -537,7 +567,7 @@ QVariant TableReader::value(int field) const
             return d->blobValue(desc, bytes);
         return decodeField(desc, bytes, *d->codec, d->options);
     } catch (const FormatError &error) {
-        if (d->mode == ScanMode::Held && d->scanLock.held() && d->changedSinceOpen())
+        if (d->mode == ScanMode::Held && !d->atEnd && d->changedSinceOpen())
             d->changed();
         throw d->formatError(
             QStringLiteral("record %1: %2").arg(d->delivered).arg(error.message()));

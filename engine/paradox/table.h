@@ -53,8 +53,9 @@ struct OpenOptions
 {
     int codePageOverride = 0; // use this code page instead of the header's; 0 = the header's
     bool bcdAsDecimal = false; // ENABLE BCD=TRUE: deliver BCD as engine::Decimal, else double
-    // OPEN MODE=READ ONLY: nothing is written, not even to roll back an unfinished append; a
-    // table with a journal left beside it is refused instead, and appenders are refused.
+    // OPEN MODE=READ ONLY: nothing is written, not even to roll back an unfinished append (a
+    // table left with one is refused), no appender is opened, and no lock of ours is waited
+    // for or held: a read is checked against appends instead (ScanMode).
     bool readOnly = false;
 };
 
@@ -101,9 +102,11 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName);
 // estoque.db and Estoque.DB alike); empty when there is none.
 QString findFile(const QString &directory, const QString &name);
 
-// True when an append of ours that did not finish left its journal beside the table at
-// `path` ("<file>-journal" holding a record), which the next open that may write rolls back.
-// Writes nothing. Throws engine::Error with the system's text when the journal cannot be read.
+// True when the journal beside the table at `path` ("<table file>-journal", see
+// engine/README.md) holds the whole record of an append that is under way or did not finish:
+// until a writer of ours puts its old bytes back, the table may read with part of that append
+// in it. Reads the journal and nothing else, and changes nothing. Throws engine::Error with the
+// system's text when the journal is there but cannot be read.
 bool hasUnfinishedAppend(const QString &path);
 
 // The column kind a field is delivered as (BCD is Float unless bcdAsDecimal).

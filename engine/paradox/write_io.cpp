@@ -35,7 +35,8 @@ constexpr int LockNow = F_SETLK;
 // process: a thread that waits for an exclusive lock on a file it reads would wait forever.
 thread_local std::vector<FileStamp> sharedByThisThread;
 
-void lockWhole(int fd, short type, const QString &path)
+// False, without waiting, when `wait` is false and another lock holds the file.
+bool lockWhole(int fd, short type, const QString &path, bool wait = true)
 {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
@@ -43,10 +44,13 @@ void lockWhole(int fd, short type, const QString &path)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end of the file, however far it grows
-    while (::fcntl(fd, LockWait, &lock) != 0) {
+    while (::fcntl(fd, wait ? LockWait : LockNow, &lock) != 0) {
+        if (!wait && (errno == EAGAIN || errno == EACCES))
+            return false;
         if (errno != EINTR)
             throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
     }
+    return true;
 }
 
 void unlockWhole(int fd) noexcept
@@ -169,6 +173,19 @@ void SharedLock::lock(int fd, const QString &path)
     m_fd = fd;
     m_file = file;
     sharedByThisThread.push_back(file);
+}
+
+bool SharedLock::tryLock(int fd, const QString &path)
+{
+    Q_ASSERT(m_fd < 0);
+    FileStamp file = fileStamp(fd, path);
+    file.size = -1;
+    if (!lockWhole(fd, F_RDLCK, path, false))
+        return false;
+    m_fd = fd;
+    m_file = file;
+    sharedByThisThread.push_back(file);
+    return true;
 }
 
 void SharedLock::unlock() noexcept

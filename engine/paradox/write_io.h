@@ -69,6 +69,8 @@ public:
 
     // Blocks until granted. Requires: not held. Throws engine::Error with the system's text.
     void lock(int fd, const QString &path);
+    // The same without waiting: false when a FileLock holds the file.
+    bool tryLock(int fd, const QString &path);
     void unlock() noexcept;
     bool held() const { return m_fd >= 0; }
 

@@ -324,14 +324,13 @@ void TestParadoxRecovery::readOnlyOpenRefusesAJournal()
     const QMap<QString, QByteArray> left = tableFiles(dir.path());
     const QByteArray journal = fileBytes(journalPath(path));
     const QString refused = QStringLiteral(
-        "t.db: an append that did not finish left 't.db-journal', and a read-only open does not "
-        "roll it back: open the table once without OPEN MODE=READ ONLY (as 'pxtool dump' does) "
-        "to put it back, then read it");
+        "t.db: 't.db-journal' beside it holds an append that did not finish or is under way: a "
+        "read-only connection does not read the table before a writer has put the journal back");
     OpenOptions readOnly;
     readOnly.readOnly = true;
     QCOMPARE(message([&] { TableReader reader(path, readOnly); }), refused);
     QCOMPARE(message([&] { TableAppender table(path, readOnly); }),
-        QStringLiteral("t.db: cannot append: the table is open read-only"));
+        QStringLiteral("t.db: the table is open read-only"));
 
     engine::Connection database(QStringLiteral("Leitura"));
     database.setDriverName(QStringLiteral("STANDARD"));
@@ -351,7 +350,7 @@ void TestParadoxRecovery::readOnlyOpenRefusesAJournal()
         database.session().execute(
             QStringLiteral("INSERT INTO t (Codigo, Valor) VALUES ('K00001', 1)"), {});
     }),
-        QStringLiteral("t.db: cannot append: the table is open read-only"));
+        QStringLiteral("t.db: the table is open read-only"));
 }
 
 void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused_data()
