@@ -8,18 +8,23 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -174,6 +179,7 @@ private slots:
     void crashedRollbackIsRolledBack_data();
     void crashedRollbackIsRolledBack();
     void readOnlyOpenRefusesAJournal();
+    void readOnlyReaderWaitsForNoLock();
     void journalThatCannotBeRolledBackIsRefused_data();
     void journalThatCannotBeRolledBackIsRefused();
     void damagedTableIsRefused_data();
@@ -351,6 +357,41 @@ void TestParadoxRecovery::readOnlyOpenRefusesAJournal()
             QStringLiteral("INSERT INTO t (Codigo, Valor) VALUES ('K00001', 1)"), {});
     }),
         QStringLiteral("t.db: the table is open read-only"));
+}
+
+// A read-only reader takes none of our locks: it reads while an appender holds the table, and
+// an append under way (its journal full, its lock held) is read past and then seen in the
+// journal when the scan ends; once the appender is gone, its journal is refused.
+void TestParadoxRecovery::readOnlyReaderWaitsForNoLock()
+{
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), QStringLiteral("keyed"), upTo(8));
+    OpenOptions readOnly;
+    readOnly.readOnly = true;
+    const int fd = io::openFile(path, O_RDWR);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    {
+        io::FileLock appending(fd, path);
+        QCOMPARE(readOurs(path, readOnly).values, expectedRows(QStringLiteral("keyed"), upTo(8)));
+    }
+    QCOMPARE(runChild(QStringList { QStringLiteral("crash-row"), path, QStringLiteral("4") }
+                 + rowText(QStringLiteral("keyed"), 15)),
+        77);
+    const QMap<QString, QByteArray> left = tableFiles(dir.path());
+    {
+        io::FileLock appending(fd, path);
+        TableReader reader(path, readOnly);
+        QCOMPARE(message([&] {
+            while (reader.next()) { }
+        }),
+            QStringLiteral("t.db: the table changed while it was read: a program that takes none "
+                           "of this program's locks wrote to it"));
+    }
+    QCOMPARE(message([&] { TableReader reader(path, readOnly); }),
+        QStringLiteral("t.db: 't.db-journal' beside it holds an append that did not finish or is "
+                       "under way: a read-only connection does not read the table before a writer "
+                       "has put the journal back"));
+    QCOMPARE(tableFiles(dir.path()), left);
 }
 
 void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused_data()
