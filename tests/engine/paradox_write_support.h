@@ -64,6 +64,11 @@ Chain walkChain(const QString &path);
 
 QByteArray fileBytes(const QString &path);
 
+// Overwrites `bytes` at `offset` of the file, failing the test when it cannot.
+void patch(const QString &path, qint64 offset, const QByteArray &bytes);
+// A 16-bit number as the format stores it, little-endian.
+QByteArray le16(int v);
+
 // Day number of a date as the format stores it (0001-01-01 = 1).
 long dayNumber(const QDate &date);
 

@@ -144,19 +144,6 @@ int runChild(const QStringList &arguments, QString *error = nullptr)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void patch(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray le16(int v)
-{
-    return QByteArray() + char(v & 0xFF) + char(v >> 8 & 0xFF);
-}
-
 QString message(const std::function<void()> &run)
 {
     try {
