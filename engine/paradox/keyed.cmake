@@ -1,4 +1,5 @@
 target_sources(engine PRIVATE
+    paradox/collation.cpp
     paradox/index_check.cpp
     paradox/keyed_create.cpp
     paradox/keyed_insert.cpp

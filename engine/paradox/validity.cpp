@@ -445,20 +445,32 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
             continue;
         }
         if (!check.minimum.isEmpty() || !check.maximum.isEmpty()) {
-            const KeyOrder order({field}, table.sortOrderName);
-            if (!order.exact())
+            const KeyOrder order({ field }, Collation::of(table));
+            if (!order.known())
                 throw ValidityCheckError(
-                        QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
-                                       "sort order '%2'")
-                                .arg(subject, table.sortOrderName));
+                    QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
+                                   "the sort order %2")
+                        .arg(subject, order.collation().shownName()));
             const QVariant value = decodeField(field, bytes, text, options);
-            if (!check.minimum.isEmpty() && order.compare(bytes, check.minimum.constData()) < 0)
+            auto compared = [&](const QByteArray &limit, const QString &what) {
+                const std::partial_ordering c = order.compare(bytes, limit.constData());
+                if (c == std::partial_ordering::unordered)
+                    throw ValidityCheckError(
+                        QStringLiteral("%1 value %2 cannot be compared with its %3 %4: the "
+                                       "order of its characters under the sort order %5 is "
+                                       "not established")
+                            .arg(subject, shown(field, value), what,
+                                shown(field, decodeField(field, limit.constData(), text, options)),
+                                order.collation().shownName()));
+                return c;
+            };
+            if (!check.minimum.isEmpty() && compared(check.minimum, QStringLiteral("minimum")) < 0)
                 throw ValidityCheckError(
                         QStringLiteral("%1 value %2 is below the minimum %3")
                                 .arg(subject, shown(field, value),
                                      shown(field, decodeField(field, check.minimum.constData(),
                                                               text, options))));
-            if (!check.maximum.isEmpty() && order.compare(bytes, check.maximum.constData()) > 0)
+            if (!check.maximum.isEmpty() && compared(check.maximum, QStringLiteral("maximum")) > 0)
                 throw ValidityCheckError(
                         QStringLiteral("%1 value %2 is above the maximum %3")
                                 .arg(subject, shown(field, value),

@@ -42,3 +42,11 @@ target_compile_definitions(tst_paradox_secondary_append PRIVATE
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_secondary_append paradox_append_child)
 add_test(NAME engine.paradox_secondary_append COMMAND tst_paradox_secondary_append)
+
+# The order of keys: collations against the stored order of every real keyed table and index,
+# descending indexes and ANSIINTL keys.
+add_executable(tst_paradox_index_order tst_paradox_index_order.cpp)
+target_link_libraries(tst_paradox_index_order PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_index_order PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME engine.paradox_index_order COMMAND tst_paradox_index_order)

@@ -188,12 +188,12 @@ void TestParadoxSecondaryAppend::refuses_data()
     QTest::newRow("text under another sort order")
         << "intl"
         << "employee.db: cannot append: the secondary index employee.xg0 orders text by the sort "
-           "order 'intl', which this program does not reproduce (only 'ascii' it does)";
+           "order 'intl', whose order is not established (only that of 'ascii', 'DBWINUS0', "
+           "'ANSIINTL' and of tables with no sort-order name is)";
     QTest::newRow("records ending in another field")
         << "tuple"
         << "employee.db: cannot append: the secondary index employee.xg0 ends its records in "
-           "'Tup Num', not in the block number this program keeps (the 7.x descending kind is "
-           "not maintained)";
+           "'Tup Num', not in the block number a maintained index keeps";
     QTest::newRow("an index that counts other rows")
         << "count"
         << "employee.db: the secondary index employee.xg0 holds 41 records for 42 rows; refusing "
@@ -266,7 +266,7 @@ void TestParadoxSecondaryAppend::unknownCaseRefusedOnlyWhereItMatters()
         { { QStringLiteral("Id"), FieldType::Long, 4 },
             { QStringLiteral("Produto"), FieldType::Alpha, 10 },
             { QStringLiteral("Qtd"), FieldType::Number, 8 } },
-        1, { { { 1 }, true } }, { 7, 850, 2 });
+        1, { { { 1 }, true } }, { 7, 850, 2, {} });
     TableAppender table(path);
     table.append({ qint64(2), QStringLiteral("CAM-2"), 1.0 });
     const QStringList names = { QStringLiteral("stock.db"), QStringLiteral("stock.PX"),
@@ -302,7 +302,7 @@ void TestParadoxSecondaryAppend::indexOnANumber()
         { { QStringLiteral("Id"), FieldType::Long, 4 },
             { QStringLiteral("Produto"), FieldType::Alpha, 10 },
             { QStringLiteral("Qtd"), FieldType::Number, 8 } },
-        1, { { { 2 }, false } }, { 7, 1252, 2 });
+        1, { { { 2 }, false } }, { 7, 1252, 2, {} });
     QList<qint64> list;
     for (int i = 1; i <= 2000; ++i)
         list << i;
