@@ -5,6 +5,7 @@
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
+#include "engine/paradox/references.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
@@ -163,6 +164,7 @@ struct TableAppender::Impl
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
+    std::optional<ReferenceChecks> references; // the masters and lookup tables a row needs
 
     // What the last append under our lock left: while the header's counters still read the
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
@@ -373,7 +375,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
     const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
     d->checks = readValidity(path, h, stamp, *d->codec);
-    checkEnforceable(d->checks, h, d->name);
+    d->references.emplace(d->checks, path, h, options);
 
     const QString base = QFileInfo(path).completeBaseName();
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
@@ -497,6 +499,10 @@ void TableAppender::append(const QVariantList &values)
     // Every value is encoded before the lock is taken and before anything is written.
     QByteArray record = d->encodeRecord(values);
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
+    // Read before our own lock is taken, so that two tables linked both ways never wait for
+    // each other; masters and lookup tables are not written by an append anyway.
+    if (!d->references->isEmpty())
+        d->references->check(record, *d->codec);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = checkNotLocked(d->path);

@@ -39,7 +39,8 @@ constexpr SortOrderFact Established[] = {
 // letters (Agenda.DB < AgendaProced.DB), digits in code order (UNITS1 < UNITS2). The blank and
 // the order of blank, '.', digits and letters among themselves follow their codes, which is
 // consistent with every pair seen. Every other byte, the bytes of 0x80 and above first of all,
-// has no established place: Unplaced.
+// has no established place: Unplaced. Two values are placed only where they differ in bytes
+// that have one.
 constexpr quint8 Unplaced = 0xFF;
 constexpr quint8 EndOfText = 0;
 
@@ -70,26 +71,29 @@ bool isSmallLetter(char c)
 
 std::partial_ordering compareAnsiIntl(const char *a, const char *b, int size)
 {
-    // The same bytes are the same text under any order.
-    if (std::memcmp(a, b, size_t(size)) == 0)
-        return std::partial_ordering::equivalent;
     const int la = int(qstrnlen(a, size));
     const int lb = int(qstrnlen(b, size));
-    // Letters without regard to case, up to the first position that differs: every byte up to
-    // and including it must have an established place.
+    // Letters without regard to case, up to the first place where the weights differ. The same
+    // byte in the same place weighs the same in both, whatever its weight, so it decides
+    // nothing; where the bytes differ, both must have an established place.
     for (int i = 0;; ++i) {
-        const quint8 wa = AnsiIntlWeights[i < la ? quint8(a[i]) : 0];
-        const quint8 wb = AnsiIntlWeights[i < lb ? quint8(b[i]) : 0];
+        const quint8 ca = i < la ? quint8(a[i]) : 0;
+        const quint8 cb = i < lb ? quint8(b[i]) : 0;
+        if (ca == cb) {
+            if (ca == 0)
+                break;
+            continue;
+        }
+        const quint8 wa = AnsiIntlWeights[ca];
+        const quint8 wb = AnsiIntlWeights[cb];
         if (wa == Unplaced || wb == Unplaced)
             return std::partial_ordering::unordered;
         if (wa != wb)
             return wa < wb ? std::partial_ordering::less : std::partial_ordering::greater;
-        if (wa == EndOfText)
-            break;
     }
     // Values that differ in case only: the small letter first, decided inside the field (Cep
     // with OBJID 328 and 630 before CEP with 260; every Codpac before every CodPac). That the
-    // first position where the case differs decides is consistent with those pairs.
+    // first place where the case differs decides is consistent with those pairs.
     for (int i = 0; i < la; ++i) {
         if (a[i] != b[i])
             return isSmallLetter(a[i]) ? std::partial_ordering::less

@@ -50,3 +50,10 @@ target_link_libraries(tst_paradox_index_order PRIVATE paradox_write_support Qt6:
 target_compile_definitions(tst_paradox_index_order PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_index_order COMMAND tst_paradox_index_order)
+
+# Referential-integrity links and lookup tables, on tables of ours and on copies of real ones.
+add_executable(tst_paradox_references tst_paradox_references.cpp)
+target_link_libraries(tst_paradox_references PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_references PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME engine.paradox_references COMMAND tst_paradox_references)

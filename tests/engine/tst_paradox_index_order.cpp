@@ -167,8 +167,12 @@ void TestParadoxIndexOrder::collates_data()
         << "ANSIINTL" << 0x62 << QByteArray("ABC") << QByteArray("ABD\xc9") << "<";
     QTest::newRow("ANSIINTL: an accented letter decides")
         << "ANSIINTL" << 0x62 << QByteArray("JO\xc3O") << QByteArray("JOSE") << "?";
-    QTest::newRow("ANSIINTL: an accented letter before the decision")
-        << "ANSIINTL" << 0x62 << QByteArray("\xc9RICA A") << QByteArray("\xc9RICA B") << "?";
+    QTest::newRow("ANSIINTL: the same accented letter in both decides nothing")
+        << "ANSIINTL" << 0x62 << QByteArray("\xc9RICA A") << QByteArray("\xc9RICA B") << "<";
+    QTest::newRow("ANSIINTL: the same hyphen in both decides nothing")
+        << "ANSIINTL" << 0x62 << QByteArray("CAM-02") << QByteArray("cam-01") << ">";
+    QTest::newRow("ANSIINTL: a case-only tie past an accented letter")
+        << "ANSIINTL" << 0x62 << QByteArray("\xc9rica") << QByteArray("\xc9RICA") << "<";
     QTest::newRow("ANSIINTL: a hyphen, whose place is not seen")
         << "ANSIINTL" << 0x62 << QByteArray("AB-C") << QByteArray("ABD") << "?";
     QTest::newRow("ANSIINTL: the same bytes")
