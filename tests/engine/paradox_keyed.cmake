@@ -57,3 +57,10 @@ target_link_libraries(tst_paradox_references PRIVATE paradox_write_support Qt6::
 target_compile_definitions(tst_paradox_references PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_references COMMAND tst_paradox_references)
+
+# Every keyed table of the real fixtures takes rows in the middle and at the end of its key.
+add_executable(tst_paradox_real_tables tst_paradox_real_tables.cpp)
+target_link_libraries(tst_paradox_real_tables PRIVATE paradox_write_support Qt6::Test)
+target_compile_definitions(tst_paradox_real_tables PRIVATE
+    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+add_test(NAME engine.paradox_real_tables COMMAND tst_paradox_real_tables)
