@@ -2,6 +2,7 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
@@ -119,6 +120,8 @@ private slots:
     void indexOnANumber();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
+    void crashInADetailTableIsRolledBack_data();
+    void crashInADetailTableIsRolledBack();
     void concurrentAppendersLoseNothing();
     void interleavedAppendersSeeEachOthersWrites();
     void journalGoneWithoutClose();
@@ -369,6 +372,99 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         expected << 7;
         std::sort(expected.begin(), expected.end());
         verifyTable(path, expected, employeeLine(expected.size()));
+        if (finished)
+            break;
+    }
+}
+
+void TestParadoxSecondaryAppend::crashInADetailTableIsRolledBack_data()
+{
+    QTest::addColumn<int>("rows"); // in the table before, IDs 10, 20, ...
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("room in the block") << 20 << qint64(55);
+    QTest::newRow("full blocks split") << 200 << qint64(55);
+    QTest::newRow("new block after the last") << 200 << qint64(5000);
+}
+
+// The same for a stock table as a shop keeps it: keyed on Id, a link from Produto to a product
+// register, and an index descending on Quantidade, whose order puts the new entry elsewhere
+// than an ascending one would. The register is only read.
+void TestParadoxSecondaryAppend::crashInADetailTableIsRolledBack()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, id);
+    auto row = [](qint64 i) { return QVariantList { i, QStringLiteral("CAM-01"), double(i % 7) }; };
+    for (int stop = 1;; ++stop) {
+        QVERIFY2(stop < 60, "an append that never finishes");
+        QTemporaryDir dir;
+        const CreateOptions options { 7, 1252, 1, QStringLiteral("DBWINUS0") };
+        const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+        createKeyedTable(
+            produtos, { { QStringLiteral("Produto"), FieldType::Alpha, 15 } }, 1, {}, options);
+        {
+            TableAppender table(produtos);
+            table.append({ QStringLiteral("CAM-01") });
+            table.close();
+        }
+        const QString path = dir.filePath(QStringLiteral("Estoque.DB"));
+        createKeyedTable(path,
+            { { QStringLiteral("Id"), FieldType::Long, 4 },
+                { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+                { QStringLiteral("Quantidade"), FieldType::Number, 8 } },
+            1, { { { 2 }, true, true } }, options);
+        createValidity(path,
+            { {}, {},
+                { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
+                {} });
+        QList<qint64> expected;
+        {
+            TableAppender table(path);
+            for (qint64 i = 1; i <= rows; ++i) {
+                table.append(row(i * 10));
+                expected << i * 10;
+            }
+            table.close();
+        }
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        const QList<QByteArray> before = filesOf(dir, names);
+        QProcess process;
+        process.start(child(),
+            { QStringLiteral("crash-detail"), path, QString::number(stop), QString::number(id) });
+        QVERIFY(process.waitForFinished(30000));
+        const QString context = QStringLiteral("stop at write %1: %2")
+                                    .arg(stop)
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        const bool finished = process.exitCode() == 0;
+        QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
+        {
+            TableAppender table(path); // rolls back what the child left
+            table.close();
+        }
+        const bool journalEmpty
+            = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        if (filesOf(dir, names) != before) {
+            QVERIFY2(finished || journalEmpty, qPrintable(context));
+            expected << id;
+        } else {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
+        }
+        std::sort(expected.begin(), expected.end());
+        const QString line = QStringLiteral("Estoque.XG0: %1 records on Quantidade, descending");
+        QCOMPARE(ids(path), expected);
+        QCOMPARE(pxlibDisagreement(path), QString());
+        IndexReport report = checkIndexes(path);
+        QCOMPARE(report.problems, QStringList());
+        QVERIFY(report.checked.at(1).startsWith(line.arg(expected.size())));
+        {
+            TableAppender table(path);
+            table.append(row(7));
+            table.close();
+        }
+        expected << 7;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(ids(path), expected);
+        report = checkIndexes(path);
+        QCOMPARE(report.problems, QStringList());
         if (finished)
             break;
     }
