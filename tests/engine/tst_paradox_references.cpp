@@ -198,7 +198,7 @@ void TestParadoxReferences::findsKeysTheCollationCannotPlace()
     QTemporaryDir dir;
     const QString estoque = stockDatabase(dir.path(), QStringLiteral("ANSIINTL"));
     const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
-    for (const char *file : { "Cad_Produtos.DB", "Cad_Produtos.PX" })
+    for (const char *file : { "Cad_Produtos.DB", "Cad_Produtos.PX", "Cad_Produtos.VAL" })
         QVERIFY(QFile::remove(dir.filePath(QString::fromLatin1(file))));
     createKeyedTable(produtos,
         { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
@@ -218,7 +218,6 @@ void TestParadoxReferences::findsKeysTheCollationCannotPlace()
     header.replace(name, 9, QByteArrayLiteral("ANSIINTL\0"));
     header[0x29] = char(0x62);
     writeFile(produtos, header);
-    // The .VAL's stamp is the table's, which the header's sort order is no part of.
     QCOMPARE(readOurs(produtos).values.first().first().toString(), QStringLiteral("CAMA-01"));
     QCOMPARE(appendError(estoque, { qint64(1), QStringLiteral("CAMA-01"), 1.0 }), QString());
     QCOMPARE(appendError(estoque, { qint64(2), QStringLiteral("CAMA-02"), 1.0 }),
