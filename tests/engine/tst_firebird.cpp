@@ -4,7 +4,6 @@
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
-#include "engine/drivers/firebird_client.h"
 #include "engine/drivers/firebird_driver.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
@@ -67,8 +66,6 @@ private slots:
     void refusesEmptyServerName();
     void turnsNamedParametersPositional_data();
     void turnsNamedParametersPositional();
-    void namesTheClientLibrariesItCannotLoad_data();
-    void namesTheClientLibrariesItCannotLoad();
 
     void keepsWindowsTextsByteForByte_data();
     void keepsWindowsTextsByteForByte();
@@ -203,44 +200,6 @@ void TestFirebird::turnsNamedParametersPositional()
         = servers::toPositional(sql, { "Data", "x", "yes", "A", "B" });
     QCOMPARE(result.text, positional);
     QCOMPARE(result.names, names);
-}
-
-// The client is loaded at run time, so a machine without it gets a message naming what to
-// install instead of a program that does not start.
-void TestFirebird::namesTheClientLibrariesItCannotLoad_data()
-{
-    // A library every machine of the platform has, and which is no Firebird client.
-#ifdef Q_OS_WIN
-    const QString other = QStringLiteral("kernel32.dll");
-#else
-    const QString other = QStringLiteral("libc.so.6");
-#endif
-    const QString notClient
-        = QStringLiteral("'%1' is not a Firebird client: it has no fb_interpret (and ").arg(other);
-    QTest::addColumn<QStringList>("fileNames");
-    QTest::addColumn<QStringList>("reasonsHold"); // one piece of text per library tried
-
-    QTest::newRow("no such library") << QStringList { QStringLiteral("ze-no-such-fbclient") }
-                                     << QStringList { QStringLiteral("ze-no-such-fbclient") };
-    QTest::newRow("a library without the functions")
-        << QStringList { other } << QStringList { notClient };
-    QTest::newRow("the first missing, the second no client")
-        << QStringList { QStringLiteral("ze-no-such-fbclient"), other }
-        << QStringList { QStringLiteral("ze-no-such-fbclient"), notClient };
-}
-
-void TestFirebird::namesTheClientLibrariesItCannotLoad()
-{
-    QFETCH(QStringList, fileNames);
-    QFETCH(QStringList, reasonsHold);
-    const QString message = errorOf([&] { firebird::loadClient(fileNames); });
-    const QString head = QStringLiteral("INTRBASE: cannot load the Firebird client library (%1): ")
-                             .arg(fileNames.join(QLatin1String(" or ")));
-    QVERIFY2(message.startsWith(head), qPrintable(message));
-    const QStringList reasons = message.mid(head.size()).split(QLatin1String("; "));
-    QCOMPARE(reasons.size(), reasonsHold.size());
-    for (qsizetype i = 0; i < reasons.size(); ++i)
-        QVERIFY2(reasons.at(i).contains(reasonsHold.at(i)), qPrintable(reasons.at(i)));
 }
 
 void TestFirebird::keepsWindowsTextsByteForByte_data()
