@@ -2,7 +2,8 @@
 # g++-mingw-w64-x86-64-posix). The posix-thread compilers, because Qt's and our code use
 # std::thread and std::mutex, which the win32-thread variant lacks.
 #
-# ZE_WINDOWS_PREFIX names the folder of the libraries built for Windows (Qt, SQLite), as
+# Only what decides the code goes here: scripts/setup-windows keys its cache of Qt by this
+# file. ZE_WINDOWS_PREFIX names the folder of the libraries built for Windows (Qt, SQLite), as
 # scripts/setup-windows prints it; find_package and find_library look there and in the
 # toolchain's own folder only, never in the build machine's /usr.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -30,8 +31,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The executables run under wine in the tests (scripts/test-windows).
-find_program(ZE_WINE NAMES wine64 wine)
-if(ZE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZE_WINE})
-endif()

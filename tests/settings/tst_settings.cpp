@@ -262,6 +262,9 @@ void TestSettings::prefersExactFileName_data()
 
 void TestSettings::prefersExactFileName()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder on Windows holds one spelling of a name, the system matching without case");
+#endif
     QFETCH(QStringList, names);
     QFETCH(QByteArray, Tipo);
 
