@@ -6,7 +6,8 @@
 ; Start-menu shortcut that starts the program in that folder, since the program reads its
 ; Tarvolin.ini from the folder it is started in. The uninstaller removes the program and the
 ; shortcut and leaves the settings, which are the installation's, not the program's.
-Unicode true
+; A 64-bit installer, as the program is one: it also runs under wine64 alone.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 
