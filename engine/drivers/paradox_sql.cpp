@@ -305,6 +305,7 @@ struct VirtualTable
     bool textTableReady = false;
     std::shared_ptr<Snapshot> snapshot;
     std::unique_ptr<paradox::TableAppender> appender;
+    quint64 journalCheckedIn = 0; // the statement that last found no unfinished append
 };
 
 // A table read into memory for the statement under way, with hash indexes built on the
@@ -672,10 +673,12 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
         }
         // Defaults that the table's validity checks give a new row, so that an INSERT which
         // names only some columns leaves the others as the store would. Only tables with a
-        // .VAL file have any, and only they need an appender opened here.
+        // .VAL file have any, and only they need an appender opened here; a read-only session
+        // takes no INSERT and opens none (opening one may put back an unfinished append).
         QVariantList defaults;
         const QString base = QFileInfo(path).completeBaseName();
-        if (!paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
+        if (!context->options.readOnly
+            && !paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
             try {
                 defaults = paradox::TableAppender(path, context->options).newRecord();
             } catch (const Error &) {
@@ -730,6 +733,28 @@ int disconnectTable(sqlite3_vtab *vtab)
 // outer loop of a join, scanned once, with the small ones looked up.
 constexpr quint32 SmallTableRows = 100000;
 
+bool holdsDates(ColumnKind kind)
+{
+    return kind == ColumnKind::Date || kind == ColumnKind::DateTime || kind == ColumnKind::Time;
+}
+
+bool isComparison(unsigned char op)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+    case SQLITE_INDEX_CONSTRAINT_NE:
+    case SQLITE_INDEX_CONSTRAINT_IS:
+    case SQLITE_INDEX_CONSTRAINT_ISNOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
@@ -752,6 +777,26 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         chosen = i;
         break;
     }
+    // Dates are Julian day numbers, and SQLite orders every number before every text, so
+    // `Data <= '2024-03-10'` would hold for every row. The values compared with a date column
+    // come to filter() after the lookup key, which refuses a text among them; idxStr names
+    // their columns. SQLite still checks each comparison itself.
+    int argument = chosen < 0 ? 0 : 1;
+    QByteArray dateColumns;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &constraint = info->aConstraint[i];
+        if (i == chosen || !constraint.usable || constraint.iColumn < 0
+            || !isComparison(constraint.op)
+            || !holdsDates(table->columns.at(constraint.iColumn).kind))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 0;
+        dateColumns += QByteArray::number(constraint.iColumn) + ' ';
+    }
+    if (!dateColumns.isEmpty()) {
+        info->idxStr = sqlite3_mprintf("%s", dateColumns.constData());
+        info->needToFreeIdxStr = 1;
+    }
     if (chosen < 0) {
         info->idxNum = 0;
         info->estimatedCost = rows;
@@ -767,6 +812,25 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
                                                                      : rows * 0.9;
     info->estimatedRows = 4;
     return SQLITE_OK;
+}
+
+// The value a date column is compared with, as bestIndex() handed it on.
+void refuseTextForDate(const VirtualTable *table, int column, sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return;
+    const QString text = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    const ColumnInfo &info = table->columns.at(column);
+    const QString example = info.kind == ColumnKind::Time ? QStringLiteral("a fraction of a day")
+                                                          : QStringLiteral("julianday('%1')")
+                                                                    .arg(text.left(40));
+    throw Error(QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
+                               "compare it with %5 or a parameter of that kind")
+                        .arg(table->fileName, info.name,
+                             info.kind == ColumnKind::Time ? QStringLiteral("times")
+                                                           : QStringLiteral("dates"),
+                             text.left(40), example));
 }
 
 int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
@@ -845,11 +909,25 @@ void readNext(Cursor *cursor)
     ++cursor->position;
 }
 
-int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
+           sqlite3_value **argv)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
     try {
+        const int lookups = idxNum > 0 ? 1 : 0;
+        if (idxNum > 0 && holdsDates(table->columns.at(idxNum - 1).kind) && argc > 0)
+            refuseTextForDate(table, idxNum - 1, argv[0]);
+        if (idxStr) {
+            const QList<QByteArray> columns = QByteArray(idxStr).split(' ');
+            for (int k = lookups; k < argc && k - lookups < columns.size(); ++k)
+                refuseTextForDate(table, columns.at(k - lookups).toInt(), argv[k]);
+        }
+        if (table->context->options.readOnly
+            && table->journalCheckedIn != table->context->generation) {
+            refuseUnfinishedAppend(table->path);
+            table->journalCheckedIn = table->context->generation;
+        }
         cursor->reader.reset();
         cursor->snapshot.reset();
         cursor->rowList = nullptr;
@@ -866,7 +944,7 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite
             return SQLITE_OK;
         }
         cursor->snapshot = snapshotOf(table);
-        if (idxNum > 0 && argc == 1) {
+        if (idxNum > 0 && argc >= 1) {
             static const std::vector<quint32> none;
             const int column = idxNum - 1;
             const Snapshot::Index &index = indexOf(*cursor->snapshot, column);
@@ -965,6 +1043,8 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
     try {
+        if (table->context->options.readOnly)
+            throw Error(QStringLiteral("%1: the table is open read-only").arg(table->fileName));
         if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL)
             throw Error(QStringLiteral("%1: rows cannot be %2: the directory store only appends")
                                 .arg(table->fileName,
@@ -1192,6 +1272,17 @@ QString paradoxTablePath(const QString &directory, const QString &name)
         throw Error(QStringLiteral("Table '%1' not found: no file %2 in '%3'")
                             .arg(name, fileName, QDir::toNativeSeparators(directory)));
     return path;
+}
+
+void refuseUnfinishedAppend(const QString &path)
+{
+    if (!paradox::hasUnfinishedAppend(path))
+        return;
+    const QString table = QFileInfo(path).fileName();
+    throw Error(QStringLiteral("%1: '%1-journal' beside it holds an append that did not finish "
+                               "or is under way: a read-only connection does not read the table "
+                               "before a writer has put the journal back")
+                        .arg(table));
 }
 
 struct ParadoxSql::Impl

@@ -17,6 +17,11 @@ namespace engine {
 // there is no such file or the name is not a plain file name.
 QString paradoxTablePath(const QString &directory, const QString &name);
 
+// For a read-only session, which must neither read a table half-way through an append nor put
+// the old bytes back itself: throws engine::Error naming the table and its journal when
+// paradox::hasUnfinishedAppend() says so.
+void refuseUnfinishedAppend(const QString &path);
+
 class ParadoxSql
 {
 public:
@@ -27,8 +32,10 @@ public:
     ParadoxSql &operator=(const ParadoxSql &) = delete;
 
     // Runs one statement. Throws engine::Error with SQLite's text for a statement it refuses,
-    // the reader's and appender's own errors (their types kept) for the table files, and a
-    // parameter the statement names that `params` lacks.
+    // the reader's and appender's own errors (their types kept) for the table files, a
+    // parameter the statement names that `params` lacks, a date, time or date-time column
+    // compared with a text, and, when options.readOnly, an INSERT and a table left with an
+    // append that did not finish.
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params);
 
 private:

@@ -34,12 +34,16 @@ public:
     StandardTable(const QString &path, const paradox::OpenOptions &options)
         : m_path(path), m_options(options)
     {
+        if (m_options.readOnly)
+            refuseUnfinishedAppend(path);
         paradox::TableReader reader(path, options);
         m_columns = reader.columns();
     }
     const ColumnList &columns() const override { return m_columns; }
     std::unique_ptr<RowCursor> scan() override
     {
+        if (m_options.readOnly)
+            refuseUnfinishedAppend(m_path);
         return std::make_unique<ReaderCursor>(m_path, m_options);
     }
     QVariantList newRow() const override { return appender().newRecord(); }
@@ -49,6 +53,9 @@ private:
     // Opened on the first insert, so a table that is only read may sit in a read-only place.
     paradox::TableAppender &appender() const
     {
+        if (m_options.readOnly)
+            throw Error(QStringLiteral("%1: the table is open read-only")
+                                .arg(QFileInfo(m_path).fileName()));
         if (!m_appender)
             m_appender = std::make_unique<paradox::TableAppender>(m_path, m_options);
         return *m_appender;
@@ -117,6 +124,7 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
 
     paradox::OpenOptions options;
     options.bcdAsDecimal = parseBool(params, QStringLiteral("ENABLE BCD"), false);
+    options.readOnly = openModeReadOnly(params);
     const QString codePage = params.value(QStringLiteral("CODEPAGE")).trimmed();
     if (!codePage.isEmpty()) {
         bool ok = false;

@@ -51,6 +51,7 @@ struct OpenOptions
 {
     int codePageOverride = 0; // use this code page instead of the header's; 0 = the header's
     bool bcdAsDecimal = false; // ENABLE BCD=TRUE: deliver BCD as engine::Decimal, else double
+    bool readOnly = false; // OPEN MODE=READ ONLY: no appender, and no table left mid-append
 };
 
 // The header fields readers and writers rely on (FORMAT.md section 3).
@@ -90,6 +91,13 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName);
 // The path of `name` inside `directory`, matched without regard to letter case (ESTOQUE.DB,
 // estoque.db and Estoque.DB alike); empty when there is none.
 QString findFile(const QString &directory, const QString &name);
+
+// True when the journal beside the table at `path` ("<table file>-journal", see
+// engine/README.md) holds the whole record of an append that is under way or did not finish:
+// until a writer of ours puts its old bytes back, the table may read with part of that append
+// in it. Reads the journal and nothing else, and changes nothing. Throws engine::Error with the
+// system's text when the journal is there but cannot be read.
+bool hasUnfinishedAppend(const QString &path);
 
 // The column kind a field is delivered as (BCD is Float unless bcdAsDecimal).
 engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options);

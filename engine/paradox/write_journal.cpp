@@ -1,6 +1,7 @@
 #include "engine/paradox/write_journal.h"
 
 #include "engine/error.h"
+#include "engine/paradox/table.h"
 #include "engine/paradox/write_io.h"
 
 #include <QCryptographicHash>
@@ -417,6 +418,24 @@ bool journalIsEmpty(const QString &journal)
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     return !holdsRecord(fd, journal);
+}
+
+bool hasUnfinishedAppend(const QString &path)
+{
+    const QString journal = journalPath(path);
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw Error(QStringLiteral("cannot open '%1': %2")
+                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    if (!holdsRecord(fd, journal))
+        return false;
+    // One cut short was being written when its process died, before any table byte changed.
+    Record r;
+    return decode(readFile(fd, journal), r);
 }
 
 void removeEmptyJournal(const QString &journal)
