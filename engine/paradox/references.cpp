@@ -110,9 +110,9 @@ public:
         m_lock.emplace(m_fd, path, io::FileLock::Mode::Shared);
         // An append of ours that died part-way is put back by the next appender; until then
         // the files may hold half of it.
-        if (!journalIsEmpty(journalPath(path)))
-            throw Error(QStringLiteral("%1: an append that did not finish left '%2'; opening "
-                                       "the table for appending again settles it")
+        if (hasUnfinishedAppend(path))
+            throw Error(QStringLiteral("%1: an append that did not finish left its old bytes in "
+                                       "'%2'; the next append to the table puts them back")
                             .arg(m_name, QFileInfo(journalPath(path)).fileName()));
         const QByteArray fixed = io::readAt(m_fd, 0, FixedPartSize, path);
         const int headerSize = u16At(fixed, HeaderSize);

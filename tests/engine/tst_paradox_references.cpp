@@ -6,6 +6,7 @@
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/validity_create.h"
+#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -241,8 +245,8 @@ void TestParadoxReferences::refusesLinksItCannotCheck_data()
     QTest::newRow("an append to the master did not finish")
         << "journal"
         << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: an append "
-           "that did not finish left 'Cad_Produtos.DB-journal'; opening the table for appending "
-           "again settles it";
+           "that did not finish left its old bytes in 'Cad_Produtos.DB-journal'; the next append "
+           "to the table puts them back";
     QTest::newRow("the master is named with a path")
         << "path"
         << "Estoque.DB: the link 'ProdutoEstoque' names the table '..\\Cad_Produtos.DB', which is "
@@ -268,10 +272,25 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
         writeFile(produtos, bytes);
     }
     if (damage == QLatin1String("journal")) {
-        // A whole record of an earlier build's kind: the magic, then anything.
-        writeFile(
-            produtos + QStringLiteral("-journal"), QByteArrayLiteral("ZEJ3") + QByteArray(64, 'x'));
-        QVERIFY(!journalIsEmpty(produtos + QStringLiteral("-journal")));
+        // What an append leaves when its process dies right after writing the journal: a whole
+        // record, and the register not yet touched.
+        const int fd = io::openFile(produtos, O_RDWR);
+        JournalHandle handle;
+        struct Stop
+        {
+        };
+        try {
+            writeJournaled(
+                journalPath(produtos), { { fd, produtos } }, { { 0, 0x100, QByteArray(4, 'X') } },
+                [](int n) {
+                    if (n == 1)
+                        throw Stop {};
+                },
+                handle);
+        } catch (const Stop &) { }
+        handle.close();
+        ::close(fd);
+        QVERIFY(hasUnfinishedAppend(produtos));
     }
     if (damage == QLatin1String("path")) {
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("Estoque.VAL"))));
