@@ -343,11 +343,21 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             return value.toDate().toString(Qt::ISODate);
         return value.toString();
     };
-    // Reading the other table fails with its own message; the subject comes first.
-    auto cannotCheck = [&](const QString &what, const Error &error) {
-        return ValidityCheckError(
-            QStringLiteral("%1: %2 cannot be checked: %3").arg(m_tableName, what, error.message()));
-    };
+    // Opens the master or lookup table at `path` for `look`; its own failures come back with
+    // the subject first. `name` becomes the table's file name as it is spelt in the folder.
+    auto readOther
+        = [&](const QString &path, const QString &what, QString &name, const auto &look) {
+              try {
+                  const LookedUpTable table(path);
+                  name = table.name();
+                  return look(table);
+              } catch (const ValidityCheckError &) {
+                  throw;
+              } catch (const Error &error) {
+                  throw ValidityCheckError(QStringLiteral("%1: %2 cannot be checked: %3")
+                                               .arg(m_tableName, what, error.message()));
+              }
+          };
 
     for (const Link &link : m_links) {
         const QString what = QStringLiteral("the link '%1'").arg(link.name);
@@ -370,34 +380,29 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             throw ValidityCheckError(QStringLiteral("%1: %2 needs its master table '%3', which "
                                                     "is missing")
                                          .arg(m_tableName, what, link.master));
-        bool found = false;
         QString masterName = link.master;
-        try {
-            const LookedUpTable master(masterPath);
-            masterName = master.name();
-            const TableHeader &h = master.header();
-            bool isKey = h.fileType == 0 && h.primaryKeyFields == link.masterFields.size();
-            for (qsizetype k = 0; isKey && k < link.masterFields.size(); ++k)
-                isKey = link.masterFields.at(k) == k && namedField(h, int(k) + 1);
-            if (!isKey)
-                throw ValidityCheckError(QStringLiteral("%1: %2 refers to fields of '%3' that "
-                                                        "are not its primary key")
-                                             .arg(m_tableName, what, masterName));
-            for (qsizetype k = 0; k < link.fields.size(); ++k) {
-                const FieldDesc &own = m_table.fields.at(link.fields.at(k));
-                const FieldDesc &theirs = h.fields.at(k);
-                if (!sameKind(own, theirs) || storedSize(own) != storedSize(theirs))
-                    throw ValidityCheckError(
-                        QStringLiteral("%1: %2 joins field %3 to the field %4 of '%5', of "
-                                       "another type or size")
-                            .arg(m_tableName, what, described(own), described(theirs), masterName));
-            }
-            found = master.holdsKey(key);
-        } catch (const ValidityCheckError &) {
-            throw;
-        } catch (const Error &error) {
-            throw cannotCheck(what, error);
-        }
+        const bool found = readOther(
+            masterPath, what, masterName, [&](const LookedUpTable &master) {
+                const TableHeader &h = master.header();
+                bool isKey = h.fileType == 0 && h.primaryKeyFields == link.masterFields.size();
+                for (qsizetype k = 0; isKey && k < link.masterFields.size(); ++k)
+                    isKey = link.masterFields.at(k) == k && namedField(h, int(k) + 1);
+                if (!isKey)
+                    throw ValidityCheckError(QStringLiteral("%1: %2 refers to fields of '%3' that "
+                                                            "are not its primary key")
+                                                 .arg(m_tableName, what, masterName));
+                for (qsizetype k = 0; k < link.fields.size(); ++k) {
+                    const FieldDesc &own = m_table.fields.at(link.fields.at(k));
+                    const FieldDesc &theirs = h.fields.at(k);
+                    if (!sameKind(own, theirs) || storedSize(own) != storedSize(theirs))
+                        throw ValidityCheckError(
+                            QStringLiteral("%1: %2 joins field %3 to the field %4 of '%5', of "
+                                           "another type or size")
+                                .arg(m_tableName, what, described(own), described(theirs),
+                                    masterName));
+                }
+                return master.holdsKey(key);
+            });
         if (!found)
             throw ValidityCheckError(
                 QStringLiteral("%1: %2 needs a row of its master table "
@@ -416,11 +421,8 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             throw ValidityCheckError(QStringLiteral("%1: %2 takes its values from the lookup "
                                                     "table '%3', which is missing")
                                          .arg(m_tableName, what, lookup.table));
-        bool found = false;
         QString tableName = lookup.table;
-        try {
-            const LookedUpTable table(path);
-            tableName = table.name();
+        const bool found = readOther(path, what, tableName, [&](const LookedUpTable &table) {
             const TableHeader &h = table.header();
             const FieldDesc &first = h.fields.first();
             const bool text = desc.type == FieldType::Alpha && first.type == FieldType::Alpha;
@@ -433,25 +435,20 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             QByteArray value(bytes, storedSize(desc));
             if (text)
                 value.truncate(qstrnlen(bytes, storedSize(desc)));
-            if (value.size() > storedSize(first)) {
-                found = false;
-            } else if (h.fileType == 0 && h.primaryKeyFields == 1) {
+            if (value.size() > storedSize(first))
+                return false;
+            if (h.fileType == 0 && h.primaryKeyFields == 1) {
                 QByteArray key = value;
                 key.resize(storedSize(first), '\0');
-                found = table.holdsKey(key);
-            } else {
-                found = table.anyRecord([&](const char *r) {
-                    if (!text)
-                        return std::memcmp(r, value.constData(), size_t(value.size())) == 0;
-                    return qstrnlen(r, storedSize(first)) == size_t(value.size())
-                        && std::memcmp(r, value.constData(), size_t(value.size())) == 0;
-                });
+                return table.holdsKey(key);
             }
-        } catch (const ValidityCheckError &) {
-            throw;
-        } catch (const Error &error) {
-            throw cannotCheck(what, error);
-        }
+            return table.anyRecord([&](const char *r) {
+                if (!text)
+                    return std::memcmp(r, value.constData(), size_t(value.size())) == 0;
+                return qstrnlen(r, storedSize(first)) == size_t(value.size())
+                    && std::memcmp(r, value.constData(), size_t(value.size())) == 0;
+            });
+        });
         if (!found)
             throw ValidityCheckError(
                 QStringLiteral("%1: %2 value %3 is not in the lookup table "

@@ -412,21 +412,9 @@ void TestParadoxIndexOrder::refusesOrdersNotUnderstood()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
     }
-    const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-    QList<QByteArray> before;
-    for (const QString &name : names)
-        before << fileBytes(dir.filePath(name));
-    QString raised;
-    try {
-        TableAppender table(path);
-        table.append({ qint64(1), QStringLiteral("CAMISA") });
-    } catch (const engine::Error &error) {
-        raised = error.message();
-    }
-    QCOMPARE(raised, message);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        QCOMPARE(fileBytes(dir.filePath(names.at(i))), before.at(i));
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAMISA") }), message);
+    QCOMPARE(folderBytes(dir.path()), before);
 }
 
 // An index may name the key fields it carries its own way ('Cust#' for CustNo in engine-written

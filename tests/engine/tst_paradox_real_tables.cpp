@@ -59,14 +59,6 @@ QStringList keyedTables()
     return tables;
 }
 
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(dir).entryList(QDir::Files))
-        files.insert(name, fileBytes(QDir(dir).filePath(name)));
-    return files;
-}
-
 bool asciiText(const QVariantList &row)
 {
     for (const QVariant &value : row) {
@@ -145,18 +137,6 @@ QVariantList asNewRow(QVariantList row, const TableHeader &h)
     return row;
 }
 
-QString appendError(const QString &path, const QVariantList &row)
-{
-    try {
-        TableAppender table(path);
-        table.append(row);
-        table.close();
-    } catch (const engine::Error &error) {
-        return error.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestParadoxRealTables : public QObject
@@ -192,7 +172,7 @@ void TestParadoxRealTables::takesNewRows()
     for (const auto &[name, reason] : refusals()) {
         if (name != relative)
             continue;
-        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QMap<QString, QByteArray> before = folderBytes(dir.path());
         QString raised;
         try {
             TableAppender appender(path);
@@ -200,7 +180,7 @@ void TestParadoxRealTables::takesNewRows()
             raised = error.message();
         }
         QVERIFY2(raised.contains(reason), qPrintable(raised));
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(folderBytes(dir.path()), before);
         return;
     }
 
@@ -279,11 +259,11 @@ void TestParadoxRealTables::takesNewRows()
             row[field - 1] = desc.type == FieldType::Alpha ? QVariant(QStringLiteral("ZZ9"))
                                                            : QVariant(999999);
         }
-        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QMap<QString, QByteArray> before = folderBytes(dir.path());
         const QString raised = appendError(path, asNewRow(row, h));
         QVERIFY2(raised.contains(QStringLiteral("the link '%1' needs").arg(link.name)),
             qPrintable(raised));
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(folderBytes(dir.path()), before);
     }
 }
 

@@ -26,13 +26,6 @@ namespace {
 const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
 
 // Every file of a directory, by name, with its bytes.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(dir).entryList(QDir::Files))
-        files.insert(name, fileBytes(QDir(dir).filePath(name)));
-    return files;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -72,18 +65,6 @@ QString stockDatabase(const QString &dir, const QString &sortOrder = QStringLite
             { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
             {} });
     return estoque;
-}
-
-QString appendError(const QString &path, const QVariantList &row)
-{
-    try {
-        TableAppender table(path);
-        table.append(row);
-        table.close();
-    } catch (const engine::Error &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 } // namespace
@@ -136,10 +117,10 @@ void TestParadoxReferences::checksTheMaster()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = stockDatabase(dir.path(), sortOrder);
-    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
     QCOMPARE(appendError(path, { qint64(1), produto, 2.0 }), message);
     if (!message.isEmpty()) {
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(folderBytes(dir.path()), before);
         return;
     }
     QCOMPARE(readOurs(path).values, QList<QVariantList>({ { qint64(1), produto, 2.0 } }));
@@ -308,9 +289,9 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
                 { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
             2, {}, { 7, 1252, 2, QStringLiteral("DBWINUS0") });
     }
-    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
     QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), message);
-    QCOMPARE(snapshot(dir.path()), before);
+    QCOMPARE(folderBytes(dir.path()), before);
 }
 
 void TestParadoxReferences::checksRealLinks_data()
@@ -358,10 +339,10 @@ void TestParadoxReferences::checksRealLinks()
     QCOMPARE(appendError(dir.filePath(QStringLiteral("primary.db")),
                  { QVariant(), QStringLiteral("first") }),
         QString());
-    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
     QCOMPARE(appendError(dir.filePath(table), row), message);
     if (!message.isEmpty()) {
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(folderBytes(dir.path()), before);
         return;
     }
     QCOMPARE(readOurs(dir.filePath(table)).values.size(), 1);
@@ -412,10 +393,10 @@ void TestParadoxReferences::checksLookups()
     if (!remove.isEmpty())
         QVERIFY(QFile::remove(dir.filePath(remove)));
     const qsizetype rows = readOurs(dir.filePath(table)).values.size();
-    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
     QCOMPARE(appendError(dir.filePath(table), row), message);
     if (!message.isEmpty()) {
-        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(folderBytes(dir.path()), before);
         return;
     }
     QCOMPARE(readOurs(dir.filePath(table)).values.size(), rows + 1);
