@@ -43,24 +43,15 @@ target_compile_definitions(tst_paradox_secondary_append PRIVATE
 add_dependencies(tst_paradox_secondary_append paradox_append_child)
 add_test(NAME engine.paradox_secondary_append COMMAND tst_paradox_secondary_append)
 
-# The order of keys: collations against the stored order of every real keyed table and index,
-# descending indexes and ANSIINTL keys.
-add_executable(tst_paradox_index_order tst_paradox_index_order.cpp)
-target_link_libraries(tst_paradox_index_order PRIVATE paradox_write_support Qt6::Test)
-target_compile_definitions(tst_paradox_index_order PRIVATE
-    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME engine.paradox_index_order COMMAND tst_paradox_index_order)
 
-# Referential-integrity links and lookup tables, on tables of ours and on copies of real ones.
-add_executable(tst_paradox_references tst_paradox_references.cpp)
-target_link_libraries(tst_paradox_references PRIVATE paradox_write_support Qt6::Test)
-target_compile_definitions(tst_paradox_references PRIVATE
-    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME engine.paradox_references COMMAND tst_paradox_references)
-
-# Every keyed table of the real fixtures takes rows in the middle and at the end of its key.
-add_executable(tst_paradox_real_tables tst_paradox_real_tables.cpp)
-target_link_libraries(tst_paradox_real_tables PRIVATE paradox_write_support Qt6::Test)
-target_compile_definitions(tst_paradox_real_tables PRIVATE
-    ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
-add_test(NAME engine.paradox_real_tables COMMAND tst_paradox_real_tables)
+# Tables of ours and copies of the real ones, checked with pxlib and our index checker: the order
+# of keys (collations against the stored order of every real keyed table and index, descending
+# indexes, ANSIINTL keys), referential-integrity links and lookup tables, and every keyed table
+# of the real fixtures taking rows in the middle and at the end of its key.
+foreach(name tst_paradox_index_order tst_paradox_references tst_paradox_real_tables)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE paradox_write_support Qt6::Test)
+    target_compile_definitions(${name} PRIVATE ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+    string(REPLACE "tst_" "engine." test_name ${name})
+    add_test(NAME ${test_name} COMMAND ${name})
+endforeach()
