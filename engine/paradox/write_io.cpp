@@ -102,11 +102,11 @@ void syncFile(int fd, const QString &path)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
 }
 
-FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
+FileLock::FileLock(int fd, const QString &path, Mode mode) : m_fd(fd)
 {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
+    lock.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end of the file, however far it grows

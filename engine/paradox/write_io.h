@@ -44,7 +44,9 @@ void syncFile(int fd, const QString &path);
 class FileLock
 {
 public:
-    FileLock(int fd, const QString &path); // blocks until granted
+    // Shared: a reader's, which only excludes writers; the descriptor may be read-only.
+    enum class Mode { Exclusive, Shared };
+    FileLock(int fd, const QString &path, Mode mode = Mode::Exclusive); // blocks until granted
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;

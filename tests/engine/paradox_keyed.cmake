@@ -42,3 +42,16 @@ target_compile_definitions(tst_paradox_secondary_append PRIVATE
     ZE_APPEND_CHILD="$<TARGET_FILE:paradox_append_child>")
 add_dependencies(tst_paradox_secondary_append paradox_append_child)
 add_test(NAME engine.paradox_secondary_append COMMAND tst_paradox_secondary_append)
+
+
+# Tables of ours and copies of the real ones, checked with pxlib and our index checker: the order
+# of keys (collations against the stored order of every real keyed table and index, descending
+# indexes, ANSIINTL keys), referential-integrity links and lookup tables, and every keyed table
+# of the real fixtures taking rows in the middle and at the end of its key.
+foreach(name tst_paradox_index_order tst_paradox_references tst_paradox_real_tables)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE paradox_write_support Qt6::Test)
+    target_compile_definitions(${name} PRIVATE ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
+    string(REPLACE "tst_" "engine." test_name ${name})
+    add_test(NAME ${test_name} COMMAND ${name})
+endforeach()
