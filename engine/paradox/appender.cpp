@@ -6,6 +6,7 @@
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
+#include "engine/paradox/references.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
@@ -112,13 +113,14 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
         throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
     if (keyed) {
-        const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), header.sortOrderName);
-        if (!order.exact())
-            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the table's "
-                                       "sort order '%2' collates text in a way this program "
-                                       "does not reproduce (only 'ascii' it does), so the row "
-                                       "could land out of key order")
-                            .arg(table, header.sortOrderName));
+        const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), Collation::of(header));
+        if (!order.known())
+            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the order of "
+                                       "text under the table's sort order %2 is not established "
+                                       "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of "
+                                       "tables with no sort-order name is), so the row could "
+                                       "land out of key order")
+                            .arg(table, Collation::of(header).shownName()));
     }
     // The .VAL is applied by the appender (validity.h), the .PX maintained with the rows and
     // the secondary indexes of a keyed table too (secondary_index.h decides which it can keep).
@@ -153,6 +155,7 @@ struct TableAppender::Impl
     QString name; // file name, the subject of messages
     OpenOptions options;
     TableHeader header;
+    std::optional<KeyOrder> keyOrder; // of a keyed table
     std::optional<TextCodec> codec;
     int fd = -1;
     int blobFd = -1; // the .MB, locked with the table while it exists
@@ -162,6 +165,7 @@ struct TableAppender::Impl
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
+    std::optional<ReferenceChecks> references; // the masters and lookup tables a row needs
 
     // What the last append under our lock left: while the header's counters still read the
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
@@ -384,13 +388,14 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
     const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
     d->checks = readValidity(path, h, stamp, *d->codec);
-    checkEnforceable(d->checks, h, d->name);
+    d->references.emplace(d->checks, path, h, options);
 
     const QString base = QFileInfo(path).completeBaseName();
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
         d->blobFd = io::openFile(blobPath, O_RDWR);
     if (h.fileType == 0) {
+        d->keyOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = io::openFile(d->indexPath, O_RDWR);
         d->secondary = openSecondaryIndexes(path, h);
@@ -505,6 +510,10 @@ void TableAppender::append(const QVariantList &values)
     // Every value is encoded before the lock is taken and before anything is written.
     QByteArray record = d->encodeRecord(values);
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
+    // Read before our own lock is taken, so that two tables linked both ways never wait for
+    // each other; masters and lookup tables are not written by an append anyway.
+    if (!d->references->isEmpty())
+        d->references->check(record, *d->codec);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = checkNotLocked(d->path);
@@ -798,6 +807,7 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<
     KeyedTable table = keyedFile(2 + 2 * i, files, heads);
     table.name = index.name;
     table.header = &index.header;
+    table.order = &*index.order;
     QByteArray xFixed = heads.at(table.dataFile);
     checkInStep(index, xFixed, heads.at(0), name);
     const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
@@ -828,7 +838,14 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<
         // A hint goes into every write of the insert over its bytes, and is written on its own
         // unless one of them holds it whole: the journal's check of a crashed plan wants each
         // byte to be the old or the new one of every write over it.
-        for (const PlannedWrite &hint : planHintUpdate(table, plan, key, inserted.movedTo)) {
+        QList<PlannedWrite> hints;
+        try {
+            hints = planHintUpdate(table, plan, key, inserted.movedTo);
+        } catch (const UnplacedKeyError &) {
+            // Found only through comparisons the collation does not decide: the hint stays.
+            continue;
+        }
+        for (const PlannedWrite &hint : std::as_const(hints)) {
             plan << hint;
             const qint64 hintEnd = hint.offset + hint.bytes.size();
             bool held = false;
@@ -855,6 +872,7 @@ KeyedTable TableAppender::Impl::keyedFile(
 {
     KeyedTable table;
     table.header = &header;
+    table.order = &*keyOrder;
     table.codec = &*codec;
     table.options = options;
     table.data = files.at(dataFile);

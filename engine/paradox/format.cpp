@@ -291,6 +291,8 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     const int numFields = fixed.u16(0x21);
     header.primaryKeyFields = fixed.u16(0x23);
     header.fileVersion = fixed.u8(0x39);
+    header.sortOrder = fixed.u8(0x29);
+    header.flags55 = fixed.u8(0x55);
     header.autoInc = fixed.u32(0x49);
     header.firstFreeBlock = fixed.u16(0x4D);
 
@@ -405,6 +407,10 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         // Encrypted tables keep extra bytes before the field numbers; what follows is not
         // needed to refuse them.
         if (header.fileVersion >= 5 && !header.encrypted) {
+            cursor.require(offset, qsizetype(numFields) * 2, "field numbers");
+            header.fieldNumbers.reserve(numFields);
+            for (int i = 0; i < numFields; ++i)
+                header.fieldNumbers.append(cursor.u16(offset + 2 * i));
             offset += qsizetype(numFields) * 2;
             const qsizetype length = cursor.terminated(offset, "sort-order name");
             header.sortOrderName = QString::fromLatin1(cursor.at(offset), length);

@@ -90,8 +90,16 @@ struct TableHeader
     quint32 autoInc = 0;
     int firstFreeBlock = 0;
     bool encrypted = false;
+    // Byte 0x55: 2 on many tables in referential-integrity links; in a secondary index's .X,
+    // bit 0x10 marks it descending (FORMAT.md 3.1, 10.2).
+    int flags55 = 0;
+    int sortOrder = 0; // byte 0x29; the name below says which order it is (FORMAT.md 10.1)
     QString sortOrderName;
     QList<FieldDesc> fields;
+    // The u16 after the names (level 4 and later, not encrypted), one per field: in a .DB the
+    // field ids; in a secondary index's .X the table's field positions (1-based) of the indexed
+    // fields, 0x8000 added for a descending one, then the .X's own positions. Empty otherwise.
+    QList<int> fieldNumbers;
 };
 
 // Decodes a header from the first bytes of a .DB file. Throws FormatError naming fileName and
@@ -185,9 +193,14 @@ struct CreateOptions
     int level = 7; // 7 or 4
     int codePage = 1252;
     int blockSizeKiB = 2;
+    // The sort order by name, with the byte the engine writes for it (FORMAT.md 10): ascii,
+    // ANSIINTL, DBWINUS0, ANSII850, DBWINWE0, intl or intl850. Empty: ANSIINTL for code page
+    // 1252, ascii for the others.
+    QString sortOrder;
 };
 
-// Creates an empty unkeyed table; an existing file of that name is an error.
+// Creates an empty unkeyed table; an existing file of that name is an error, and so is a sort
+// order whose byte is not known.
 void createTable(const QString &path, const QList<FieldDesc> &fields,
                  const CreateOptions &options = {});
 

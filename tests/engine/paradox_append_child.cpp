@@ -9,6 +9,10 @@
 //   paradox_append_child crash-employee TABLE N ID    one row of dbdemos' employee (keyed on EmpNo,
 //                                                     indexed on LastName, FirstName), dying at N
 //   paradox_append_child employee TABLE FIRST COUNT STEP  COUNT such rows
+//   paradox_append_child crash-detail TABLE N ID      one row (ID, "CAM-01", ID % 7) of a stock
+//                                                     table keyed on a Long ID with a link to a
+//                                                     product register and a descending index
+//                                                     on the quantity, dying at N
 //   paradox_append_child crash-row TABLE N VALUE...   one row of any table, a value per field in
 //                                                     the text rowFromText() reads, dying at N
 //   paradox_append_child recover TABLE N              opens TABLE for reading, which rolls back
@@ -134,6 +138,15 @@ int main(int argc, char **argv)
             const qint64 first = args.at(2).toLongLong(), step = args.at(4).toLongLong();
             for (int i = 0; i < args.at(3).toInt(); ++i)
                 table.append(employeeRow(first + i * step));
+            table.close();
+            return 0;
+        }
+        if (args.size() == 4 && args.at(0) == QLatin1String("crash-detail")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            engine::paradox::TableAppender table(args.at(1));
+            const qint64 id = args.at(3).toLongLong();
+            table.append({ id, QStringLiteral("CAM-01"), double(id % 7) });
             table.close();
             return 0;
         }

@@ -73,7 +73,7 @@ void makeStressTables(const QString &dir, int lanes)
         alpha(QStringLiteral("Cancelado"), 1) };
     // Code page 850 keeps the 'ascii' sort order, under which a text index is kept.
     engine::paradox::createKeyedTable(QDir(dir).filePath(QStringLiteral("Estoque.DB")), estoque, 1,
-        { { { 1 }, false } }, { 7, 850, 1 });
+        { { { 1 }, false } }, { 7, 850, 1, QStringLiteral("ascii") });
     QList<QVariantList> produtos;
     for (int lane = 1; lane <= lanes; ++lane)
         produtos << QVariantList { QStringLiteral("LANE%1").arg(lane), QStringLiteral("G") };

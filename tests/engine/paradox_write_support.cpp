@@ -1,5 +1,7 @@
 #include "tests/engine/paradox_write_support.h"
 
+#include "engine/error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -325,6 +327,26 @@ QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records)
         PX_delete(index);
     }
     return problem;
+}
+
+QMap<QString, QByteArray> folderBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, fileBytes(QDir(dir).filePath(name)));
+    return files;
+}
+
+QString appendError(const QString &path, const QVariantList &row)
+{
+    try {
+        engine::paradox::TableAppender table(path);
+        table.append(row);
+        table.close();
+    } catch (const engine::Error &error) {
+        return error.message();
+    }
+    return QString();
 }
 
 QString copyTableFiles(const QString &table, const QString &dir)

@@ -71,7 +71,7 @@ QString makeTable(const QString &dir, const QString &kind, const QList<int> &row
         createKeyedTable(path, keyedFields, 1,
             kind == QLatin1String("indexed") ? QList<SecondaryIndexDefinition> { { { 1 }, false } }
                                              : QList<SecondaryIndexDefinition> {},
-            { 7, 850, 1 });
+            { 7, 850, 1, QStringLiteral("ascii") });
     TableAppender table(path);
     for (int n : rows)
         table.append(row(kind, n));
@@ -579,7 +579,7 @@ void TestParadoxRecovery::readsWhileAnotherProcessAppendsAreSnapshots()
             { QStringLiteral("FK1"), FieldType::Long, 4 },
             { QStringLiteral("B1"), FieldType::Alpha, 3 },
             { QStringLiteral("FK"), FieldType::Long, 4 } },
-        1, {}, { 7, 850, 2 });
+        1, {}, { 7, 850, 2, QStringLiteral("ascii") });
     {
         TableAppender table(path);
         for (qint64 id = 2; id <= 6000; id += 2)

@@ -4,6 +4,8 @@
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
+#include "engine/paradox/keyed_create.h"
+#include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 
@@ -161,6 +163,61 @@ void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
                         {QStringLiteral("Descricao"), FieldType::Alpha, 50}},
                        pares(banco.supergrupos));
     }
+}
+
+void escreverParadoxChaveado(const QString &pasta, const Banco &banco, const QString &ordem)
+{
+    const QDir dir(pasta);
+    const engine::paradox::CreateOptions opcoes { 7, 1252, 2, ordem };
+    const QString estoque = dir.filePath(QStringLiteral("Estoque.DB"));
+    engine::paradox::createKeyedTable(estoque,
+        { { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+            { QStringLiteral("Codigo"), FieldType::AutoInc, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+            { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+            { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+            { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+            { QStringLiteral("Unidade"), FieldType::Number, 8 },
+            { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } },
+        2, { { { 2 }, false } }, opcoes);
+    {
+        engine::paradox::TableAppender appender(estoque);
+        for (const QVariantList &l : linhasEstoque(banco))
+            appender.append({ l[4], QVariant(), l[0], l[1], l[2], l[3], l[5], l[6], l[7] });
+        appender.close();
+    }
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    engine::paradox::createKeyedTable(produtos,
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        1, {}, opcoes);
+    {
+        engine::paradox::TableAppender appender(produtos);
+        for (const QVariantList &linha : pares(banco.produtos))
+            appender.append(linha);
+        appender.close();
+    }
+    engine::paradox::createValidity(estoque,
+        { {}, {},
+            { { QStringLiteral("ProdutoEstoque"), { 2 }, QStringLiteral("Cad_Produtos.DB") } },
+            {} });
+    engine::paradox::createValidity(produtos,
+        { {}, {}, {},
+            { { QStringLiteral("ProdutoEstoque"), QStringLiteral("Estoque.DB"), { 2 } } } });
+    escreverTabela(dir.filePath(QStringLiteral("Cad_Grupos.DB")),
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 5 },
+            { QStringLiteral("Supergrupo"), FieldType::Alpha, 2 } },
+        pares(banco.grupos));
+    escreverTabela(dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB")),
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 2 },
+            { QStringLiteral("Descricao"), FieldType::Alpha, 50 } },
+        pares(banco.supergrupos));
+}
+
+QVariantList linhaComoEstoque(const QVariantList &l)
+{
+    return { l[2], l[3], l[4], l[5], l[0], l[6], l[7], l[8] };
 }
 
 void escreverFirebird(engine::Connection &database, const Banco &banco)

@@ -51,6 +51,17 @@ Banco bancoComRestos();
 // Grupo out of Cad_SuperGruposProdutos.
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = false);
 
+// The same four tables as a shop of the larger system keeps them: Estoque keyed on Data and an
+// autoincrement Codigo (Data first: entries go among the rows of their date, not at the end),
+// with a secondary index on Produto and the referential-integrity link 'ProdutoEstoque' from
+// Produto to Cad_Produtos, which is keyed on Produto; all under the sort order `ordem`. The
+// link is added after the rows, as the engine keeps rows from before a link.
+void escreverParadoxChaveado(const QString &pasta, const Banco &banco, const QString &ordem);
+
+// The columns of the keyed Estoque above in the order camposEstoque() declares them, as
+// lancamentoDe() reads them.
+QVariantList linhaComoEstoque(const QVariantList &chaveada);
+
 // Creates the four tables on the Firebird database `database` is configured for (Cancelado
 // CHAR(1) DEFAULT 'F', so a row that does not set it counts) and inserts the rows, NULLs
 // included, through the connection.

@@ -137,6 +137,8 @@ private slots:
     void fixtureDatabaseMatchesPlainSql_data();
     void fixtureDatabaseMatchesPlainSql();
     void keyedEstoqueLeftWithAJournal();
+    void runsOnAKeyedLinkedStockTable_data();
+    void runsOnAKeyedLinkedStockTable();
 };
 
 void TestZeragem::statementIsTheTwelveDeclaredLines()
@@ -377,8 +379,8 @@ void TestZeragem::keyedEstoqueLeftWithAJournal()
         registros.estoque.clear();
         Ambiente ambiente(registros);
         QVERIFY(QFile::remove(ambiente.estoque()));
-        engine::paradox::createKeyedTable(
-            ambiente.estoque(), camposEstoqueChaveado, 4, {}, { 7, 850, 1 });
+        engine::paradox::createKeyedTable(ambiente.estoque(), camposEstoqueChaveado, 4, {},
+            { 7, 850, 1, QStringLiteral("ascii") });
         {
             engine::paradox::TableAppender tabela(ambiente.estoque());
             for (const QVariantList &linha : movimentosChaveados())
@@ -418,6 +420,53 @@ void TestZeragem::keyedEstoqueLeftWithAJournal()
         QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
         QCOMPARE(engine::paradox::checkIndexes(ambiente.estoque()).problems, QStringList());
     }
+}
+
+void TestZeragem::runsOnAKeyedLinkedStockTable_data()
+{
+    QTest::addColumn<QString>("ordem");
+    QTest::newRow("DBWINUS0") << "DBWINUS0";
+    QTest::newRow("ANSIINTL, ASCII product codes") << "ANSIINTL";
+}
+
+// A stock table as a real installation keeps it: keyed, indexed on Produto and linked to the
+// product register. Every entry goes in where its key belongs, each one checked against the
+// register, and the indexes stay true to the rows.
+void TestZeragem::runsOnAKeyedLinkedStockTable()
+{
+    QFETCH(QString, ordem);
+    const teste::Banco banco = teste::bancoConferido();
+    QTemporaryDir pasta;
+    teste::escreverParadoxChaveado(pasta.path(), banco, ordem);
+    engine::Connection database(QStringLiteral("Confeccao"));
+    database.editParams().add(QStringLiteral("PATH=") + pasta.path());
+    stock::DadosEstoque dados(&database);
+    TelaFalsa tela;
+
+    stock::ZerarEstoque(dados, tela);
+
+    const QString estoque = QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB"));
+    QList<teste::Lancamento> gravados;
+    QList<QDateTime> datas;
+    for (const QVariantList &linha : teste::lerTabela(estoque)) {
+        datas.append(linha[0].toDateTime());
+        if (linha[4].toString() != QLatin1String("BLExtra"))
+            continue;
+        bool fixas = true;
+        gravados.append(teste::lancamentoDe(teste::linhaComoEstoque(linha), tela.corte, &fixas));
+        QVERIFY(fixas);
+    }
+    QCOMPARE(datas.size(), banco.estoque.size() + 7);
+    QVERIFY(std::is_sorted(datas.cbegin(), datas.cend()));
+    QVERIFY(datas.last() > tela.corte); // the entries are not at the end
+    std::sort(gravados.begin(), gravados.end());
+    QCOMPARE(gravados,
+        teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
+    const engine::paradox::IndexReport relatorio = engine::paradox::checkIndexes(estoque);
+    QCOMPARE(relatorio.problems, QStringList());
+    QCOMPARE(relatorio.checked.at(1),
+        QStringLiteral("Estoque.X03: %1 records on Produto").arg(banco.estoque.size() + 7));
+    QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
 }
 
 QTEST_GUILESS_MAIN(TestZeragem)
