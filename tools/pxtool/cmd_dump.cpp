@@ -18,8 +18,8 @@ int runDump(const QStringList &arguments)
                            "text, other blobs and bytes as lowercase\nhex; an empty "
                            "unquoted field is NULL. Years outside 0001..9999 as the table "
                            "holds them,\nin ISO 8601's expanded form: 0000 is 1 BC, -0001 "
-                           "2 BC, +10000 the year after 9999. Like every open of a\ntable, it "
-                           "first rolls back an append that did not finish (a journal left\n"
+                           "2 BC, +10000 the year after 9999.\nLike every open of a table, it "
+                           "first rolls back an append that did not finish (a\njournal left "
                            "beside the table).\n\n"
                            "  --codepage N  read the text in code page N instead of the "
                            "header's\n"))
