@@ -108,11 +108,11 @@ public:
     {
         m_fd = io::openFile(path, O_RDONLY);
         m_lock.lock(m_fd, path);
-        // An append of ours that died part-way is put back by the next appender; until then
-        // the files may hold half of it.
+        // An append of ours that died part-way is put back by the next open that may write;
+        // until then the files may hold half of it, and a check holding a shared lock cannot.
         if (hasUnfinishedAppend(path))
             throw Error(QStringLiteral("%1: an append that did not finish left its old bytes in "
-                                       "'%2'; the next append to the table puts them back")
+                                       "'%2'; the next open of the table puts them back")
                             .arg(m_name, QFileInfo(journalPath(path)).fileName()));
         const QByteArray fixed = io::readAt(m_fd, 0, FixedPartSize, path);
         const int headerSize = u16At(fixed, HeaderSize);
