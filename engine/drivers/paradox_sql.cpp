@@ -305,7 +305,6 @@ struct VirtualTable
     bool textTableReady = false;
     std::shared_ptr<Snapshot> snapshot;
     std::unique_ptr<paradox::TableAppender> appender;
-    quint64 journalCheckedIn = 0; // the statement that last found no unfinished append
 };
 
 // A table read into memory for the statement under way, with hash indexes built on the
@@ -335,7 +334,12 @@ struct Context
     QHash<QString, QString> paths; // table name as the statement spells it, lower case → file
     QList<VirtualTable *> tables;
     std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
+    int appended = 0; // rows the statement under way has appended
 };
+
+// Reads of one statement, or of one table into memory, before a table that keeps changing
+// under them is given up.
+constexpr int MaxReads = 5;
 
 struct Cursor
 {
@@ -854,23 +858,33 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
         return table->snapshot;
     if (!table->textTableReady)
         buildTextTable(table);
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->generation = context->generation;
-    snapshot->columnCount = int(table->columns.size());
-    snapshot->indexes.resize(table->columns.size());
-    paradox::TableReader reader(table->path, context->options);
-    while (reader.next()) {
-        const QByteArray record = reader.rawRecord();
-        for (int c = 0; c < snapshot->columnCount; ++c) {
-            Cell cell;
-            decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
-                       nullptr, nullptr);
-            snapshot->cells.push_back(std::move(cell));
+    // Nothing is handed on before the whole table is read, so a read that a program of the
+    // engine spoiled by writing is simply made again.
+    for (int attempt = 1;; ++attempt) {
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->generation = context->generation;
+        snapshot->columnCount = int(table->columns.size());
+        snapshot->indexes.resize(table->columns.size());
+        try {
+            paradox::TableReader reader(table->path, context->options);
+            while (reader.next()) {
+                const QByteArray record = reader.rawRecord();
+                for (int c = 0; c < snapshot->columnCount; ++c) {
+                    Cell cell;
+                    decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
+                        nullptr, nullptr);
+                    snapshot->cells.push_back(std::move(cell));
+                }
+                ++snapshot->rows;
+            }
+        } catch (const TableChangedError &) {
+            if (attempt >= MaxReads)
+                throw;
+            continue;
         }
-        ++snapshot->rows;
+        table->snapshot = snapshot;
+        return snapshot;
     }
-    table->snapshot = snapshot;
-    return snapshot;
 }
 
 const Snapshot::Index &indexOf(Snapshot &snapshot, int column)
@@ -922,11 +936,6 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             const QList<QByteArray> columns = QByteArray(idxStr).split(' ');
             for (int k = lookups; k < argc && k - lookups < columns.size(); ++k)
                 refuseTextForDate(table, columns.at(k - lookups).toInt(), argv[k]);
-        }
-        if (table->context->options.readOnly
-            && table->journalCheckedIn != table->context->generation) {
-            refuseUnfinishedAppend(table->path);
-            table->journalCheckedIn = table->context->generation;
         }
         cursor->reader.reset();
         cursor->snapshot.reset();
@@ -1043,8 +1052,6 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
     try {
-        if (table->context->options.readOnly)
-            throw Error(QStringLiteral("%1: the table is open read-only").arg(table->fileName));
         if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL)
             throw Error(QStringLiteral("%1: rows cannot be %2: the directory store only appends")
                                 .arg(table->fileName,
@@ -1057,6 +1064,7 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
             table->appender =
                     std::make_unique<paradox::TableAppender>(table->path, table->context->options);
         table->appender->append(row);
+        ++table->context->appended;
         *rowid = sqlite3_int64(table->appender->header().numRecords);
     } catch (...) {
         return fail(vtab, table->context);
@@ -1274,17 +1282,6 @@ QString paradoxTablePath(const QString &directory, const QString &name)
     return path;
 }
 
-void refuseUnfinishedAppend(const QString &path)
-{
-    if (!paradox::hasUnfinishedAppend(path))
-        return;
-    const QString table = QFileInfo(path).fileName();
-    throw Error(QStringLiteral("%1: '%1-journal' beside it holds an append that did not finish "
-                               "or is under way: a read-only connection does not read the table "
-                               "before a writer has put the journal back")
-                        .arg(table));
-}
-
 struct ParadoxSql::Impl
 {
     Context context;
@@ -1438,21 +1435,45 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         }
     }
     std::vector<QVariant> values;
-    for (;;) {
-        const int rc = sqlite3_step(guard.statement);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            d->raise(rc);
-        for (int c = 0; c < columnCount; ++c) {
-            Cell cell = cellFromColumn(guard.statement, c);
-            const int slot = pending[std::size_t(c)];
-            if (slot < 0) {
-                values.push_back(variantFor(columns.at(c), cell));
-                continue;
+    // A table that a program of the engine wrote while the statement read it (TableReader sees
+    // it by its header and size) gives rows of no one moment: the statement is run again from
+    // the start, as long as it has appended nothing, a few times, then given up.
+    d->context.appended = 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            for (;;) {
+                const int rc = sqlite3_step(guard.statement);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    d->raise(rc);
+                for (int c = 0; c < columnCount; ++c) {
+                    Cell cell = cellFromColumn(guard.statement, c);
+                    const int slot = pending[std::size_t(c)];
+                    if (slot < 0) {
+                        values.push_back(variantFor(columns.at(c), cell));
+                        continue;
+                    }
+                    values.emplace_back();
+                    untyped[std::size_t(slot)].push_back(std::move(cell));
+                }
             }
-            values.emplace_back();
-            untyped[std::size_t(slot)].push_back(std::move(cell));
+            break;
+        } catch (const TableChangedError &error) {
+            if (d->context.appended > 0)
+                throw;
+            if (attempt >= MaxReads)
+                throw TableChangedError(
+                    QStringLiteral("%1, each of the %2 times the statement read it; try "
+                                   "again when it is idle")
+                        .arg(error.message())
+                        .arg(MaxReads));
+            sqlite3_reset(guard.statement);
+            ++d->context.generation;
+            d->context.failure = nullptr;
+            values.clear();
+            for (std::vector<Cell> &cells : untyped)
+                cells.clear();
         }
     }
     // Appends are written through as they are made; closing syncs them and lets another

@@ -17,11 +17,6 @@ namespace engine {
 // there is no such file or the name is not a plain file name.
 QString paradoxTablePath(const QString &directory, const QString &name);
 
-// For a read-only session, which must neither read a table half-way through an append nor put
-// the old bytes back itself: throws engine::Error naming the table and its journal when
-// paradox::hasUnfinishedAppend() says so.
-void refuseUnfinishedAppend(const QString &path);
-
 class ParadoxSql
 {
 public:

@@ -11,12 +11,14 @@ namespace engine {
 
 namespace {
 
-// Streams the records of one table file as they are stepped through.
+// Streams the records of one table file as they are stepped through. A table's cursor is
+// stepped between the program's own appends to it (the zeroing run posts through the table it
+// opened), so no lock is held between steps: each block is read under one of its own.
 class ReaderCursor : public RowCursor
 {
 public:
     ReaderCursor(const QString &path, const paradox::OpenOptions &options)
-        : m_reader(path, options), m_columns(m_reader.columns())
+        : m_reader(path, options, paradox::ScanMode::PerBlock), m_columns(m_reader.columns())
     {
     }
     const ColumnList &columns() const override { return m_columns; }
@@ -34,16 +36,12 @@ public:
     StandardTable(const QString &path, const paradox::OpenOptions &options)
         : m_path(path), m_options(options)
     {
-        if (m_options.readOnly)
-            refuseUnfinishedAppend(path);
         paradox::TableReader reader(path, options);
         m_columns = reader.columns();
     }
     const ColumnList &columns() const override { return m_columns; }
     std::unique_ptr<RowCursor> scan() override
     {
-        if (m_options.readOnly)
-            refuseUnfinishedAppend(m_path);
         return std::make_unique<ReaderCursor>(m_path, m_options);
     }
     QVariantList newRow() const override { return appender().newRecord(); }
@@ -53,9 +51,6 @@ private:
     // Opened on the first insert, so a table that is only read may sit in a read-only place.
     paradox::TableAppender &appender() const
     {
-        if (m_options.readOnly)
-            throw Error(QStringLiteral("%1: the table is open read-only")
-                                .arg(QFileInfo(m_path).fileName()));
         if (!m_appender)
             m_appender = std::make_unique<paradox::TableAppender>(m_path, m_options);
         return *m_appender;

@@ -1,6 +1,7 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/chain_check.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
@@ -283,29 +284,36 @@ struct TableAppender::Impl
         throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
     }
 
-    // Walks the chain from the first block to the header's last block and counts the rows
-    // before the last one. Only non-last blocks are trusted: their counts were committed by
-    // a later header write. The last block's own count may be one too high after an append
-    // that died before its header write (see append()).
-    quint32 countBeforeLast(const Counters &c) const
+    // Walks the chain from the first block to the header's last block, checking each block as
+    // the reader does, and counts the rows before the last one. Only non-last blocks are
+    // trusted: their counts were committed by a later header write. The last block's own count
+    // may be one too high after an append that died before its header write (see append()).
+    quint32 countBeforeLast(const Counters &c, const QByteArray &fixed) const
     {
+        const QList<ChainBlock> chain
+            = readChain(fd, path, header, fixed, io::fileSize(fd, path), c.lastBlock, 0, name);
         quint64 before = 0;
-        int block = c.firstBlock;
-        for (int steps = 0; block != c.lastBlock; ++steps) {
-            if (block < 1 || block > c.fileBlocks || steps >= c.fileBlocks)
-                inconsistent(QStringLiteral("the block chain from block %1 does not reach the "
-                                            "last block %2")
-                                 .arg(c.firstBlock)
-                                 .arg(c.lastBlock));
-            before += storedCount(block);
-            block = nextOf(block);
-        }
+        for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+            before += quint64(chain.at(i).records);
         if (before > c.numRecords)
             inconsistent(QStringLiteral("the blocks hold more records than the %1 the header "
                                         "counts")
                              .arg(c.numRecords));
         return quint32(before);
     }
+
+    // The table and each keyed file of its secondary indexes as the reader would walk them, and
+    // every index against the blocks it describes. Made before the first append and again
+    // whenever the table's header or size is not the one our last append left: every writer
+    // changes those (our appenders the row count and change counter, the engine's programs
+    // their counters too), so while they hold, what was checked still holds.
+    void checkKeyedFiles(const QList<JournalFile> &files, const QList<QByteArray> &heads) const;
+    struct Checked
+    {
+        QByteArray fixed;
+        io::FileStamp stamp;
+    };
+    std::optional<Checked> checked;
 
     QByteArray encodeRecord(const QVariantList &values) const;
     void encodeBlob(const FieldDesc &field, const QVariant &value, char *out) const;
@@ -348,9 +356,14 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->path = path;
     d->name = tableName(path);
     d->options = options;
+    if (options.readOnly)
+        throw Error(QStringLiteral("%1: the table is open read-only").arg(d->name));
     d->fd = io::openFile(path, O_RDWR);
 
     io::FileLock lock(d->fd, path);
+    // Before anything reads the table or its indexes: an append of ours that died part-way may
+    // have left one of them torn.
+    rollBackJournal(path, d->fd);
     checkNotLocked(path);
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
@@ -386,8 +399,6 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = io::openFile(d->indexPath, O_RDWR);
         d->secondary = openSecondaryIndexes(path, h);
-        const auto locks = d->lockCompanions();
-        d->recover();
     }
 }
 
@@ -547,7 +558,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         if (known && *known == c)
             before = recordsBeforeLast;
         else
-            before = countBeforeLast(c);
+            before = countBeforeLast(c, fixed);
     }
     const quint32 inLast = c.numRecords - before;
     if (!emptyChain) {
@@ -702,6 +713,11 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     }
     for (qsizetype i = 0; i < files.size(); ++i)
         kept[i].head = heads.at(i);
+    if (!checked || checked->fixed != tableFixed || checked->stamp != stamps.at(0)) {
+        checked.reset();
+        checkKeyedFiles(files, heads);
+        checked = Checked { tableFixed, stamps.at(0) };
+    }
 
     KeyedTable table = keyedFile(0, files, heads);
     table.name = name;
@@ -734,8 +750,14 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         }
         if (!directoryAlone)
             kept.clear();
+        checked->fixed = fixed;
+        for (const PlannedWrite &w : std::as_const(writes)) {
+            if (w.file == 0)
+                checked->stamp.size = qMax(checked->stamp.size, w.offset + w.bytes.size());
+        }
     } catch (...) {
         kept.clear();
+        checked.reset();
         throw;
     }
     known.reset();
@@ -746,6 +768,30 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     header.firstBlock = n.firstBlock;
     header.lastBlock = n.lastBlock;
     header.autoInc = n.autoInc;
+}
+
+void TableAppender::Impl::checkKeyedFiles(
+    const QList<JournalFile> &files, const QList<QByteArray> &heads) const
+{
+    auto check = [&](int dataFile, const TableHeader &h, int keySize) {
+        const JournalFile &data = files.at(dataFile);
+        const JournalFile &index = files.at(dataFile + 1);
+        const QString dataName = QFileInfo(data.path).fileName();
+        const QList<ChainBlock> chain
+            = readChain(data.fd, data.path, h, heads.at(dataFile), data.size, 0, keySize, dataName);
+        checkKeyedFile(name, dataName, heads.at(dataFile), chain, QFileInfo(index.path).fileName(),
+            io::readAt(index.fd, 0, index.size, index.path));
+    };
+    // An index that counts other rows than the table is out of date, which says more than the
+    // damage its blocks would show.
+    for (int i = 0; i < secondary.size(); ++i)
+        checkInStep(secondary.at(i), heads.at(2 + 2 * i), heads.at(0), name);
+    int keySize = 0;
+    for (int i = 0; i < header.primaryKeyFields; ++i)
+        keySize += storedSize(header.fields.at(i));
+    check(0, header, keySize);
+    for (int i = 0; i < secondary.size(); ++i)
+        check(2 + 2 * i, secondary.at(i).header, secondary.at(i).header.recordSize - 2);
 }
 
 // The record's entry in secondary index `i`, which points at the data block the record went

@@ -5,6 +5,8 @@
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/secondary_index.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
@@ -455,6 +457,21 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
 IndexReport checkIndexes(const QString &tablePath)
 {
     IndexReport report;
+    // Under the table's shared lock, as the reader reads, so that no append of ours is part-way
+    // through the files; and never past an unfinished one, which the checker, writing nothing,
+    // leaves for the next open to roll back.
+    QFile held(tablePath);
+    if (!held.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(tablePath, held.errorString()));
+    io::SharedLock lock;
+    lock.lock(held.handle(), tablePath);
+    if (!journalIsEmpty(journalPath(tablePath))) {
+        report.problems << QStringLiteral("%1: an append that did not finish left '%2'; the "
+                                          "next open of the table rolls it back")
+                               .arg(QFileInfo(tablePath).fileName(),
+                                   QFileInfo(journalPath(tablePath)).fileName());
+        return report;
+    }
     const KeyedFile table = readKeyedFile(tablePath);
     const QFileInfo info(tablePath);
     const QString directory = info.absolutePath();

@@ -107,12 +107,12 @@ public:
     explicit LookedUpTable(const QString &path) : m_path(path), m_name(QFileInfo(path).fileName())
     {
         m_fd = io::openFile(path, O_RDONLY);
-        m_lock.emplace(m_fd, path, io::FileLock::Mode::Shared);
-        // An append of ours that died part-way is put back by the next appender; until then
-        // the files may hold half of it.
+        m_lock.lock(m_fd, path);
+        // An append of ours that died part-way is put back by the next open that may write;
+        // until then the files may hold half of it, and a check holding a shared lock cannot.
         if (hasUnfinishedAppend(path))
             throw Error(QStringLiteral("%1: an append that did not finish left its old bytes in "
-                                       "'%2'; the next append to the table puts them back")
+                                       "'%2'; the next open of the table puts them back")
                             .arg(m_name, QFileInfo(journalPath(path)).fileName()));
         const QByteArray fixed = io::readAt(m_fd, 0, FixedPartSize, path);
         const int headerSize = u16At(fixed, HeaderSize);
@@ -123,7 +123,7 @@ public:
     }
     ~LookedUpTable()
     {
-        m_lock.reset();
+        m_lock.unlock();
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -201,7 +201,7 @@ private:
     QString m_path;
     QString m_name;
     int m_fd = -1;
-    std::optional<io::FileLock> m_lock;
+    io::SharedLock m_lock;
     TableHeader m_header;
 };
 

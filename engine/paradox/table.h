@@ -2,7 +2,9 @@
 // The Paradox table-file store: reading, appending to and creating .DB files (with their .MB,
 // .PX, .Xnn/.Ynn and .VAL companions). A TableReader streams records block by block so memory
 // stays flat; a TableAppender writes each record through to the operating system before
-// append() returns. Neither is safe to share between threads. Layout notes: engine/README.md.
+// append() returns. Neither is safe to share between threads. Whichever opens a table first
+// rolls back an append of ours that died part-way (a journal left beside the table) before it
+// reads a byte of it. Layout notes: engine/README.md.
 #include "engine/column.h"
 
 #include <QByteArray>
@@ -51,7 +53,23 @@ struct OpenOptions
 {
     int codePageOverride = 0; // use this code page instead of the header's; 0 = the header's
     bool bcdAsDecimal = false; // ENABLE BCD=TRUE: deliver BCD as engine::Decimal, else double
-    bool readOnly = false; // OPEN MODE=READ ONLY: no appender, and no table left mid-append
+    // OPEN MODE=READ ONLY: nothing is written, not even to roll back an unfinished append (a
+    // table left with one is refused), no appender is opened, and no lock of ours is waited
+    // for or held: a read is checked against appends instead (ScanMode).
+    bool readOnly = false;
+};
+
+// How a TableReader keeps its rows those of one moment while appenders of ours write.
+enum class ScanMode {
+    // A shared lock from the scan's first next() until it ends (next() gives false), rewind()
+    // or the reader's end: appenders of ours wait for the whole scan. For scans read through at
+    // once. An append by the same thread while one is under way is refused, not waited for.
+    Held,
+    // Each block read under a shared lock of its own, with the header checked against the one
+    // read when the scan started: for cursors a program steps through between its own appends.
+    // A keyed table that changed since raises TableChangedError; an unkeyed one may grow (its
+    // rows are added after the ones counted then, which are all the reader delivers).
+    PerBlock,
 };
 
 // The header fields readers and writers rely on (FORMAT.md section 3).
@@ -103,12 +121,17 @@ bool hasUnfinishedAppend(const QString &path);
 engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options);
 
 // Streams the records of one table in the table's own order (the block chain from the first
-// block; key order for keyed tables). Throws FormatError naming the file for malformed or
-// truncated files and engine::Error for encrypted tables or files that cannot be opened.
+// block; key order for keyed tables), as the table was at one moment. Throws FormatError naming
+// the file for malformed or truncated files and engine::Error for encrypted tables, files that
+// cannot be opened and an unfinished append that cannot be rolled back (read-only, a folder or
+// journal this user cannot write, files changed since). A writer that takes none of our locks
+// (a program of the engine) is seen by the header and size changing during the scan: next()
+// then raises TableChangedError, and the scan may be made again by a new reader.
 class TableReader
 {
 public:
-    explicit TableReader(const QString &path, const OpenOptions &options = {});
+    explicit TableReader(
+        const QString &path, const OpenOptions &options = {}, ScanMode mode = ScanMode::Held);
     ~TableReader();
     TableReader(const TableReader &) = delete;
     TableReader &operator=(const TableReader &) = delete;
@@ -117,7 +140,7 @@ public:
     const QString &path() const;
     engine::ColumnList columns() const;
 
-    // Back to before the first record.
+    // Back to before the first record; the next scan reads the table as it is then.
     void rewind();
     // Moves to the next record; false, and no current record, past the last one.
     bool next();
@@ -134,9 +157,11 @@ private:
 
 // Appends records to one table. Opening checks that the table can be appended to without
 // leaving a companion stale, and refuses (engine::Error naming the table and the reason)
-// otherwise. Each append() takes an operating-system lock on the table's files, reads the
-// header again, writes the record and releases the lock; the write order keeps the file
-// readable with or without the record if the process dies mid-way. close() syncs the file.
+// otherwise, or when opened read-only. Each append() takes an operating-system lock on the
+// table's files, reads the header again, checks the table's blocks and indexes as the reader
+// would (once, and again whenever another writer has written since), writes the record and
+// releases the lock; the write order keeps the file readable with or without the record if the
+// process dies mid-way. close() syncs the file.
 class TableAppender
 {
 public:

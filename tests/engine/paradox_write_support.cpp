@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTime>
 
 #include <cmath>
@@ -267,6 +268,19 @@ Chain walkChain(const QString &path)
         block = u16At(bytes, at);
     }
     return chain;
+}
+
+void patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray le16(int v)
+{
+    return QByteArray() + char(v & 0xFF) + char(v >> 8 & 0xFF);
 }
 
 QByteArray fileBytes(const QString &path)

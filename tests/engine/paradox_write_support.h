@@ -65,6 +65,11 @@ Chain walkChain(const QString &path);
 
 QByteArray fileBytes(const QString &path);
 
+// Overwrites `bytes` at `offset` of the file, failing the test when it cannot.
+void patch(const QString &path, qint64 offset, const QByteArray &bytes);
+// A 16-bit number as the format stores it, little-endian.
+QByteArray le16(int v);
+
 // Every file of a folder with its bytes, so that a test sees a file made, removed or changed.
 QMap<QString, QByteArray> folderBytes(const QString &dir);
 

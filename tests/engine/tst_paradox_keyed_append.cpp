@@ -294,8 +294,9 @@ void TestParadoxKeyedAppend::crashIsRolledBack_data()
     QTest::newRow("new block after the last") << 136 << qint64(5000);
 }
 
-// A child dies right after each write of one keyed append. The next open of ours puts back
-// the old bytes, byte for byte, unless the append had finished; then the table takes rows.
+// A child dies right after each write of one keyed append. The next open of ours, here one for
+// reading, puts back the old bytes, byte for byte, unless the append had finished; then the
+// table takes rows.
 void TestParadoxKeyedAppend::crashIsRolledBack()
 {
     QFETCH(int, rows);
@@ -325,10 +326,7 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
 
         QList<qint64> expected = keys(QStringLiteral("ascending"), rows);
         std::sort(expected.begin(), expected.end());
-        {
-            TableAppender table(path); // rolls back what the child left
-            table.close();
-        }
+        readOurs(path); // an open for reading rolls back what the child left
         // Until the last write, which empties the journal, the old bytes come back exactly;
         // after it the append stands.
         const bool journalEmpty

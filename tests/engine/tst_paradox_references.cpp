@@ -226,8 +226,8 @@ void TestParadoxReferences::refusesLinksItCannotCheck_data()
     QTest::newRow("an append to the master did not finish")
         << "journal"
         << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: an append "
-           "that did not finish left its old bytes in 'Cad_Produtos.DB-journal'; the next append "
-           "to the table puts them back";
+           "that did not finish left its old bytes in 'Cad_Produtos.DB-journal'; the next open "
+           "of the table puts them back";
     QTest::newRow("the master is named with a path")
         << "path"
         << "Estoque.DB: the link 'ProdutoEstoque' names the table '..\\Cad_Produtos.DB', which is "

@@ -326,21 +326,35 @@ void TestParadoxSecondaryAppend::indexOnANumber()
 
 void TestParadoxSecondaryAppend::crashIsRolledBack_data()
 {
+    QTest::addColumn<int>("first"); // rows appended before the one that dies, EmpNo 1001...
     QTest::addColumn<qint64>("id");
-    QTest::newRow("full block splits, hints of moved rows") << qint64(3);
-    QTest::newRow("new block after the last") << qint64(5000);
+    QTest::newRow("full block splits, hints of moved rows") << 0 << qint64(3);
+    QTest::newRow("new block after the last") << 0 << qint64(5000);
+    // 42 + 7 records fill the .XG0's one block: the 8th append splits it, and an open that read
+    // the index before rolling back found its chain leaving the file.
+    QTest::newRow("the 8th append splits the index block") << 7 << qint64(1008);
 }
 
-// A child dies right after each write of one append. The next open of ours puts back the old
-// bytes of all four files, byte for byte, unless the append had finished; then the table takes
-// rows.
+// A child dies right after each write of one append. The next open for reading puts back the
+// old bytes of all four files, byte for byte, unless the append had finished; then the table
+// takes rows.
 void TestParadoxSecondaryAppend::crashIsRolledBack()
 {
+    QFETCH(int, first);
     QFETCH(qint64, id);
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 40, "an append that never finishes");
         QTemporaryDir dir;
         const QString path = employeeCopy(dir);
+        QList<qint64> expected = fixtureIds();
+        {
+            TableAppender table(path);
+            for (int i = 1; i <= first; ++i) {
+                table.append(employeeRow(1000 + i));
+                expected << 1000 + i;
+            }
+            table.close();
+        }
         const QList<QByteArray> before = filesOf(dir, employeeFiles);
         QProcess process;
         process.start(child(),
@@ -351,13 +365,10 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
                                     .arg(QString::fromLocal8Bit(process.readAllStandardError()));
         const bool finished = process.exitCode() == 0;
         QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
-        {
-            TableAppender table(path); // rolls back what the child left
-            table.close();
-        }
-        QList<qint64> expected = fixtureIds();
+        readOurs(path); // rolls back what the child left
         const bool journalEmpty
             = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        QVERIFY2(journalEmpty, qPrintable(context));
         if (filesOf(dir, employeeFiles) != before) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;

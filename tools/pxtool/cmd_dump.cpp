@@ -18,7 +18,9 @@ int runDump(const QStringList &arguments)
                            "text, other blobs and bytes as lowercase\nhex; an empty "
                            "unquoted field is NULL. Years outside 0001..9999 as the table "
                            "holds them,\nin ISO 8601's expanded form: 0000 is 1 BC, -0001 "
-                           "2 BC, +10000 the year after 9999.\n\n"
+                           "2 BC, +10000 the year after 9999.\nLike every open of a table, it "
+                           "first rolls back an append that did not finish (a\njournal left "
+                           "beside the table).\n\n"
                            "  --codepage N  read the text in code page N instead of the "
                            "header's\n"))
                      .toUtf8());
