@@ -3,7 +3,9 @@
 // box that is open closes, and the entry point goes on to destroy the window (which detaches
 // the connection) and return 0. The signal handler only writes a byte to a pipe; the GUI
 // thread does the rest when it next waits for events. A signal that comes while a handler
-// works takes effect when the handler reaches an event loop or returns.
+// works takes effect when the handler reaches an event loop or returns. Windows sends a window
+// program no such signals (it is ended through its window, and has no SIGHUP), so there the
+// handlers are not installed.
 namespace app {
 
 // Installs the handlers. Requires: the application object exists; call before the window is

@@ -9,6 +9,7 @@
 #include "app/escala.h"
 #include "app/form1.h"
 #include "app/seletor_data.h"
+#include "bench/paradox_support.h"
 #include "engine/paradox/table.h"
 #include "stock/dados_estoque.h"
 
@@ -39,20 +40,6 @@ void falhar(const char *o_que, const QString &detalhe)
 {
     std::fprintf(stderr, "bench_zeroing: %s: %s\n", o_que, qPrintable(detalhe));
     std::exit(2);
-}
-
-void escreverParadox(const QString &pasta, const QString &nome, const QList<FieldDesc> &campos,
-                     const std::function<bool(QVariantList &)> &proxima)
-{
-    const QString caminho = QDir(pasta).filePath(nome + ".DB");
-    engine::paradox::CreateOptions opcoes;
-    opcoes.blockSizeKiB = 4;
-    engine::paradox::createTable(caminho, campos, opcoes);
-    engine::paradox::TableAppender tabela(caminho);
-    QVariantList linha;
-    while (proxima(linha))
-        tabela.append(linha);
-    tabela.close();
 }
 
 void executar(sqlite3 *db, const char *sql)
@@ -98,43 +85,43 @@ void gerar(const QString &pastaParadox, const QString &arquivoSqlite, int linhas
     auto a = [](const char *n, int s) { return FieldDesc{n, FieldType::Alpha, s}; };
 
     int s = 0;
-    escreverParadox(pastaParadox, "Cad_SuperGruposProdutos", {a("Grupo", 2), a("Descricao", 50)},
-                    [&](QVariantList &l) {
-                        if (++s > 10)
-                            return false;
-                        l = {QString::asprintf("%02d", s), QStringLiteral("Supergrupo %1").arg(s)};
-                        inserir("INSERT INTO Cad_SuperGruposProdutos VALUES (?, ?)", l);
-                        return true;
-                    });
+    bench::writeTable(pastaParadox, "Cad_SuperGruposProdutos",
+        { a("Grupo", 2), a("Descricao", 50) }, [&](QVariantList &l) {
+            if (++s > 10)
+                return false;
+            l = { QString::asprintf("%02d", s), QStringLiteral("Supergrupo %1").arg(s) };
+            inserir("INSERT INTO Cad_SuperGruposProdutos VALUES (?, ?)", l);
+            return true;
+        });
     int g = 0;
-    escreverParadox(pastaParadox, "Cad_Grupos", {a("Grupo", 5), a("Supergrupo", 2)},
-                    [&](QVariantList &l) {
-                        if (++g > 40)
-                            return false;
-                        l = {QString::asprintf("G%04d", g), QString::asprintf("%02d", g % 10 + 1)};
-                        inserir("INSERT INTO Cad_Grupos VALUES (?, ?)", l);
-                        return true;
-                    });
+    bench::writeTable(
+        pastaParadox, "Cad_Grupos", { a("Grupo", 5), a("Supergrupo", 2) }, [&](QVariantList &l) {
+            if (++g > 40)
+                return false;
+            l = { QString::asprintf("G%04d", g), QString::asprintf("%02d", g % 10 + 1) };
+            inserir("INSERT INTO Cad_Grupos VALUES (?, ?)", l);
+            return true;
+        });
     int p = 0;
-    escreverParadox(pastaParadox, "Cad_Produtos", {a("Produto", 15), a("Grupo", 5)},
-                    [&](QVariantList &l) {
-                        if (++p > produtos)
-                            return false;
-                        l = {QString::asprintf("CAM-%06d", p), QString::asprintf("G%04d", p % 40 + 1)};
-                        inserir("INSERT INTO Cad_Produtos VALUES (?, ?)", l);
-                        return true;
-                    });
+    bench::writeTable(
+        pastaParadox, "Cad_Produtos", { a("Produto", 15), a("Grupo", 5) }, [&](QVariantList &l) {
+            if (++p > produtos)
+                return false;
+            l = { QString::asprintf("CAM-%06d", p), QString::asprintf("G%04d", p % 40 + 1) };
+            inserir("INSERT INTO Cad_Produtos VALUES (?, ?)", l);
+            return true;
+        });
     QRandomGenerator aleatorio(20250101);
     const QDateTime inicio(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     int i = 0;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Estoque VALUES (?, ?, ?, ?, julianday(?), ?, ?, ?)", -1,
                        &st, nullptr);
-    escreverParadox(
-            pastaParadox, "Estoque",
-            {a("Produto", 15), {"Quantidade", FieldType::Number, 8}, a("Tipo", 10), a("Chave1", 5),
-             {"Data", FieldType::Timestamp, 8}, a("Lote", 20), {"Unidade", FieldType::Number, 8},
-             a("Cancelado", 1)},
+    bench::
+        writeTable(pastaParadox, "Estoque",
+            { a("Produto", 15), { "Quantidade", FieldType::Number, 8 }, a("Tipo", 10),
+                a("Chave1", 5), { "Data", FieldType::Timestamp, 8 }, a("Lote", 20),
+                { "Unidade", FieldType::Number, 8 }, a("Cancelado", 1) },
             [&](QVariantList &l) {
                 if (i >= produtos * LotesPorProduto * MovimentosPorPar)
                     return false;

@@ -4,6 +4,4 @@ target_sources(engine PRIVATE
     connection.cpp
     dataset.cpp
     driver.cpp
-    drivers/paradox_sql.cpp
-    drivers/standard_driver.cpp
 )

@@ -1,6 +1,7 @@
-// MSSQL: SQL Server through Qt's ODBC driver and FreeTDS, connected without a DSN. Qt's ODBC
-// driver runs with autocommit on, so every append and statement is stored when it returns,
-// as the program starts no transaction.
+// MSSQL: SQL Server through Qt's ODBC driver, connected without a DSN: over FreeTDS on Linux,
+// over Windows' own ODBC manager and its SQL Server driver on Windows. Qt's ODBC driver runs
+// with autocommit on, so every append and statement is stored when it returns, as the program
+// starts no transaction.
 //
 // TDS carries one result at a time on a connection: a query's rows are therefore read into
 // memory when it opens (which also fixes them), while a table scan streams and must end
@@ -34,53 +35,68 @@ namespace {
 // Debian's tdsodbc; named by path so that no odbcinst.ini entry is needed.
 constexpr auto FreeTdsLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
 
-// FreeTDS (1.3, Debian 12's) reads a braced value up to the first "}" that a ";" follows and
-// takes every byte before it as it stands: "}}" is not read back as one "}", as other drivers
-// read it. So each value goes between braces unchanged, every attribute is closed by a ";",
-// the last one too, and a value holding "};" cannot be handed over at all.
-bool bracable(const QString &value)
+// The two managers read a braced value in different ways, so each gets its own rule.
+// Windows' ODBC manager and its SQL Server drivers follow ODBC's rule: a braced value ends at a
+// '}' that is not doubled, and "}}" inside it stands for one '}', so any value can go over with
+// its '}' doubled. FreeTDS (1.3, Debian 12's) reads a braced value up to the first "}" that a
+// ";" follows and takes every byte before it as it stands: "}}" is not read back as one "}".
+// So for FreeTDS each value goes between braces unchanged, every attribute is closed by a ";",
+// the last one too, and a value holding "};" cannot be handed over at all. The attributes end
+// in ";" for Windows too, which its grammar allows, so that the login can follow either.
+bool bracable(const QString &value, Manager manager)
 {
-    return !value.contains(QLatin1String("};"));
+    return manager == Manager::Windows || !value.contains(QLatin1String("};"));
 }
 
-QString braced(const QString &value)
+QString braced(const QString &value, Manager manager)
 {
-    Q_ASSERT(bracable(value));
-    return QLatin1Char('{') + value + QLatin1Char('}');
+    Q_ASSERT(bracable(value, manager));
+    QString text = value;
+    if (manager == Manager::Windows)
+        text.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + text + QLatin1Char('}');
 }
 
-QString bracedLine(const QString &line, const QString &value)
+QString bracedLine(const QString &line, const QString &value, Manager manager)
 {
-    if (!bracable(value))
+    if (!bracable(value, manager))
         throw Error(QStringLiteral("MSSQL: %1 '%2' holds \"};\", which the ODBC driver cannot be "
                                    "handed")
                         .arg(line, value));
-    return braced(value);
+    return braced(value, manager);
 }
 
 } // namespace
 
-QString connectionString(const ParamLines &params)
+QString connectionString(const ParamLines &params, Manager manager)
 {
     QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
     if (server.isEmpty())
         server = params.value(QStringLiteral("HOST")).trimmed();
     if (server.isEmpty())
         throw Error(QStringLiteral("MSSQL: no server given (SERVER NAME or HOST)"));
+    const bool freeTds = manager == Manager::FreeTds;
     QString driver = params.value(QStringLiteral("ODBC DRIVER")).trimmed();
-    if (driver.isEmpty())
+    if (driver.isEmpty() && !freeTds)
+        driver = QStringLiteral("SQL Server");
+    else if (driver.isEmpty())
         driver = QFileInfo::exists(QLatin1String(FreeTdsLibrary)) ? QLatin1String(FreeTdsLibrary)
                                                                   : QStringLiteral("FreeTDS");
-    QString text = QStringLiteral("DRIVER=") + bracedLine(QStringLiteral("ODBC DRIVER"), driver)
-        + QStringLiteral(";SERVER=") + bracedLine(QStringLiteral("SERVER NAME"), server) + u';';
     const QString port = params.value(QStringLiteral("PORT")).trimmed();
-    if (!port.isEmpty())
-        text += QStringLiteral("PORT=") + bracedLine(QStringLiteral("PORT"), port) + u';';
+    if (!freeTds && !port.isEmpty())
+        server += QLatin1Char(',') + port;
+    QString text = QStringLiteral("DRIVER=")
+        + bracedLine(QStringLiteral("ODBC DRIVER"), driver, manager) + QStringLiteral(";SERVER=")
+        + bracedLine(QStringLiteral("SERVER NAME"), server, manager) + u';';
+    if (freeTds && !port.isEmpty())
+        text += QStringLiteral("PORT=") + bracedLine(QStringLiteral("PORT"), port, manager) + u';';
     const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
     if (!database.isEmpty())
-        text += QStringLiteral("DATABASE=") + bracedLine(QStringLiteral("DATABASE NAME"), database)
-            + u';';
-    text += QStringLiteral("TDS_Version=") + braced(tdsVersion(params)) + u';';
+        text += QStringLiteral("DATABASE=")
+            + bracedLine(QStringLiteral("DATABASE NAME"), database, manager) + u';';
+    if (!freeTds)
+        return text;
+    text += QStringLiteral("TDS_Version=") + braced(tdsVersion(params), manager) + u';';
     text += QStringLiteral("ClientCharset={UTF-8};");
     return text;
 }
@@ -103,17 +119,19 @@ QString tdsVersion(const ParamLines &params)
     return version;
 }
 
-QString loginString(const QString &user, const QString &password, bool withPassword)
+QString loginString(
+    const QString &user, const QString &password, bool withPassword, Manager manager)
 {
     QString text;
     if (!user.isEmpty())
-        text += QStringLiteral("UID=") + bracedLine(QStringLiteral("USER NAME"), user) + u';';
+        text += QStringLiteral("UID=") + bracedLine(QStringLiteral("USER NAME"), user, manager)
+            + u';';
     if (withPassword) {
-        if (!bracable(password))
+        if (!bracable(password, manager))
             throw Error(QStringLiteral("MSSQL: the password for user '%1' holds \"};\", which the "
                                        "ODBC driver cannot be handed")
                             .arg(user));
-        text += QStringLiteral("PWD=") + braced(password) + u';';
+        text += QStringLiteral("PWD=") + braced(password, manager) + u';';
     }
     return text;
 }

@@ -334,7 +334,12 @@ struct Context
     QHash<QString, QString> paths; // table name as the statement spells it, lower case → file
     QList<VirtualTable *> tables;
     std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
+    int appended = 0; // rows the statement under way has appended
 };
+
+// Reads of one statement, or of one table into memory, before a table that keeps changing
+// under them is given up.
+constexpr int MaxReads = 5;
 
 struct Cursor
 {
@@ -672,10 +677,12 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
         }
         // Defaults that the table's validity checks give a new row, so that an INSERT which
         // names only some columns leaves the others as the store would. Only tables with a
-        // .VAL file have any, and only they need an appender opened here.
+        // .VAL file have any, and only they need an appender opened here; a read-only session
+        // takes no INSERT and opens none (opening one may put back an unfinished append).
         QVariantList defaults;
         const QString base = QFileInfo(path).completeBaseName();
-        if (!paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
+        if (!context->options.readOnly
+            && !paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
             try {
                 defaults = paradox::TableAppender(path, context->options).newRecord();
             } catch (const Error &) {
@@ -730,6 +737,28 @@ int disconnectTable(sqlite3_vtab *vtab)
 // outer loop of a join, scanned once, with the small ones looked up.
 constexpr quint32 SmallTableRows = 100000;
 
+bool holdsDates(ColumnKind kind)
+{
+    return kind == ColumnKind::Date || kind == ColumnKind::DateTime || kind == ColumnKind::Time;
+}
+
+bool isComparison(unsigned char op)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+    case SQLITE_INDEX_CONSTRAINT_NE:
+    case SQLITE_INDEX_CONSTRAINT_IS:
+    case SQLITE_INDEX_CONSTRAINT_ISNOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
@@ -752,6 +781,26 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         chosen = i;
         break;
     }
+    // Dates are Julian day numbers, and SQLite orders every number before every text, so
+    // `Data <= '2024-03-10'` would hold for every row. The values compared with a date column
+    // come to filter() after the lookup key, which refuses a text among them; idxStr names
+    // their columns. SQLite still checks each comparison itself.
+    int argument = chosen < 0 ? 0 : 1;
+    QByteArray dateColumns;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &constraint = info->aConstraint[i];
+        if (i == chosen || !constraint.usable || constraint.iColumn < 0
+            || !isComparison(constraint.op)
+            || !holdsDates(table->columns.at(constraint.iColumn).kind))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 0;
+        dateColumns += QByteArray::number(constraint.iColumn) + ' ';
+    }
+    if (!dateColumns.isEmpty()) {
+        info->idxStr = sqlite3_mprintf("%s", dateColumns.constData());
+        info->needToFreeIdxStr = 1;
+    }
     if (chosen < 0) {
         info->idxNum = 0;
         info->estimatedCost = rows;
@@ -767,6 +816,25 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
                                                                      : rows * 0.9;
     info->estimatedRows = 4;
     return SQLITE_OK;
+}
+
+// The value a date column is compared with, as bestIndex() handed it on.
+void refuseTextForDate(const VirtualTable *table, int column, sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return;
+    const QString text = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    const ColumnInfo &info = table->columns.at(column);
+    const QString example = info.kind == ColumnKind::Time ? QStringLiteral("a fraction of a day")
+                                                          : QStringLiteral("julianday('%1')")
+                                                                    .arg(text.left(40));
+    throw Error(QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
+                               "compare it with %5 or a parameter of that kind")
+                        .arg(table->fileName, info.name,
+                             info.kind == ColumnKind::Time ? QStringLiteral("times")
+                                                           : QStringLiteral("dates"),
+                             text.left(40), example));
 }
 
 int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
@@ -790,23 +858,33 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
         return table->snapshot;
     if (!table->textTableReady)
         buildTextTable(table);
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->generation = context->generation;
-    snapshot->columnCount = int(table->columns.size());
-    snapshot->indexes.resize(table->columns.size());
-    paradox::TableReader reader(table->path, context->options);
-    while (reader.next()) {
-        const QByteArray record = reader.rawRecord();
-        for (int c = 0; c < snapshot->columnCount; ++c) {
-            Cell cell;
-            decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
-                       nullptr, nullptr);
-            snapshot->cells.push_back(std::move(cell));
+    // Nothing is handed on before the whole table is read, so a read that a program of the
+    // engine spoiled by writing is simply made again.
+    for (int attempt = 1;; ++attempt) {
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->generation = context->generation;
+        snapshot->columnCount = int(table->columns.size());
+        snapshot->indexes.resize(table->columns.size());
+        try {
+            paradox::TableReader reader(table->path, context->options);
+            while (reader.next()) {
+                const QByteArray record = reader.rawRecord();
+                for (int c = 0; c < snapshot->columnCount; ++c) {
+                    Cell cell;
+                    decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
+                        nullptr, nullptr);
+                    snapshot->cells.push_back(std::move(cell));
+                }
+                ++snapshot->rows;
+            }
+        } catch (const TableChangedError &) {
+            if (attempt >= MaxReads)
+                throw;
+            continue;
         }
-        ++snapshot->rows;
+        table->snapshot = snapshot;
+        return snapshot;
     }
-    table->snapshot = snapshot;
-    return snapshot;
 }
 
 const Snapshot::Index &indexOf(Snapshot &snapshot, int column)
@@ -845,11 +923,20 @@ void readNext(Cursor *cursor)
     ++cursor->position;
 }
 
-int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
+           sqlite3_value **argv)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
     try {
+        const int lookups = idxNum > 0 ? 1 : 0;
+        if (idxNum > 0 && holdsDates(table->columns.at(idxNum - 1).kind) && argc > 0)
+            refuseTextForDate(table, idxNum - 1, argv[0]);
+        if (idxStr) {
+            const QList<QByteArray> columns = QByteArray(idxStr).split(' ');
+            for (int k = lookups; k < argc && k - lookups < columns.size(); ++k)
+                refuseTextForDate(table, columns.at(k - lookups).toInt(), argv[k]);
+        }
         cursor->reader.reset();
         cursor->snapshot.reset();
         cursor->rowList = nullptr;
@@ -866,7 +953,7 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite
             return SQLITE_OK;
         }
         cursor->snapshot = snapshotOf(table);
-        if (idxNum > 0 && argc == 1) {
+        if (idxNum > 0 && argc >= 1) {
             static const std::vector<quint32> none;
             const int column = idxNum - 1;
             const Snapshot::Index &index = indexOf(*cursor->snapshot, column);
@@ -977,6 +1064,7 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
             table->appender =
                     std::make_unique<paradox::TableAppender>(table->path, table->context->options);
         table->appender->append(row);
+        ++table->context->appended;
         *rowid = sqlite3_int64(table->appender->header().numRecords);
     } catch (...) {
         return fail(vtab, table->context);
@@ -1347,21 +1435,45 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         }
     }
     std::vector<QVariant> values;
-    for (;;) {
-        const int rc = sqlite3_step(guard.statement);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            d->raise(rc);
-        for (int c = 0; c < columnCount; ++c) {
-            Cell cell = cellFromColumn(guard.statement, c);
-            const int slot = pending[std::size_t(c)];
-            if (slot < 0) {
-                values.push_back(variantFor(columns.at(c), cell));
-                continue;
+    // A table that a program of the engine wrote while the statement read it (TableReader sees
+    // it by its header and size) gives rows of no one moment: the statement is run again from
+    // the start, as long as it has appended nothing, a few times, then given up.
+    d->context.appended = 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            for (;;) {
+                const int rc = sqlite3_step(guard.statement);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    d->raise(rc);
+                for (int c = 0; c < columnCount; ++c) {
+                    Cell cell = cellFromColumn(guard.statement, c);
+                    const int slot = pending[std::size_t(c)];
+                    if (slot < 0) {
+                        values.push_back(variantFor(columns.at(c), cell));
+                        continue;
+                    }
+                    values.emplace_back();
+                    untyped[std::size_t(slot)].push_back(std::move(cell));
+                }
             }
-            values.emplace_back();
-            untyped[std::size_t(slot)].push_back(std::move(cell));
+            break;
+        } catch (const TableChangedError &error) {
+            if (d->context.appended > 0)
+                throw;
+            if (attempt >= MaxReads)
+                throw TableChangedError(
+                    QStringLiteral("%1, each of the %2 times the statement read it; try "
+                                   "again when it is idle")
+                        .arg(error.message())
+                        .arg(MaxReads));
+            sqlite3_reset(guard.statement);
+            ++d->context.generation;
+            d->context.failure = nullptr;
+            values.clear();
+            for (std::vector<Cell> &cells : untyped)
+                cells.clear();
         }
     }
     // Appends are written through as they are made; closing syncs them and lets another

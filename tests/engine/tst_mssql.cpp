@@ -31,6 +31,16 @@ ParamLines lines(const QStringList &list)
 
 const QString FreeTds = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
 
+// Why the tests that connect through FreeTDS cannot run here; empty when they can.
+QString noFreeTds()
+{
+    if (odbc::ThisManager != odbc::Manager::FreeTds)
+        return QStringLiteral("this build connects through Windows' ODBC manager, not FreeTDS");
+    if (!QFileInfo::exists(FreeTds))
+        return QStringLiteral("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    return QString();
+}
+
 // Stands in for SQL Server up to the login: it answers the client's PRELOGIN packet with
 // "encryption not supported" and reads the LOGIN7 packet that follows (MS-TDS 2.2.6.4), then
 // hangs up. Its own thread, since the client's connect blocks the test's.
@@ -140,44 +150,73 @@ private slots:
     void handsTheServerTheLoginAsGiven();
     void refusesValueThatWouldEndItsBraces_data();
     void refusesValueThatWouldEndItsBraces();
+    void bracesTheLoginForEachManager_data();
+    void bracesTheLoginForEachManager();
     void tellsLinkFailures_data();
     void tellsLinkFailures();
 };
 
 void TestMssql::buildsConnectionString_data()
 {
+    QTest::addColumn<odbc::Manager>("manager");
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QString>("expected");
+    const auto freeTds = odbc::Manager::FreeTds;
+    const auto windows = odbc::Manager::Windows;
     const QString driver
         = QStringLiteral("DRIVER={%1};")
               .arg(QFileInfo::exists(FreeTds) ? FreeTds : QStringLiteral("FreeTDS"));
-    QTest::newRow("alias with every line") << QStringList { "SERVER NAME=sqlserver01", "PORT=1433",
-        "DATABASE NAME=Confeccao", "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
-                                           << driver
+    QTest::newRow("alias with every line")
+        << freeTds
+        << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
+               "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+        << driver
             + "SERVER={sqlserver01};PORT={1433};DATABASE={Confeccao};TDS_Version={7.4};"
               "ClientCharset={UTF-8};";
     QTest::newRow("HOST instead of SERVER NAME, no TDS VERSION")
-        << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
+        << freeTds << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
         << driver + "SERVER={10.1.1.9};DATABASE={Dados};TDS_Version={7.4};ClientCharset={UTF-8};";
-    QTest::newRow("TDS VERSION auto") << QStringList { "HOST=s",
-        "TDS VERSION=auto" } << driver + "SERVER={s};TDS_Version={7.4};ClientCharset={UTF-8};";
-    QTest::newRow("an older TDS VERSION") << QStringList { "HOST=s",
-        "TDS VERSION=7.1" } << driver + "SERVER={s};TDS_Version={7.1};ClientCharset={UTF-8};";
+    QTest::newRow("TDS VERSION auto")
+        << freeTds << QStringList { "HOST=s", "TDS VERSION=auto" }
+        << driver + "SERVER={s};TDS_Version={7.4};ClientCharset={UTF-8};";
+    QTest::newRow("an older TDS VERSION")
+        << freeTds << QStringList { "HOST=s", "TDS VERSION=7.1" }
+        << driver + "SERVER={s};TDS_Version={7.1};ClientCharset={UTF-8};";
     QTest::newRow("a named instance")
-        << QStringList { "HOST=servidor\\SQLEXPRESS" }
+        << freeTds << QStringList { "HOST=servidor\\SQLEXPRESS" }
         << driver + "SERVER={servidor\\SQLEXPRESS};TDS_Version={7.4};ClientCharset={UTF-8};";
+    // FreeTDS reads "}}" as two braces: a value goes as it stands.
     QTest::newRow("braces and semicolons stay inside their value")
-        << QStringList { "SERVER NAME=ev}il{", "DATABASE NAME=a;b=c}" }
+        << freeTds << QStringList { "SERVER NAME=ev}il{", "DATABASE NAME=a;b=c}" }
         << driver + "SERVER={ev}il{};DATABASE={a;b=c}};TDS_Version={7.4};ClientCharset={UTF-8};";
-    QTest::newRow("driver named by the alias") << QStringList { "ODBC DRIVER=FreeTDS",
-        "SERVER NAME=s" } << "DRIVER={FreeTDS};SERVER={s};TDS_Version={7.4};ClientCharset={UTF-8};";
+    QTest::newRow("driver named by the alias")
+        << freeTds << QStringList { "ODBC DRIVER=FreeTDS", "SERVER NAME=s" }
+        << "DRIVER={FreeTDS};SERVER={s};TDS_Version={7.4};ClientCharset={UTF-8};";
+    // Windows' SQL Server drivers take no PORT and know nothing of FreeTDS's lines.
+    QTest::newRow("Windows: every line")
+        << windows
+        << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
+               "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+        << "DRIVER={SQL Server};SERVER={sqlserver01,1433};DATABASE={Confeccao};";
+    QTest::newRow("Windows: named instance, driver named by the alias")
+        << windows
+        << QStringList { "ODBC DRIVER=ODBC Driver 17 for SQL Server", "HOST=servidor\\SQLEXPRESS" }
+        << "DRIVER={ODBC Driver 17 for SQL Server};SERVER={servidor\\SQLEXPRESS};";
+    // ODBC's own rule: "}}" inside braces is one '}', so even "};" stays inside its value.
+    QTest::newRow("Windows: braces and semicolons stay inside their value")
+        << windows << QStringList { "SERVER NAME=evil};UID=x;{", "PORT=1;UID=y" }
+        << "DRIVER={SQL Server};SERVER={evil}};UID=x;{,1;UID=y};";
+    QTest::newRow("Windows: a TDS VERSION FreeTDS would refuse is not read")
+        << windows << QStringList { "HOST=s", "TDS VERSION=5.0" }
+        << "DRIVER={SQL Server};SERVER={s};";
 }
 
 void TestMssql::buildsConnectionString()
 {
+    QFETCH(odbc::Manager, manager);
     QFETCH(QStringList, params);
     QFETCH(QString, expected);
-    const QString text = odbc::connectionString(lines(params));
+    const QString text = odbc::connectionString(lines(params), manager);
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QLatin1String("Segredo")));
     QVERIFY(!text.contains(QLatin1String("PWD=")));
@@ -228,7 +267,8 @@ void TestMssql::refusesTdsVersionItCannotBound()
 {
     QFETCH(QString, version);
     try {
-        odbc::connectionString(lines({ "HOST=s", QStringLiteral("TDS VERSION=") + version }));
+        odbc::connectionString(
+            lines({ "HOST=s", QStringLiteral("TDS VERSION=") + version }), odbc::Manager::FreeTds);
         QFAIL("no error");
     } catch (const Error &error) {
         QCOMPARE(error.message(),
@@ -252,8 +292,8 @@ void TestMssql::failsWithinLoginTimeoutOnSilentServer_data()
 void TestMssql::failsWithinLoginTimeoutOnSilentServer()
 {
     QFETCH(QString, tdsVersion);
-    if (!QFileInfo::exists(FreeTds))
-        QSKIP("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    if (const QString reason = noFreeTds(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const QString password = QStringLiteral("Senha-Distinta-4417");
@@ -309,8 +349,8 @@ void TestMssql::handsTheServerTheLoginAsGiven()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
-    if (!QFileInfo::exists(FreeTds))
-        QSKIP("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    if (const QString reason = noFreeTds(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     LoginReader server;
     const quint16 port = server.start();
     QString message;
@@ -357,6 +397,8 @@ void TestMssql::refusesValueThatWouldEndItsBraces()
 {
     QFETCH(QStringList, params);
     QFETCH(QString, message);
+    if (odbc::ThisManager != odbc::Manager::FreeTds)
+        QSKIP("Windows' ODBC manager takes any value braced (bracesTheLoginForEachManager)");
     try {
         openMssqlSession(lines(params));
         QFAIL("no error");
@@ -364,6 +406,58 @@ void TestMssql::refusesValueThatWouldEndItsBraces()
         QCOMPARE(error.message(), message);
         QVERIFY(!error.message().contains(QLatin1String("Se};gredo")));
     }
+}
+
+void TestMssql::bracesTheLoginForEachManager_data()
+{
+    QTest::addColumn<odbc::Manager>("manager");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    const auto freeTds = odbc::Manager::FreeTds;
+    const auto windows = odbc::Manager::Windows;
+    QTest::newRow("FreeTDS: plain") << freeTds << "sa"
+                                    << "Segredo-991"
+                                    << "UID={sa};PWD={Segredo-991};";
+    QTest::newRow("FreeTDS: braces as they stand") << freeTds << "us}e;r{"
+                                                   << "a}b}}c}"
+                                                   << "UID={us}e;r{};PWD={a}b}}c}};";
+    QTest::newRow("FreeTDS: a password with \"};\"") << freeTds << "sa"
+                                                     << "Se};gredo"
+                                                     << "";
+    QTest::newRow("Windows: plain") << windows << "sa"
+                                    << "Segredo-991"
+                                    << "UID={sa};PWD={Segredo-991};";
+    QTest::newRow("Windows: every '}' doubled") << windows << "us}e;r{"
+                                                << "a}b}}c}"
+                                                << "UID={us}}e;r{};PWD={a}}b}}}}c}}};";
+    QTest::newRow("Windows: a password with \"};\"") << windows << "sa"
+                                                     << "Se};gredo"
+                                                     << "UID={sa};PWD={Se}};gredo};";
+    QTest::newRow("Windows: a user name with \"};\"") << windows << "s};a"
+                                                      << "pw"
+                                                      << "UID={s}};a};PWD={pw};";
+}
+
+// Each manager gets the password as its own rule reads it back; FreeTDS's refusal names the
+// user only.
+void TestMssql::bracesTheLoginForEachManager()
+{
+    QFETCH(odbc::Manager, manager);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    try {
+        QCOMPARE(odbc::loginString(user, password, true, manager), expected);
+        QVERIFY(!expected.isEmpty());
+    } catch (const Error &error) {
+        QVERIFY2(expected.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.message(),
+            QStringLiteral("MSSQL: the password for user 'sa' holds \"};\", which the ODBC "
+                           "driver cannot be handed"));
+    }
+    QCOMPARE(
+        odbc::loginString(user, password, false, manager).contains(QLatin1String("PWD=")), false);
 }
 
 // A session is only lost on a link failure: any other error (a syntax error, a refused

@@ -1,13 +1,14 @@
 // The settings file, the stored password, the InterBase password setting and the connection
-// configuration. Each test runs in a temporary working directory with temporary XDG
-// configuration directories, so no settings of the machine are read; servers are stood in for
-// by drivers of the test's own that record what the connection hands them.
+// configuration. Each test runs in a temporary working directory with temporary configuration
+// folders (tests/config_folders.h), so no settings of the machine are read; servers are stood in
+// for by drivers of the test's own that record what the connection hands them.
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/error.h"
 #include "settings/conectar_banco.h"
 #include "settings/configuracao_banco.h"
 #include "settings/senha.h"
+#include "tests/config_folders.h"
 #include "tests/unprivileged.h"
 #include "tests/write_file.h"
 
@@ -149,8 +150,8 @@ void TestSettings::init()
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("work"))));
     QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("work"))));
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_dir->filePath(QStringLiteral("xdg")).toLocal8Bit());
+    testsupport::useConfigFolders(
+        m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("xdg")));
     g_events.clear();
     g_handedLines.clear();
     g_refusal.clear();
@@ -278,6 +279,9 @@ void TestSettings::prefersExactFileName_data()
 
 void TestSettings::prefersExactFileName()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder on Windows holds one spelling of a name, the system matching without case");
+#endif
     QFETCH(QStringList, names);
     QFETCH(QByteArray, Tipo);
 
@@ -308,7 +312,15 @@ void TestSettings::refusesFileItCannotRead()
     for (const QString &pasta :
         { m_dir->path(), QFileInfo(path).path(), QFileInfo(QFileInfo(path).path()).path() })
         QVERIFY(QFile::setPermissions(pasta, aberta));
+#ifdef Q_OS_WIN
+    const testsupport::HeldWithoutSharing held(path);
+    QVERIFY(held.held());
+    const QString reason = held.reason();
+    QVERIFY(!reason.isEmpty());
+#else
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const QString reason = QStringLiteral("Permission denied");
+#endif
     QString message;
     {
         const testsupport::AsUnprivileged unprivileged;
@@ -321,7 +333,8 @@ void TestSettings::refusesFileItCannotRead()
             message = error.message();
         }
     }
-    QCOMPARE(message, QStringLiteral("cannot read '%1': Permission denied").arg(path));
+    QCOMPARE(message,
+        QStringLiteral("cannot read '%1': %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void TestSettings::decodesStoredPassword_data()
