@@ -174,6 +174,7 @@ struct TableAppender::Impl
     // write the files, and each of their appends changes the table header's row count and
     // change counter. With lock files present nothing is kept from one append to the next.
     bool directoryAlone = false; // under our lock, for the append in progress
+    std::optional<LockFileWatch> lockFiles;
     struct Kept
     {
         FileCache cache;
@@ -347,7 +348,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->fd = io::openFile(path, O_RDWR);
 
     io::FileLock lock(d->fd, path);
-    checkNotLocked(path);
+    d->lockFiles.emplace(path);
+    d->lockFiles->check();
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     const QByteArray headerBytes
@@ -496,7 +498,7 @@ void TableAppender::append(const QVariantList &values)
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
-    d->directoryAlone = checkNotLocked(d->path);
+    d->directoryAlone = d->lockFiles->check();
     const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace engine::paradox::io {
@@ -100,6 +103,60 @@ void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
+}
+
+std::optional<DirectoryStamp> directoryStamp(const QString &directory)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(directory).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    DirectoryStamp s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool forEachEntry(const QString &directory, const std::function<void(const char *name)> &visit)
+{
+    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
+    if (!dir)
+        return false;
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            whole = errno == 0;
+            break;
+        }
+        visit(entry->d_name);
+    }
+    ::closedir(dir);
+    return whole;
+}
+
+bool onLocalDisk(const QString &directory)
+{
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(directory).constData(), &fs) != 0)
+        return false;
+    // Kernel file systems of local disks, whose times come from this machine's clock. Anything
+    // else (NFS, CIFS, FUSE, 9p, ...) may take them from a server's.
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)

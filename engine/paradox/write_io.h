@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace engine::paradox::io {
 
 // Opens `path` with open(2) flags; throws "cannot open '<path>': <reason>".
@@ -36,6 +39,28 @@ struct FileStamp
 };
 FileStamp fileStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
+
+// A directory's identity and the times of its last change, in nanoseconds since 1970. Adding,
+// removing or renaming an entry changes both times; nothing a program can do sets the second
+// back.
+struct DirectoryStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const DirectoryStamp &) const = default;
+};
+// Empty when the directory cannot be examined.
+std::optional<DirectoryStamp> directoryStamp(const QString &directory);
+
+// Calls `visit` with the name of each entry, in the system's order, examining none of them;
+// false when the directory cannot be read to its end.
+bool forEachEntry(const QString &directory, const std::function<void(const char *name)> &visit);
+
+// True when `directory` is on a disk of this machine (not a network share or a file system in
+// user space), so that its stamps come from this machine's clock.
+bool onLocalDisk(const QString &directory);
 
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike
