@@ -49,10 +49,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int appends = argc > 2 ? QByteArray(argv[2]).toInt() : 53307;
     QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("w1"));
-    std::printf("writing W1 (%d stock rows) with pxlib...\n", rows);
-    std::fflush(stdout);
-    bench::w1::write(source, dir.filePath(QStringLiteral("w1.sqlite")), rows);
+    const QString source = bench::w1::prepare(dir.path(), rows).paradoxDir;
 
     const QString alone = dir.filePath(QStringLiteral("alone"));
     const QString crowded = dir.filePath(QStringLiteral("crowded"));

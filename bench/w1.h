@@ -211,6 +211,36 @@ inline void write(const QString &paradoxDir, const QString &sqliteFile, int rows
     sqlite3_close(db);
 }
 
+struct Files
+{
+    QString paradoxDir;
+    QString sqliteFile;
+};
+
+// W1 with `rows` stock rows: in $ZE_BENCH_W1/<rows> when that variable is set, written there the
+// first time and used again later (pxlib walks the block chain for every record it puts, so a
+// million rows take it minutes), else written anew into `scratch`.
+inline Files prepare(const QString &scratch, int rows = 1000000)
+{
+    const QByteArray cache = qgetenv("ZE_BENCH_W1");
+    const QDir dir(
+        cache.isEmpty() ? scratch : QDir(QFile::decodeName(cache)).filePath(QString::number(rows)));
+    const Files files { dir.filePath(QStringLiteral("paradox")),
+        dir.filePath(QStringLiteral("w1.sqlite")) };
+    const QString done = dir.filePath(QStringLiteral("complete"));
+    if (!cache.isEmpty() && QFile::exists(done))
+        return files;
+    std::printf("writing W1 (%d stock rows) with pxlib into %s...\n", rows, qPrintable(dir.path()));
+    std::fflush(stdout);
+    QDir(files.paradoxDir).removeRecursively();
+    QFile::remove(files.sqliteFile);
+    write(files.paradoxDir, files.sqliteFile, rows);
+    QFile marker(done);
+    if (!marker.open(QIODevice::WriteOnly))
+        fail("cannot write", done);
+    return files;
+}
+
 // The balance query's text as the program sends it, lines joined by CR LF.
 inline QByteArray balanceQueryText()
 {

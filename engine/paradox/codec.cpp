@@ -415,6 +415,16 @@ QString typeName(FieldType type)
 
 } // namespace
 
+qint64 decodeStoredInteger(const char *bytes, int size)
+{
+    return decodeInteger(reinterpret_cast<const uchar *>(bytes), size);
+}
+
+double decodeStoredDouble(const char *bytes)
+{
+    return decodeDouble(reinterpret_cast<const uchar *>(bytes));
+}
+
 QVariant decodeField(
     const FieldDesc &field, const char *data, const TextCodec &text, const OpenOptions &options)
 {

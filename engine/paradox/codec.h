@@ -42,6 +42,11 @@ private:
 QVariant decodeField(const FieldDesc &field, const char *bytes, const TextCodec &text,
                      const OpenOptions &options);
 
+// The stored numbers of FORMAT.md 5.1 for callers that format values themselves: an integer of
+// `size` bytes (2 or 4), a double of 8. All-zero bytes (NULL) are not told apart.
+qint64 decodeStoredInteger(const char *bytes, int size);
+double decodeStoredDouble(const char *bytes);
+
 // Encodes one value into storedSize(field) bytes at `out`. An invalid QVariant writes NULL.
 // Negative zero is written as +0.0 (80 00 ...): it reads back as zero, never as NULL. Throws
 // engine::Error naming the field when the value cannot be held (too long, out of range,

@@ -422,4 +422,15 @@ QByteArray TableReader::rawRecord() const
     return QByteArray(d->record(), d->header.recordSize);
 }
 
+QByteArrayView TableReader::recordBytes() const
+{
+    Q_ASSERT(d->current);
+    return QByteArrayView(d->record(), d->header.recordSize);
+}
+
+int TableReader::textCodePage() const
+{
+    return d->codec->codePage();
+}
+
 } // namespace engine::paradox

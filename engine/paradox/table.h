@@ -6,6 +6,7 @@
 #include "engine/column.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -110,6 +111,11 @@ public:
     QVariant value(int field) const;
     // Requires: next() returned true. The record's bytes as stored.
     QByteArray rawRecord() const;
+    // Requires: next() returned true. The same bytes without a copy, valid until the next call
+    // of next() or rewind().
+    QByteArrayView recordBytes() const;
+    // The code page text is decoded from: the override, else the header's, else 437.
+    int textCodePage() const;
 
 private:
     struct Impl;
