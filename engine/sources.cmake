@@ -5,5 +5,6 @@ target_sources(engine PRIVATE
     dataset.cpp
     driver.cpp
     drivers/paradox_sql.cpp
+    drivers/record_sorter.cpp
     drivers/standard_driver.cpp
 )

@@ -1,5 +1,6 @@
 #include "engine/drivers/paradox_sql.h"
 
+#include "engine/drivers/record_sorter.h"
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 
@@ -7,14 +8,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -288,12 +292,28 @@ struct Context;
 
 struct Snapshot;
 
+// A constraint bestIndex hands on to xFilter: its column and operator (SQLITE_INDEX_CONSTRAINT_*).
+struct Constraint
+{
+    int column = 0;
+    unsigned char op = 0;
+};
+
+// One way of reaching a table that bestIndex offered SQLite; xFilter gets its number as idxNum.
+struct AccessPlan
+{
+    int lookupColumn = -1; // argv[0] is looked up in this column's hash index
+    std::vector<Constraint> filters; // argv in this order, checked as the rows are read
+    std::vector<int> groupColumns; // rows handed on grouped by these (a GROUP BY's)
+};
+
 // One table file as a virtual table.
 struct VirtualTable
 {
     sqlite3_vtab base {}; // first: SQLite hands out pointers to it
     Context *context = nullptr;
     QString name;
+    QString lowerName;
     QString path;
     QString fileName;
     paradox::TableHeader header;
@@ -303,27 +323,90 @@ struct VirtualTable
     // the reader's decoder raises its own error for it.
     std::array<std::string, 256> utf8;
     bool textTableReady = false;
+    // The plans of the statement under way, and the columns it reads (SQLite's colUsed: bit
+    // 63 stands for every column from the 64th on).
+    quint64 planGeneration = 0;
+    std::vector<AccessPlan> accessPlans;
+    quint64 usedColumns = 0;
     std::shared_ptr<Snapshot> snapshot;
     std::unique_ptr<paradox::TableAppender> appender;
 };
 
-// A table read into memory for the statement under way, with hash indexes built on the
-// columns that equality constraints look up.
+// A value as a scan hands it on: text and blobs by pointer, valid while the row is current.
+struct Value
+{
+    Cell::Type type = Cell::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+};
+
+// A table read into memory for the statement under way, the columns the statement uses only,
+// with hash indexes built on the columns that equality constraints look up. Cells are 16
+// bytes and their text sits in one buffer, so that the lookups of a join stay in the cache.
 struct Snapshot
 {
+    struct Stored
+    {
+        Cell::Type type = Cell::Type::Null;
+        quint32 size = 0; // of text and blobs
+        union {
+            qint64 integer;
+            double real;
+            quint64 offset; // into `bytes`
+        };
+    };
     quint64 generation = 0;
-    int columnCount = 0;
-    std::vector<Cell> cells; // row-major
+    std::vector<int> slotOf; // column -> its place in a row of `cells`, -1 when not kept
+    int width = 0; // cells a row keeps
+    std::vector<Stored> cells; // row-major
+    std::string bytes;
     std::size_t rows = 0;
+    // Open addressing over the first row of each value, with its hash and its key (the bytes'
+    // place and size, or the double's bits) to skip the others; the rows of one value are
+    // chained in table order. Text and blobs are keyed by their bytes, numbers by their value.
+    struct Bucket
+    {
+        quint32 head = 0; // row + 1 of the first row of a value; 0: free
+        quint32 hash = 0;
+        quint64 key = 0;
+    };
     struct Index
     {
         bool built = false;
-        std::unordered_map<std::string, std::vector<quint32>> text;
-        std::unordered_map<double, std::vector<quint32>> numbers;
+        std::vector<Bucket> buckets;
+        std::vector<quint32> next; // per row: row + 1 of the next one of its value; 0: none
     };
     std::vector<Index> indexes;
 
-    const Cell &at(std::size_t row, int column) const { return cells[row * columnCount + column]; }
+    const Stored &at(std::size_t row, int column) const
+    {
+        Q_ASSERT(slotOf[std::size_t(column)] >= 0);
+        return cells[row * std::size_t(width) + std::size_t(slotOf[std::size_t(column)])];
+    }
+    Value value(std::size_t row, int column) const
+    {
+        const Stored &stored = at(row, column);
+        Value value;
+        value.type = stored.type;
+        switch (stored.type) {
+        case Cell::Type::Integer:
+            value.integer = stored.integer;
+            break;
+        case Cell::Type::Real:
+            value.real = stored.real;
+            break;
+        case Cell::Type::Text:
+        case Cell::Type::Blob:
+            value.bytes = bytes.data() + stored.offset;
+            value.size = int(stored.size);
+            break;
+        case Cell::Type::Null:
+            break;
+        }
+        return value;
+    }
 };
 
 struct Context
@@ -333,7 +416,20 @@ struct Context
     quint64 generation = 0; // one per statement: snapshots never outlive it
     QHash<QString, QString> paths; // table name as the statement spells it, lower case → file
     QList<VirtualTable *> tables;
+    // The tables the statement being prepared reads, lower case, as SQLite's authorizer names
+    // them before it plans the statement.
+    QSet<QString> statementTables;
     std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
+};
+
+// A constraint's value for one xFilter call, copied: argv lives only as long as the call.
+struct FilterValue
+{
+    Constraint constraint;
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text;
 };
 
 struct Cursor
@@ -342,14 +438,20 @@ struct Cursor
     VirtualTable *table = nullptr;
     // Streaming scan of the file
     std::unique_ptr<paradox::TableReader> reader;
-    QByteArray record;
-    // Rows of a snapshot
+    const char *record = nullptr; // the current record
+    quint32 number = 0; // its number when it is not the reader's current record
+    // Rows of a scan kept for handing on grouped, the group's bytes first: key, number, record
+    std::unique_ptr<RecordSorter> sorter;
+    int groupKeySize = 0;
+    // Rows of a snapshot: every row in order, or the chain of one value's rows
     std::shared_ptr<Snapshot> snapshot;
-    const std::vector<quint32> *rowList = nullptr; // null: every row of the snapshot
-    std::size_t position = 0;
+    const std::vector<quint32> *chain = nullptr; // the index's `next`, when following a chain
+    std::size_t row = 0;
+    std::vector<FilterValue> filters;
     qint64 rowid = 0;
     bool eof = true;
     std::string scratch;
+    std::string filterScratch;
 };
 
 int fail(sqlite3_vtab *vtab, Context *context)
@@ -393,12 +495,18 @@ void buildTextTable(VirtualTable *table)
     }
 }
 
-// Decodes one field of the current record into `cell`; `reader` decodes what the fast path
-// leaves (BCD, bytes, blobs, text with bytes the code page lacks, out-of-range dates).
+// Decodes one field of a record into `cell`; `reader` decodes what the fast path leaves (BCD,
+// bytes, blobs, text with bytes the code page lacks, out-of-range dates): its current record,
+// or record `number` of the table when that is not 0.
 void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
-                const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
-                const char **textData, int *textSize)
+    const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
+    const char **textData, int *textSize, quint32 number = 0)
 {
+    auto slow = [&] {
+        return number
+            ? reader.value(column, QByteArrayView(record, table->header.recordSize), number)
+            : reader.value(column);
+    };
     const uchar *bytes = reinterpret_cast<const uchar *>(record) + plan.offset;
     if (plan.fast) {
         switch (plan.desc.type) {
@@ -428,7 +536,7 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
                 const std::string &mapped = table->utf8[bytes[i]];
                 if (mapped.empty()) {
                     // The reader raises the code page's own error, naming file and record.
-                    cell = cellFromVariant(reader.value(column));
+                    cell = cellFromVariant(slow());
                     if (textData && cell.type == Cell::Type::Text) {
                         *textOut = cell.bytes;
                         *textData = textOut->data();
@@ -515,7 +623,7 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
             break;
         }
     }
-    cell = cellFromVariant(reader.value(column));
+    cell = cellFromVariant(slow());
     if (textData && cell.type == Cell::Type::Text) {
         *textOut = cell.bytes;
         *textData = textOut->data();
@@ -657,6 +765,7 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
     auto table = std::make_unique<VirtualTable>();
     table->context = context;
     table->name = name;
+    table->lowerName = name.toLower();
     table->path = path;
     table->fileName = QFileInfo(path).fileName();
     try {
@@ -724,48 +833,153 @@ int disconnectTable(sqlite3_vtab *vtab)
     return SQLITE_OK;
 }
 
-// An equality on a column is served from a hash index over the table read into memory. A
-// small table is read at once for that; reading a large one costs its whole scan, which
-// SQLite cannot see as a one-time cost, so the cost given for it keeps the large table in the
-// outer loop of a join, scanned once, with the small ones looked up.
-constexpr quint32 SmallTableRows = 100000;
+// Plans. A table is reached by one of two ways, whatever its size:
+// - scanned, streamed block by block, with the constraints SQLite can hand over (comparisons
+//   with a constant, a parameter or an outer table's column) checked as each record is read,
+//   so that rows that fail never reach SQLite's VM;
+// - looked up, for an equality with another table's column: read into memory once per
+//   statement (the columns the statement uses only) with a hash index on that column.
+// SQLite prices each join order as the outer table's scan plus a lookup per outer row, and
+// cannot be told that the reading into memory happens once. So the largest table that the
+// statement reads is priced as no cheaper to look up than to scan, which keeps it in the outer
+// loop, streamed once, with the others looked up; a statement on one table never reads it
+// into memory. An equality with a constant is checked in the scan, never looked up.
+
+// A GROUP BY needs its rows grouped, not sorted (sqlite3_vtab_distinct() 1): a scan hands
+// them on in the order of their stored bytes, made the same for every stored form of one
+// value, so that SQLite aggregates them as they come instead of sorting them first. Types
+// whose stored forms are not all worked out here (timestamps, times and BCD round when
+// decoded; blobs live in the .MB) leave the sorting to SQLite.
+bool groupable(FieldType type)
+{
+    switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+    case FieldType::Logical:
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::Date:
+    case FieldType::Bytes:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLargestOfStatement(const VirtualTable *table)
+{
+    for (const VirtualTable *other : std::as_const(table->context->tables)) {
+        if (other != table && other->header.numRecords > table->header.numRecords
+            && table->context->statementTables.contains(other->lowerName))
+            return false;
+    }
+    return true;
+}
+
+bool onlyTableOfStatement(const VirtualTable *table)
+{
+    const QSet<QString> &names = table->context->statementTables;
+    return names.isEmpty() || (names.size() == 1 && names.contains(table->lowerName));
+}
+
+bool comparison(unsigned char op)
+{
+    return op == SQLITE_INDEX_CONSTRAINT_EQ || op == SQLITE_INDEX_CONSTRAINT_LT
+        || op == SQLITE_INDEX_CONSTRAINT_LE || op == SQLITE_INDEX_CONSTRAINT_GT
+        || op == SQLITE_INDEX_CONSTRAINT_GE;
+}
+
+bool textKind(ColumnKind kind)
+{
+    return kind == ColumnKind::String || kind == ColumnKind::Memo || kind == ColumnKind::FmtMemo
+        || kind == ColumnKind::BCD;
+}
+
+quint64 columnBit(int column)
+{
+    return quint64(1) << qMin(column, 63);
+}
 
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
+    Context *context = table->context;
+    if (table->planGeneration != context->generation) {
+        table->planGeneration = context->generation;
+        table->accessPlans.clear();
+        table->usedColumns = 0;
+    }
+    table->usedColumns |= info->colUsed;
     const double rows = double(table->header.numRecords) + 1;
-    int chosen = -1;
+
+    AccessPlan plan;
+    int lookup = -1;
+    std::vector<int> filters;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto &constraint = info->aConstraint[i];
-        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ
-            || constraint.iColumn < 0)
+        if (!constraint.usable || constraint.iColumn < 0 || !comparison(constraint.op))
             continue;
         const char *collation = sqlite3_vtab_collation(info, i);
         if (collation && sqlite3_stricmp(collation, "BINARY") != 0)
             continue;
-        // Against a constant (Cancelado = 'F') a large table is better scanned: reading it
-        // into memory for the index costs the same scan and the memory besides.
         sqlite3_value *constant = nullptr;
-        if (table->header.numRecords > SmallTableRows
-            && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK)
+        const bool known = sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK;
+        if (constraint.op == SQLITE_INDEX_CONSTRAINT_EQ && !known && lookup < 0
+            && !onlyTableOfStatement(table)) {
+            lookup = i;
             continue;
-        chosen = i;
-        break;
+        }
+        filters.push_back(i);
     }
-    if (chosen < 0) {
-        info->idxNum = 0;
+    if (lookup >= 0) {
+        plan.lookupColumn = info->aConstraint[lookup].iColumn;
+        table->usedColumns |= columnBit(plan.lookupColumn);
+        info->aConstraintUsage[lookup].argvIndex = 1;
+        // SQLite checks the equality again: the index may return a superset (values of
+        // another storage class than the column's come back as the whole table).
+        info->aConstraintUsage[lookup].omit = 0;
+        info->estimatedCost = isLargestOfStatement(table) ? rows * 0.9 : std::log2(rows) + 1;
+        info->estimatedRows = 4;
+    } else {
+        int argument = 0;
+        for (const int i : filters) {
+            const auto &constraint = info->aConstraint[i];
+            plan.filters.push_back(Constraint { constraint.iColumn, constraint.op });
+            table->usedColumns |= columnBit(constraint.iColumn);
+            info->aConstraintUsage[i].argvIndex = ++argument;
+            // Text against a text constant is compared here exactly as SQLite would (bytes,
+            // BINARY); everything else SQLite checks again on the rows that pass.
+            sqlite3_value *constant = nullptr;
+            info->aConstraintUsage[i].omit = constraint.op == SQLITE_INDEX_CONSTRAINT_EQ
+                && table->columns.at(constraint.iColumn).kind == ColumnKind::String
+                && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK
+                && sqlite3_value_type(constant) == SQLITE_TEXT;
+        }
+        if (info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
+            bool all = true;
+            for (int i = 0; i < info->nOrderBy && all; ++i) {
+                const int column = info->aOrderBy[i].iColumn;
+                all = column >= 0 && groupable(table->header.fields.at(column).type);
+                if (all
+                    && std::find(plan.groupColumns.begin(), plan.groupColumns.end(), column)
+                        == plan.groupColumns.end())
+                    plan.groupColumns.push_back(column);
+            }
+            if (all) {
+                info->orderByConsumed = 1;
+                for (const int column : plan.groupColumns)
+                    table->usedColumns |= columnBit(column);
+            } else {
+                plan.groupColumns.clear();
+            }
+        }
         info->estimatedCost = rows;
         info->estimatedRows = sqlite3_int64(rows);
-        return SQLITE_OK;
     }
-    info->idxNum = info->aConstraint[chosen].iColumn + 1;
-    info->aConstraintUsage[chosen].argvIndex = 1;
-    // SQLite checks the equality again: the index may return a superset (values of another
-    // storage class than the column's come back as the whole table).
-    info->aConstraintUsage[chosen].omit = 0;
-    info->estimatedCost = table->header.numRecords <= SmallTableRows ? std::log2(rows) + 1
-                                                                     : rows * 0.9;
-    info->estimatedRows = 4;
+    info->idxNum = int(table->accessPlans.size());
+    table->accessPlans.push_back(std::move(plan));
     return SQLITE_OK;
 }
 
@@ -792,16 +1006,46 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
         buildTextTable(table);
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->generation = context->generation;
-    snapshot->columnCount = int(table->columns.size());
-    snapshot->indexes.resize(table->columns.size());
+    const int columnCount = int(table->columns.size());
+    snapshot->slotOf.assign(std::size_t(columnCount), -1);
+    std::vector<int> kept;
+    for (int c = 0; c < columnCount; ++c) {
+        if (table->usedColumns & columnBit(c)) {
+            snapshot->slotOf[std::size_t(c)] = int(kept.size());
+            kept.push_back(c);
+        }
+    }
+    snapshot->width = int(kept.size());
+    snapshot->indexes.resize(std::size_t(columnCount));
     paradox::TableReader reader(table->path, context->options);
+    snapshot->cells.reserve(std::size_t(reader.header().numRecords) * kept.size());
+    Cell cell;
+    std::string scratch;
     while (reader.next()) {
-        const QByteArray record = reader.rawRecord();
-        for (int c = 0; c < snapshot->columnCount; ++c) {
-            Cell cell;
-            decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
-                       nullptr, nullptr);
-            snapshot->cells.push_back(std::move(cell));
+        const char *record = reader.recordBytes().data();
+        for (const int c : kept) {
+            const char *text = nullptr;
+            int size = 0;
+            cell.type = Cell::Type::Null;
+            decodeInto(table, table->plans[std::size_t(c)], record, reader, c, cell, &scratch,
+                &text, &size);
+            Snapshot::Stored stored;
+            stored.type = cell.type;
+            stored.integer = 0;
+            if (cell.type == Cell::Type::Integer) {
+                stored.integer = cell.integer;
+            } else if (cell.type == Cell::Type::Real) {
+                stored.real = cell.real;
+            } else if (cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob) {
+                if (cell.type == Cell::Type::Blob) {
+                    text = cell.bytes.data();
+                    size = int(cell.bytes.size());
+                }
+                stored.offset = snapshot->bytes.size();
+                stored.size = quint32(size);
+                snapshot->bytes.append(text, std::size_t(size));
+            }
+            snapshot->cells.push_back(stored);
         }
         ++snapshot->rows;
     }
@@ -809,40 +1053,264 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
     return snapshot;
 }
 
+// The key a value is indexed and looked up by; false for NULL.
+struct Key
+{
+    bool text = false;
+    std::string_view bytes;
+    double number = 0;
+};
+
+bool keyOf(const Value &value, Key &key)
+{
+    switch (value.type) {
+    case Cell::Type::Text:
+    case Cell::Type::Blob:
+        key.text = true;
+        key.bytes = std::string_view(value.bytes, std::size_t(value.size));
+        return true;
+    case Cell::Type::Integer:
+    case Cell::Type::Real:
+        key.text = false;
+        key.number = value.type == Cell::Type::Integer ? double(value.integer) : value.real;
+        if (key.number == 0)
+            key.number = 0; // -0.0 equals 0.0
+        return !std::isnan(key.number);
+    case Cell::Type::Null:
+        break;
+    }
+    return false;
+}
+
+quint32 hashOf(const Key &key)
+{
+    const std::size_t hash
+        = key.text ? std::hash<std::string_view>()(key.bytes) : std::hash<double>()(key.number);
+    return quint32(hash ^ (quint64(hash) >> 32));
+}
+
+// The slot of `key` in `index`: the one holding its rows, or the free one where it would go.
+std::size_t bucketFor(
+    const Snapshot &snapshot, const Snapshot::Index &index, const Key &key, quint32 hash)
+{
+    const std::size_t mask = index.buckets.size() - 1;
+    quint64 bits = 0;
+    if (!key.text)
+        std::memcpy(&bits, &key.number, sizeof bits);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Snapshot::Bucket &bucket = index.buckets[slot];
+        if (bucket.head == 0)
+            return slot;
+        if (bucket.hash != hash)
+            continue;
+        if (!key.text) {
+            if (bucket.key == bits)
+                return slot;
+            continue;
+        }
+        const std::size_t size = std::size_t(bucket.key & 0xFFFFFFFF);
+        if (size == key.bytes.size()
+            && std::memcmp(snapshot.bytes.data() + (bucket.key >> 32), key.bytes.data(), size) == 0)
+            return slot;
+    }
+}
+
 const Snapshot::Index &indexOf(Snapshot &snapshot, int column)
 {
-    Snapshot::Index &index = snapshot.indexes[column];
+    Snapshot::Index &index = snapshot.indexes[std::size_t(column)];
     if (index.built)
         return index;
-    for (std::size_t row = 0; row < snapshot.rows; ++row) {
-        const Cell &cell = snapshot.at(row, column);
-        if (cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob)
-            index.text[cell.bytes].push_back(quint32(row));
-        else if (cell.type == Cell::Type::Integer)
-            index.numbers[double(cell.integer)].push_back(quint32(row));
-        else if (cell.type == Cell::Type::Real)
-            index.numbers[cell.real].push_back(quint32(row));
+    std::size_t size = 16;
+    while (size < 2 * snapshot.rows)
+        size *= 2;
+    index.buckets.assign(size, Snapshot::Bucket());
+    index.next.assign(snapshot.rows, 0);
+    // From the last row to the first, each put in front of its chain: chains in table order.
+    for (std::size_t row = snapshot.rows; row-- > 0;) {
+        Key key;
+        if (!keyOf(snapshot.value(row, column), key))
+            continue;
+        const quint32 hash = hashOf(key);
+        Snapshot::Bucket &bucket = index.buckets[bucketFor(snapshot, index, key, hash)];
+        if (bucket.head == 0) {
+            bucket.hash = hash;
+            if (key.text) {
+                const Snapshot::Stored &stored = snapshot.at(row, column);
+                bucket.key = stored.offset << 32 | stored.size;
+            } else {
+                std::memcpy(&bucket.key, &key.number, sizeof bucket.key);
+            }
+        }
+        index.next[row] = bucket.head;
+        bucket.head = quint32(row + 1);
     }
     index.built = true;
     return index;
 }
 
-void readNext(Cursor *cursor)
+// The value of `column` in the cursor's current row, for a filter.
+Value currentValue(Cursor *cursor, int column)
 {
-    if (cursor->reader) {
-        cursor->eof = !cursor->reader->next();
-        if (!cursor->eof) {
-            cursor->record = cursor->reader->rawRecord();
-            ++cursor->rowid;
+    if (!cursor->reader)
+        return cursor->snapshot->value(cursor->row, column);
+    VirtualTable *table = cursor->table;
+    Cell cell;
+    Value value;
+    decodeInto(table, table->plans[std::size_t(column)], cursor->record, *cursor->reader, column,
+        cell, &cursor->filterScratch, &value.bytes, &value.size, cursor->number);
+    value.type = cell.type;
+    value.integer = cell.integer;
+    value.real = cell.real;
+    if (cell.type == Cell::Type::Blob) {
+        cursor->filterScratch = cell.bytes;
+        value.bytes = cursor->filterScratch.data();
+        value.size = int(cursor->filterScratch.size());
+    }
+    return value;
+}
+
+int compareNumbers(const Value &cell, const FilterValue &value)
+{
+    if (cell.type == Cell::Type::Integer && value.type == SQLITE_INTEGER)
+        return cell.integer < value.integer ? -1 : cell.integer > value.integer ? 1 : 0;
+    // Long double holds every 64-bit integer exactly, as SQLite's own mixed comparison does.
+    const long double a
+        = cell.type == Cell::Type::Integer ? (long double)cell.integer : (long double)cell.real;
+    const long double b
+        = value.type == SQLITE_INTEGER ? (long double)value.integer : (long double)value.real;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool holds(unsigned char op, int comparison)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+        return comparison == 0;
+    case SQLITE_INDEX_CONSTRAINT_LT:
+        return comparison < 0;
+    case SQLITE_INDEX_CONSTRAINT_LE:
+        return comparison <= 0;
+    case SQLITE_INDEX_CONSTRAINT_GT:
+        return comparison > 0;
+    case SQLITE_INDEX_CONSTRAINT_GE:
+        return comparison >= 0;
+    default:
+        return true;
+    }
+}
+
+// False when SQLite would find the row fails a filter: a comparison with NULL, numbers with
+// numbers, text with text (BINARY). Other pairs are SQLite's to convert and compare, and pass.
+bool passes(Cursor *cursor)
+{
+    for (const FilterValue &value : cursor->filters) {
+        const Value cell = currentValue(cursor, value.constraint.column);
+        if (cell.type == Cell::Type::Null || value.type == SQLITE_NULL
+            || (cell.type == Cell::Type::Real && std::isnan(cell.real)))
+            return false;
+        const bool number = cell.type == Cell::Type::Integer || cell.type == Cell::Type::Real;
+        if (number && (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT)) {
+            if (!holds(value.constraint.op, compareNumbers(cell, value)))
+                return false;
+        } else if (cell.type == Cell::Type::Text && value.type == SQLITE_TEXT) {
+            const std::size_t size = std::size_t(cell.size);
+            const std::size_t common = std::min(size, value.text.size());
+            int comparison = common ? std::memcmp(cell.bytes, value.text.data(), common) : 0;
+            if (comparison == 0)
+                comparison = size < value.text.size() ? -1 : size > value.text.size() ? 1 : 0;
+            if (!holds(value.constraint.op, comparison))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Moves to the next row that passes the filters: the first one when `first`.
+void advance(Cursor *cursor, bool first)
+{
+    if (cursor->sorter) {
+        const char *entry = cursor->sorter->next();
+        cursor->eof = !entry;
+        if (entry) {
+            std::memcpy(&cursor->number, entry + cursor->groupKeySize, sizeof cursor->number);
+            cursor->record = entry + cursor->groupKeySize + sizeof cursor->number;
+            cursor->rowid = cursor->number;
         }
         return;
     }
-    const std::size_t count = cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
-    if (cursor->eof || cursor->position + 1 >= count) {
+    if (cursor->reader) {
+        while (cursor->reader->next()) {
+            cursor->record = cursor->reader->recordBytes().data();
+            ++cursor->rowid;
+            if (passes(cursor))
+                return;
+        }
         cursor->eof = true;
         return;
     }
-    ++cursor->position;
+    if (cursor->chain) {
+        // A chain holds rows + 1; row 0 of the cursor stands for "before the first".
+        const quint32 next = first ? quint32(cursor->row) : (*cursor->chain)[cursor->row];
+        cursor->eof = next == 0;
+        if (!cursor->eof)
+            cursor->row = next - 1;
+        return;
+    }
+    for (std::size_t row = first ? 0 : cursor->row + 1; row < cursor->snapshot->rows; ++row) {
+        cursor->row = row;
+        if (passes(cursor))
+            return;
+    }
+    cursor->eof = true;
+}
+
+// Text ends at its first NUL; -0.0 is 0.0; a NaN is NULL (SQLite holds none).
+void putGroupBytes(const FieldDesc &field, const char *bytes, int size, char *out)
+{
+    std::memcpy(out, bytes, std::size_t(size));
+    if (field.type == FieldType::Alpha) {
+        if (const void *nul = std::memchr(out, 0, std::size_t(size)))
+            std::memset(const_cast<void *>(nul), 0,
+                std::size_t(size) - std::size_t(static_cast<const char *>(nul) - out));
+    } else if (field.type == FieldType::Number || field.type == FieldType::Currency) {
+        const double value = decodeDouble(reinterpret_cast<const uchar *>(bytes));
+        if (allZero(reinterpret_cast<const uchar *>(bytes), 8) || std::isnan(value))
+            std::memset(out, 0, 8);
+        else if (value == 0)
+            std::memcpy(out, "\x80\0\0\0\0\0\0\0", 8);
+    }
+}
+
+// Reads the whole scan, keeping the rows that pass its filters for handing on in groups.
+void sortIntoGroups(Cursor *cursor, const AccessPlan &plan)
+{
+    VirtualTable *table = cursor->table;
+    int keySize = 0;
+    for (const int column : plan.groupColumns)
+        keySize += paradox::storedSize(table->plans[std::size_t(column)].desc);
+    const int recordSize = table->header.recordSize;
+    const int entrySize = keySize + int(sizeof cursor->number) + recordSize;
+    auto sorter = std::make_unique<RecordSorter>(entrySize, keySize);
+    paradox::TableReader &reader = *cursor->reader;
+    while (reader.next()) {
+        cursor->record = reader.recordBytes().data();
+        if (!passes(cursor))
+            continue;
+        char *entry = sorter->add();
+        char *out = entry;
+        for (const int column : plan.groupColumns) {
+            const FieldPlan &field = table->plans[std::size_t(column)];
+            const int size = paradox::storedSize(field.desc);
+            putGroupBytes(field.desc, cursor->record + field.offset, size, out);
+            out += size;
+        }
+        const quint32 number = reader.recordNumber();
+        std::memcpy(out, &number, sizeof number);
+        std::memcpy(out + sizeof number, cursor->record, std::size_t(recordSize));
+    }
+    sorter->finish();
+    cursor->sorter = std::move(sorter);
+    cursor->groupKeySize = keySize;
 }
 
 int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
@@ -850,54 +1318,82 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
     try {
+        Q_ASSERT(idxNum >= 0 && std::size_t(idxNum) < table->accessPlans.size());
+        const AccessPlan &plan = table->accessPlans[std::size_t(idxNum)];
         cursor->reader.reset();
-        cursor->snapshot.reset();
-        cursor->rowList = nullptr;
+        cursor->chain = nullptr;
+        cursor->row = 0;
         cursor->rowid = 0;
         cursor->eof = false;
+        cursor->filters.resize(plan.filters.size());
+        for (std::size_t i = 0; i < plan.filters.size() && int(i) < argc; ++i) {
+            FilterValue &value = cursor->filters[i];
+            value.constraint = plan.filters[i];
+            value.type = sqlite3_value_type(argv[i]);
+            if (value.type == SQLITE_INTEGER)
+                value.integer = sqlite3_value_int64(argv[i]);
+            else if (value.type == SQLITE_FLOAT)
+                value.real = sqlite3_value_double(argv[i]);
+            else if (value.type == SQLITE_TEXT)
+                value.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
+                    std::size_t(sqlite3_value_bytes(argv[i])));
+        }
         const bool haveSnapshot =
                 table->snapshot && table->snapshot->generation == table->context->generation;
-        if (idxNum == 0 && !haveSnapshot) {
+        cursor->sorter.reset();
+        cursor->number = 0;
+        if (plan.lookupColumn < 0 && !haveSnapshot) {
             if (!table->textTableReady)
                 buildTextTable(table);
             cursor->reader =
                     std::make_unique<paradox::TableReader>(table->path, table->context->options);
-            readNext(cursor);
+            cursor->snapshot.reset();
+            if (!plan.groupColumns.empty())
+                sortIntoGroups(cursor, plan);
+            advance(cursor, true);
             return SQLITE_OK;
         }
-        cursor->snapshot = snapshotOf(table);
-        if (idxNum > 0 && argc == 1) {
-            static const std::vector<quint32> none;
-            const int column = idxNum - 1;
+        // Kept from one lookup to the next: a lookup per outer row needs no reference counting.
+        if (!haveSnapshot || cursor->snapshot != table->snapshot)
+            cursor->snapshot = snapshotOf(table);
+        if (plan.lookupColumn >= 0 && argc >= 1) {
+            const int column = plan.lookupColumn;
             const Snapshot::Index &index = indexOf(*cursor->snapshot, column);
-            const ColumnKind kind = table->columns.at(column).kind;
-            const bool textColumn = kind == ColumnKind::String || kind == ColumnKind::Memo
-                    || kind == ColumnKind::FmtMemo || kind == ColumnKind::BCD;
+            const bool textColumn = textKind(table->columns.at(column).kind);
+            Key key;
+            bool byKey = false;
             switch (sqlite3_value_type(argv[0])) {
-            case SQLITE_NULL: cursor->rowList = &none; break;
+            case SQLITE_NULL:
+                cursor->eof = true;
+                return SQLITE_OK;
             case SQLITE_TEXT:
                 if (textColumn) {
-                    const std::string key(
-                            reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                            size_t(sqlite3_value_bytes(argv[0])));
-                    const auto found = index.text.find(key);
-                    cursor->rowList = found == index.text.end() ? &none : &found->second;
+                    key.text = true;
+                    key.bytes = std::string_view(
+                        reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                        std::size_t(sqlite3_value_bytes(argv[0])));
+                    byKey = true;
                 }
                 break;
             case SQLITE_INTEGER:
             case SQLITE_FLOAT:
                 if (!textColumn) {
-                    const auto found = index.numbers.find(sqlite3_value_double(argv[0]));
-                    cursor->rowList = found == index.numbers.end() ? &none : &found->second;
+                    key.number = sqlite3_value_double(argv[0]);
+                    if (key.number == 0)
+                        key.number = 0;
+                    byKey = true;
                 }
                 break;
             default: break;
             }
+            if (byKey) {
+                // Chain rows are row + 1; `row` holds the head until advance() steps onto it.
+                cursor->chain = &index.next;
+                cursor->row
+                    = index.buckets[bucketFor(*cursor->snapshot, index, key, hashOf(key))].head;
+            }
         }
-        cursor->position = 0;
-        const std::size_t count =
-                cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
-        cursor->eof = count == 0;
+        advance(cursor, true);
     } catch (...) {
         return fail(&table->base, table->context);
     }
@@ -908,7 +1404,7 @@ int next(sqlite3_vtab_cursor *base)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     try {
-        readNext(cursor);
+        advance(cursor, false);
     } catch (...) {
         return fail(&cursor->table->base, cursor->table->context);
     }
@@ -929,17 +1425,33 @@ int column(sqlite3_vtab_cursor *base, sqlite3_context *result, int column)
             Cell cell;
             const char *text = nullptr;
             int size = 0;
-            decodeInto(table, table->plans[column], cursor->record.constData(), *cursor->reader,
-                       column, cell, &cursor->scratch, &text, &size);
+            decodeInto(table, table->plans[std::size_t(column)], cursor->record, *cursor->reader,
+                column, cell, &cursor->scratch, &text, &size, cursor->number);
             if (cell.type == Cell::Type::Text)
                 sqlite3_result_text(result, text, size, SQLITE_TRANSIENT);
             else
                 setResult(result, cell);
             return SQLITE_OK;
         }
-        const std::size_t row =
-                cursor->rowList ? (*cursor->rowList)[cursor->position] : cursor->position;
-        setResult(result, cursor->snapshot->at(row, column));
+        // The snapshot's bytes stay as they are until the statement ends, after its last row.
+        const Value value = cursor->snapshot->value(cursor->row, column);
+        switch (value.type) {
+        case Cell::Type::Null:
+            sqlite3_result_null(result);
+            break;
+        case Cell::Type::Integer:
+            sqlite3_result_int64(result, value.integer);
+            break;
+        case Cell::Type::Real:
+            sqlite3_result_double(result, value.real);
+            break;
+        case Cell::Type::Text:
+            sqlite3_result_text(result, value.bytes, value.size, SQLITE_TRANSIENT);
+            break;
+        case Cell::Type::Blob:
+            sqlite3_result_blob(result, value.bytes, value.size, SQLITE_TRANSIENT);
+            break;
+        }
     } catch (...) {
         fail(&table->base, table->context);
         sqlite3_result_error(result, table->base.zErrMsg, -1);
@@ -951,12 +1463,7 @@ int column(sqlite3_vtab_cursor *base, sqlite3_context *result, int column)
 int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
-    if (cursor->reader)
-        *out = cursor->rowid;
-    else
-        *out = sqlite3_int64(cursor->rowList ? (*cursor->rowList)[cursor->position]
-                                             : cursor->position)
-                + 1;
+    *out = cursor->reader ? cursor->rowid : sqlite3_int64(cursor->row) + 1;
     return SQLITE_OK;
 }
 
@@ -1250,6 +1757,11 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
 {
     d->context.directory = directory;
     d->context.options = options;
+    // SQLite counts the memory it takes under a mutex of its own unless told not to, before it
+    // starts: a lock for every allocation, which a scan makes for each row it sorts. Later
+    // calls, and a process where SQLite runs already, leave it as it is.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
     const int rc = sqlite3_open_v2(":memory:", &d->db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                            | SQLITE_OPEN_NOMUTEX,
@@ -1261,6 +1773,17 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
         throw Error(QStringLiteral("SQL engine cannot start: ") + text);
     }
     sqlite3_extended_result_codes(d->db, 1);
+    // The tables a statement reads, learnt while SQLite resolves its names and before it plans
+    // it (bestIndex weighs each table against the others).
+    sqlite3_set_authorizer(
+        d->db,
+        [](void *context, int action, const char *table, const char *, const char *, const char *) {
+            if (action == SQLITE_READ && table)
+                static_cast<Context *>(context)->statementTables.insert(
+                    QString::fromUtf8(table).toLower());
+            return SQLITE_OK;
+        },
+        &d->context);
     // Sorts and temporary b-trees spill to files in the temporary directory once SQLite's
     // cache (2 MB) is full, as the sqlite3 shell's do. With temp_store = MEMORY the sorter
     // never writes a run out: the GROUP BY of the balance query would hold every matching
@@ -1290,6 +1813,7 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
     QStringList added;
     const char *tail = nullptr;
     for (;;) {
+        d->context.statementTables.clear();
         const int rc = sqlite3_prepare_v2(d->db, text.constData(), int(text.size()),
                                           &guard.statement, &tail);
         if (rc == SQLITE_OK)

@@ -398,21 +398,24 @@ bool TableReader::next()
 QVariant TableReader::value(int field) const
 {
     Q_ASSERT(d->current);
+    return value(field, QByteArrayView(d->record(), d->header.recordSize), d->delivered);
+}
+
+QVariant TableReader::value(int field, QByteArrayView record, quint32 number) const
+{
     Q_ASSERT(field >= 0 && field < d->header.fields.size());
+    Q_ASSERT(record.size() == d->header.recordSize);
     const FieldDesc &desc = d->header.fields.at(field);
-    const char *bytes = d->record() + d->offsets.at(field);
+    const char *bytes = record.data() + d->offsets.at(field);
     try {
         if (isBlob(desc.type))
             return d->blobValue(desc, bytes);
         return decodeField(desc, bytes, *d->codec, d->options);
     } catch (const FormatError &error) {
-        throw d->formatError(
-            QStringLiteral("record %1: %2").arg(d->delivered).arg(error.message()));
+        throw d->formatError(QStringLiteral("record %1: %2").arg(number).arg(error.message()));
     } catch (const Error &error) {
-        throw Error(QStringLiteral("%1: record %2: %3")
-                        .arg(d->fileName)
-                        .arg(d->delivered)
-                        .arg(error.message()));
+        throw Error(
+            QStringLiteral("%1: record %2: %3").arg(d->fileName).arg(number).arg(error.message()));
     }
 }
 
@@ -420,6 +423,12 @@ QByteArray TableReader::rawRecord() const
 {
     Q_ASSERT(d->current);
     return QByteArray(d->record(), d->header.recordSize);
+}
+
+quint32 TableReader::recordNumber() const
+{
+    Q_ASSERT(d->current);
+    return d->delivered;
 }
 
 QByteArrayView TableReader::recordBytes() const

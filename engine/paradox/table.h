@@ -114,6 +114,11 @@ public:
     // Requires: next() returned true. The same bytes without a copy, valid until the next call
     // of next() or rewind().
     QByteArrayView recordBytes() const;
+    // Requires: next() returned true. The record's place in the table's order, from 1.
+    quint32 recordNumber() const;
+    // The value of `field` in `record`, the bytes of record `number` of this table, read
+    // earlier: as value() decodes it, with the same errors naming that record.
+    QVariant value(int field, QByteArrayView record, quint32 number) const;
     // The code page text is decoded from: the override, else the header's, else 437.
     int textCodePage() const;
 
@@ -161,7 +166,7 @@ struct CreateOptions
 };
 
 // Creates an empty unkeyed table; an existing file of that name is an error.
-void createTable(const QString &path, const QList<FieldDesc> &fields,
-                 const CreateOptions &options = {});
+void createTable(
+    const QString &path, const QList<FieldDesc> &fields, const CreateOptions &options = {});
 
 } // namespace engine::paradox

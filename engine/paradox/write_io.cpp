@@ -105,6 +105,27 @@ void syncFile(int fd, const QString &path)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
 }
 
+int openScratchFile(const QString &directory)
+{
+    const QByteArray name = QFile::encodeName(directory);
+    int fd;
+#ifdef O_TMPFILE
+    // Without a name from the start, where the file system can.
+    do {
+        fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        return fd;
+#endif
+    QByteArray pattern = name + "/zerar-estoque-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot make a scratch file in '%1': %2")
+                        .arg(directory, systemText(errno)));
+    ::unlink(pattern.constData());
+    return fd;
+}
+
 std::optional<DirectoryStamp> directoryStamp(const QString &directory)
 {
     struct stat st;

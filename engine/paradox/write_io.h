@@ -40,6 +40,11 @@ struct FileStamp
 FileStamp fileStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
 
+// A file for the bytes of one operation, in `directory`, that no other program can open and
+// that the system removes when `fd` is closed or the process ends, however it ends. Throws
+// "cannot make a scratch file in '<directory>': <reason>".
+int openScratchFile(const QString &directory);
+
 // A directory's identity and the times of its last change, in nanoseconds since 1970. Adding,
 // removing or renaming an entry changes both times; nothing a program can do sets the second
 // back.
