@@ -163,6 +163,12 @@ LockFileWatch::LockFileWatch(const QString &tablePath)
         && m_base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0)
         m_lockNames << m_base + QStringLiteral(".LCK");
     m_local = io::onLocalDisk(m_directory);
+    m_directoryFd = io::openDirectory(m_directory);
+}
+
+LockFileWatch::~LockFileWatch()
+{
+    io::closeDirectory(m_directoryFd);
 }
 
 // The stamp is taken before the listing and the clock before the stamp, so that an entry added
@@ -171,7 +177,7 @@ LockFileWatch::LockFileWatch(const QString &tablePath)
 void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt)
 {
     m_found = QList<QStringList>(m_lockNames.size());
-    const bool whole = io::forEachEntry(m_directory, [&](const char *entry) {
+    const bool whole = io::forEachEntry(m_directoryFd, [&](const char *entry) {
         // A bare pass over the names, nothing examined: the names are few and all end in .LCK.
         const qsizetype length = qsizetype(std::strlen(entry));
         if (length < 4 || qstrnicmp(entry + length - 4, ".lck", 4) != 0)
@@ -208,7 +214,7 @@ void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 
 bool LockFileWatch::check()
 {
     const qint64 lookedAt = QDateTime::currentMSecsSinceEpoch();
-    const std::optional<io::DirectoryStamp> stamp = io::directoryStamp(m_directory);
+    const std::optional<io::DirectoryStamp> stamp = io::directoryStamp(m_directoryFd);
     const bool kept = stamp && m_stamp && *stamp == *m_stamp && m_settled
         && (m_local || m_listedAt.elapsed() < ShareListingLife);
     if (!kept)
@@ -220,9 +226,9 @@ bool LockFileWatch::check()
     auto cannotRead = [&](const QString &path, const Error &error) {
         return busy(QStringLiteral("lock file '%1' cannot be read: %2").arg(path, error.message()));
     };
-    const QDir directory(m_directory);
+    auto pathOf = [&](const QString &entry) { return QDir(m_directory).filePath(entry); };
     for (const QString &entry : std::as_const(m_found.at(0))) {
-        const QString users = directory.filePath(entry);
+        const QString users = pathOf(entry);
         LockFileInfo info;
         try {
             info = decodeLockFile(detail::readWholeFile(users), entry);
@@ -236,7 +242,7 @@ bool LockFileWatch::check()
         }
     }
     for (const QString &entry : std::as_const(m_found.at(1))) {
-        const QString directoryLock = directory.filePath(entry);
+        const QString directoryLock = pathOf(entry);
         QByteArray bytes;
         try {
             bytes = detail::readWholeFile(directoryLock);
@@ -254,7 +260,7 @@ bool LockFileWatch::check()
     // that it exists is the lock.
     if (m_found.size() > 2 && !m_found.at(2).isEmpty())
         throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
-                       .arg(directory.filePath(m_found.at(2).first())));
+                       .arg(pathOf(m_found.at(2).first())));
     return m_found.at(0).isEmpty() && m_found.at(1).isEmpty();
 }
 

@@ -59,6 +59,9 @@ class LockFileWatch
 {
 public:
     explicit LockFileWatch(const QString &tablePath);
+    ~LockFileWatch();
+    LockFileWatch(const LockFileWatch &) = delete;
+    LockFileWatch &operator=(const LockFileWatch &) = delete;
     // As checkNotLocked().
     bool check();
 
@@ -66,6 +69,7 @@ private:
     void list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt);
 
     QString m_directory;
+    int m_directoryFd = -1; // the directory watched, by its own descriptor
     QString m_name; // the table's file name, the subject of messages
     QString m_base;
     QStringList m_lockNames; // PDOXUSRS.LCK, PARADOX.LCK and, but for a table so named, NAME.LCK

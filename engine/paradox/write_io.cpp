@@ -126,10 +126,25 @@ int openScratchFile(const QString &directory)
     return fd;
 }
 
-std::optional<DirectoryStamp> directoryStamp(const QString &directory)
+int openDirectory(const QString &directory)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeDirectory(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::optional<DirectoryStamp> directoryStamp(int directoryFd)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(directory).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (directoryFd < 0 || ::fstat(directoryFd, &st) != 0)
         return std::nullopt;
     DirectoryStamp s;
     s.device = quint64(st.st_dev);
@@ -139,11 +154,17 @@ std::optional<DirectoryStamp> directoryStamp(const QString &directory)
     return s;
 }
 
-bool forEachEntry(const QString &directory, const std::function<void(const char *name)> &visit)
+bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit)
 {
-    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
-    if (!dir)
+    // A descriptor of its own for the listing, which closedir() closes, read from the start.
+    const int fd = directoryFd < 0 ? -1 : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
+    ::rewinddir(dir);
     bool whole = true;
     for (;;) {
         errno = 0;

@@ -45,6 +45,11 @@ void syncFile(int fd, const QString &path);
 // "cannot make a scratch file in '<directory>': <reason>".
 int openScratchFile(const QString &directory);
 
+// An open directory, examined through its own descriptor, without walking its path again.
+// -1 when it cannot be opened for reading.
+int openDirectory(const QString &directory);
+void closeDirectory(int fd);
+
 // A directory's identity and the times of its last change, in nanoseconds since 1970. Adding,
 // removing or renaming an entry changes both times; nothing a program can do sets the second
 // back.
@@ -57,11 +62,11 @@ struct DirectoryStamp
     bool operator==(const DirectoryStamp &) const = default;
 };
 // Empty when the directory cannot be examined.
-std::optional<DirectoryStamp> directoryStamp(const QString &directory);
+std::optional<DirectoryStamp> directoryStamp(int directoryFd);
 
 // Calls `visit` with the name of each entry, in the system's order, examining none of them;
 // false when the directory cannot be read to its end.
-bool forEachEntry(const QString &directory, const std::function<void(const char *name)> &visit);
+bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit);
 
 // True when `directory` is on a disk of this machine (not a network share or a file system in
 // user space), so that its stamps come from this machine's clock.
