@@ -342,21 +342,58 @@ struct Value
     int size = 0;
 };
 
+// A value kept in 16 bytes, its text or blob in a buffer beside it.
+struct StoredCell
+{
+    Cell::Type type = Cell::Type::Null;
+    quint32 size = 0; // of text and blobs
+    union {
+        qint64 integer = 0;
+        double real;
+        quint64 offset; // into the buffer
+    };
+};
+
+Value valueOf(const StoredCell &stored, const std::string &bytes)
+{
+    Value value;
+    value.type = stored.type;
+    switch (stored.type) {
+    case Cell::Type::Integer: value.integer = stored.integer; break;
+    case Cell::Type::Real: value.real = stored.real; break;
+    case Cell::Type::Text:
+    case Cell::Type::Blob:
+        value.bytes = bytes.data() + stored.offset;
+        value.size = int(stored.size);
+        break;
+    case Cell::Type::Null: break;
+    }
+    return value;
+}
+
+// Keeps `value` in `stored`, its bytes appended to `bytes`.
+StoredCell store(const Value &value, std::string &bytes)
+{
+    StoredCell stored;
+    stored.type = value.type;
+    if (value.type == Cell::Type::Integer) {
+        stored.integer = value.integer;
+    } else if (value.type == Cell::Type::Real) {
+        stored.real = value.real;
+    } else if (value.type == Cell::Type::Text || value.type == Cell::Type::Blob) {
+        stored.offset = bytes.size();
+        stored.size = quint32(value.size);
+        bytes.append(value.bytes, std::size_t(value.size));
+    }
+    return stored;
+}
+
 // A table read into memory for the statement under way, the columns the statement uses only,
 // with hash indexes built on the columns that equality constraints look up. Cells are 16
 // bytes and their text sits in one buffer, so that the lookups of a join stay in the cache.
 struct Snapshot
 {
-    struct Stored
-    {
-        Cell::Type type = Cell::Type::Null;
-        quint32 size = 0; // of text and blobs
-        union {
-            qint64 integer;
-            double real;
-            quint64 offset; // into `bytes`
-        };
-    };
+    using Stored = StoredCell;
     quint64 generation = 0;
     std::vector<int> slotOf; // column -> its place in a row of `cells`, -1 when not kept
     int width = 0; // cells a row keeps
@@ -385,28 +422,7 @@ struct Snapshot
         Q_ASSERT(slotOf[std::size_t(column)] >= 0);
         return cells[row * std::size_t(width) + std::size_t(slotOf[std::size_t(column)])];
     }
-    Value value(std::size_t row, int column) const
-    {
-        const Stored &stored = at(row, column);
-        Value value;
-        value.type = stored.type;
-        switch (stored.type) {
-        case Cell::Type::Integer:
-            value.integer = stored.integer;
-            break;
-        case Cell::Type::Real:
-            value.real = stored.real;
-            break;
-        case Cell::Type::Text:
-        case Cell::Type::Blob:
-            value.bytes = bytes.data() + stored.offset;
-            value.size = int(stored.size);
-            break;
-        case Cell::Type::Null:
-            break;
-        }
-        return value;
-    }
+    Value value(std::size_t row, int column) const { return valueOf(at(row, column), bytes); }
 };
 
 struct Context
@@ -1029,23 +1045,13 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
             cell.type = Cell::Type::Null;
             decodeInto(table, table->plans[std::size_t(c)], record, reader, c, cell, &scratch,
                 &text, &size);
-            Snapshot::Stored stored;
-            stored.type = cell.type;
-            stored.integer = 0;
-            if (cell.type == Cell::Type::Integer) {
-                stored.integer = cell.integer;
-            } else if (cell.type == Cell::Type::Real) {
-                stored.real = cell.real;
-            } else if (cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob) {
-                if (cell.type == Cell::Type::Blob) {
-                    text = cell.bytes.data();
-                    size = int(cell.bytes.size());
-                }
-                stored.offset = snapshot->bytes.size();
-                stored.size = quint32(size);
-                snapshot->bytes.append(text, std::size_t(size));
-            }
-            snapshot->cells.push_back(stored);
+            Value value;
+            value.type = cell.type;
+            value.integer = cell.integer;
+            value.real = cell.real;
+            value.bytes = cell.type == Cell::Type::Blob ? cell.bytes.data() : text;
+            value.size = cell.type == Cell::Type::Blob ? int(cell.bytes.size()) : size;
+            snapshot->cells.push_back(store(value, snapshot->bytes));
         }
         ++snapshot->rows;
     }
@@ -1516,43 +1522,13 @@ const sqlite3_module Module = makeModule();
 // ---------------------------------------------------------------------------------------------
 // Results
 
-class ResultCursor : public RowCursor
-{
-public:
-    ResultCursor(ColumnList columns, std::vector<QVariant> values)
-        : m_columns(std::move(columns)), m_values(std::move(values))
-    {
-    }
-    const ColumnList &columns() const override { return m_columns; }
-    bool next() override
-    {
-        if (m_columns.isEmpty())
-            return false;
-        const std::size_t rows = m_values.size() / std::size_t(m_columns.size());
-        if (m_row + 1 >= qint64(rows)) {
-            m_row = qint64(rows);
-            return false;
-        }
-        ++m_row;
-        return true;
-    }
-    QVariant value(int column) const override
-    {
-        return m_values[std::size_t(m_row) * std::size_t(m_columns.size()) + std::size_t(column)];
-    }
-
-private:
-    ColumnList m_columns;
-    std::vector<QVariant> m_values;
-    qint64 m_row = -1;
-};
-
-QVariant variantFor(const ColumnInfo &column, const Cell &cell)
+QVariant variantFor(const ColumnInfo &column, const Value &cell)
 {
     if (cell.type == Cell::Type::Null)
         return QVariant();
     const bool number = cell.type == Cell::Type::Integer || cell.type == Cell::Type::Real;
     const double real = cell.type == Cell::Type::Integer ? double(cell.integer) : cell.real;
+    const auto text = [&] { return QString::fromUtf8(cell.bytes, cell.size); };
     switch (column.kind) {
     case ColumnKind::String:
     case ColumnKind::Memo:
@@ -1561,15 +1537,15 @@ QVariant variantFor(const ColumnInfo &column, const Cell &cell)
             return QString::number(cell.integer);
         if (cell.type == Cell::Type::Real)
             return QString::number(cell.real, 'g', 15);
-        return QString::fromStdString(cell.bytes);
+        return text();
     case ColumnKind::Float:
     case ColumnKind::Currency:
         if (number)
             return real;
-        return QString::fromStdString(cell.bytes).toDouble();
+        return text().toDouble();
     case ColumnKind::BCD:
         if (cell.type == Cell::Type::Text)
-            return QVariant::fromValue(Decimal { QString::fromStdString(cell.bytes) });
+            return QVariant::fromValue(Decimal { text() });
         return real;
     case ColumnKind::SmallInt:
     case ColumnKind::Integer:
@@ -1593,58 +1569,95 @@ QVariant variantFor(const ColumnInfo &column, const Cell &cell)
     case ColumnKind::Bytes:
     case ColumnKind::Blob:
     case ColumnKind::Graphic:
-    case ColumnKind::Ole: return QByteArray::fromStdString(cell.bytes);
+    case ColumnKind::Ole: return QByteArray(cell.bytes, cell.size);
     }
-    return QString::fromStdString(cell.bytes);
+    return text();
 }
 
-Cell cellFromColumn(sqlite3_stmt *statement, int column)
+// The rows of a result, kept compactly (a 16-byte cell a value, the bytes of text and blobs in
+// one buffer); a value becomes a QVariant of its column's kind when it is asked for.
+class ResultCursor : public RowCursor
 {
-    Cell cell;
+public:
+    ResultCursor(ColumnList columns, std::vector<StoredCell> cells, std::string bytes)
+        : m_columns(std::move(columns)), m_cells(std::move(cells)), m_bytes(std::move(bytes))
+    {
+    }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_columns.isEmpty())
+            return false;
+        const std::size_t rows = m_cells.size() / std::size_t(m_columns.size());
+        if (m_row + 1 >= qint64(rows)) {
+            m_row = qint64(rows);
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
+    QVariant value(int column) const override
+    {
+        const StoredCell &cell
+            = m_cells[std::size_t(m_row) * std::size_t(m_columns.size()) + std::size_t(column)];
+        return variantFor(m_columns.at(column), valueOf(cell, m_bytes));
+    }
+
+private:
+    ColumnList m_columns;
+    std::vector<StoredCell> m_cells;
+    std::string m_bytes;
+    qint64 m_row = -1;
+};
+
+Value valueOfColumn(sqlite3_stmt *statement, int column)
+{
+    Value value;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        cell.type = Cell::Type::Integer;
-        cell.integer = sqlite3_column_int64(statement, column);
+        value.type = Cell::Type::Integer;
+        value.integer = sqlite3_column_int64(statement, column);
         break;
     case SQLITE_FLOAT:
-        cell.type = Cell::Type::Real;
-        cell.real = sqlite3_column_double(statement, column);
+        value.type = Cell::Type::Real;
+        value.real = sqlite3_column_double(statement, column);
         break;
     case SQLITE_TEXT:
-        cell.type = Cell::Type::Text;
-        cell.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                          size_t(sqlite3_column_bytes(statement, column)));
+        value.type = Cell::Type::Text;
+        value.bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        value.size = sqlite3_column_bytes(statement, column);
         break;
     case SQLITE_BLOB:
-        cell.type = Cell::Type::Blob;
-        if (const void *blob = sqlite3_column_blob(statement, column))
-            cell.bytes.assign(static_cast<const char *>(blob),
-                              size_t(sqlite3_column_bytes(statement, column)));
+        value.type = Cell::Type::Blob;
+        value.bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        value.size = value.bytes ? sqlite3_column_bytes(statement, column) : 0;
         break;
     default: break;
     }
-    return cell;
+    return value;
 }
 
 // A column without a declared type (an expression) takes the kind of its values: numbers
 // with a fraction or mixed with integers are Float, integers alone Integer, text String as
 // wide as its longest value. With no value at all it is Float, what SUM() and the other
 // aggregates give over no rows.
-ColumnInfo columnFromValues(const QString &name, const std::vector<Cell> &cells)
+ColumnInfo columnFromValues(const QString &name, const std::vector<StoredCell> &cells,
+                            const std::string &bytes, int column, int columnCount)
 {
     bool integer = false, real = false, text = false, blob = false;
     int width = 0;
-    for (const Cell &cell : cells) {
+    for (std::size_t i = std::size_t(column); i < cells.size(); i += std::size_t(columnCount)) {
+        const Value cell = valueOf(cells[i], bytes);
         switch (cell.type) {
         case Cell::Type::Integer: integer = true; break;
         case Cell::Type::Real: real = true; break;
         case Cell::Type::Text:
             text = true;
-            width = qMax(width, int(QString::fromStdString(cell.bytes).size()));
+            width = qMax(width, int(QString::fromUtf8(cell.bytes, cell.size).size()));
             break;
         case Cell::Type::Blob:
             blob = true;
-            width = qMax(width, int(cell.bytes.size()));
+            width = qMax(width, cell.size);
             break;
         case Cell::Type::Null: break;
         }
@@ -1853,40 +1866,28 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         bindParameter(guard.statement, i, found->value);
     }
 
-    // A column with a declared type becomes its QVariant as each row arrives; only the
-    // others, whose kind comes from all their values, wait as cells, so the result is held
-    // once rather than twice.
+    // Every value is kept as it comes, compactly; a column without a declared type takes its
+    // kind from all its values once they are in.
     const int columnCount = sqlite3_column_count(guard.statement);
     ColumnList columns;
-    std::vector<int> pending(std::size_t(columnCount), -1); // index into `untyped`, or -1
-    std::vector<std::vector<Cell>> untyped;
+    std::vector<bool> untyped(std::size_t(columnCount), false);
     for (int c = 0; c < columnCount; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(guard.statement, c));
         const auto declared
             = columnFromDeclaredType(name, sqlite3_column_decltype(guard.statement, c));
         columns.append(declared ? *declared : ColumnInfo { name, ColumnKind::Float, 0 });
-        if (!declared) {
-            pending[std::size_t(c)] = int(untyped.size());
-            untyped.emplace_back();
-        }
+        untyped[std::size_t(c)] = !declared;
     }
-    std::vector<QVariant> values;
+    std::vector<StoredCell> cells;
+    std::string bytes;
     for (;;) {
         const int rc = sqlite3_step(guard.statement);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             d->raise(rc);
-        for (int c = 0; c < columnCount; ++c) {
-            Cell cell = cellFromColumn(guard.statement, c);
-            const int slot = pending[std::size_t(c)];
-            if (slot < 0) {
-                values.push_back(variantFor(columns.at(c), cell));
-                continue;
-            }
-            values.emplace_back();
-            untyped[std::size_t(slot)].push_back(std::move(cell));
-        }
+        for (int c = 0; c < columnCount; ++c)
+            cells.push_back(store(valueOfColumn(guard.statement, c), bytes));
     }
     // Appends are written through as they are made; closing syncs them and lets another
     // program's appender take the table between statements.
@@ -1897,18 +1898,11 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         }
         table->snapshot.reset();
     }
-
     for (int c = 0; c < columnCount; ++c) {
-        const int slot = pending[std::size_t(c)];
-        if (slot < 0)
-            continue;
-        std::vector<Cell> cells = std::move(untyped[std::size_t(slot)]);
-        columns[c] = columnFromValues(columns.at(c).name, cells);
-        for (std::size_t row = 0; row < cells.size(); ++row)
-            values[row * std::size_t(columnCount) + std::size_t(c)]
-                = variantFor(columns.at(c), cells[row]);
+        if (untyped[std::size_t(c)])
+            columns[c] = columnFromValues(columns.at(c).name, cells, bytes, c, columnCount);
     }
-    return std::make_unique<ResultCursor>(columns, std::move(values));
+    return std::make_unique<ResultCursor>(columns, std::move(cells), std::move(bytes));
 }
 
 } // namespace engine
