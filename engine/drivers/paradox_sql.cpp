@@ -323,6 +323,7 @@ struct VirtualTable
     // the reader's decoder raises its own error for it.
     std::array<std::string, 256> utf8;
     bool textTableReady = false;
+    bool asciiItself = false; // bytes below 0x80 are their ASCII characters
     // The plans of the statement under way, and the columns it reads (SQLite's colUsed: bit
     // 63 stands for every column from the 64th on).
     quint64 planGeneration = 0;
@@ -446,6 +447,9 @@ struct FilterValue
     qint64 integer = 0;
     double real = 0;
     std::string text;
+    // How the scan checks it straight from the record's bytes, where it can.
+    enum class Fast : quint8 { No, AsciiText, Number, Timestamp };
+    Fast fast = Fast::No;
 };
 
 struct Cursor
@@ -497,6 +501,7 @@ void buildTextTable(VirtualTable *table)
     } catch (const Error &) {
         return; // the reader reports it on the first text value
     }
+    bool asciiItself = true;
     for (int byte = 1; byte < 256; ++byte) {
         const char c = char(byte);
         try {
@@ -504,7 +509,13 @@ void buildTextTable(VirtualTable *table)
         } catch (const Error &) {
             table->utf8[byte].clear();
         }
+        asciiItself = asciiItself && (byte >= 0x80 || table->utf8[byte] == std::string(1, c));
     }
+    // The fast path copies ASCII bytes as they are: not for a code page that puts other
+    // characters there (864 has its own percent sign at 0x25).
+    table->asciiItself = asciiItself;
+    if (!asciiItself)
+        return;
     for (FieldPlan &plan : table->plans) {
         if (plan.desc.type == FieldType::Alpha)
             plan.fast = true;
@@ -1207,9 +1218,60 @@ bool holds(unsigned char op, int comparison)
 
 // False when SQLite would find the row fails a filter: a comparison with NULL, numbers with
 // numbers, text with text (BINARY). Other pairs are SQLite's to convert and compare, and pass.
+// The outcome of a filter checked on the record's bytes: 1 passes, 0 fails, -1 for the
+// general check (a value the fast path does not decode).
+int fastCheck(const Cursor *cursor, const FilterValue &value)
+{
+    const FieldPlan &field = cursor->table->plans[std::size_t(value.constraint.column)];
+    const uchar *bytes = reinterpret_cast<const uchar *>(cursor->record) + field.offset;
+    switch (value.fast) {
+    case FilterValue::Fast::AsciiText: {
+        // Equal only to the same ASCII bytes, as no other byte of the code page decodes to
+        // ASCII; a byte above 0x7F goes to the decoder, which reports one it lacks.
+        const int size = field.desc.size;
+        const std::size_t length = value.text.size();
+        int i = 0;
+        for (; i < size && bytes[i]; ++i) {
+            if (bytes[i] >= 0x80)
+                return -1;
+        }
+        // An empty field is NULL, equal to nothing.
+        return i > 0 && std::size_t(i) == length
+            && std::memcmp(bytes, value.text.data(), length) == 0;
+    }
+    case FilterValue::Fast::Number:
+    case FilterValue::Fast::Timestamp: {
+        if (allZero(bytes, 8))
+            return 0;
+        double number = decodeDouble(bytes);
+        if (value.fast == FilterValue::Fast::Timestamp) {
+            if (!(number >= double(MSecsPerDay) && number < 3652060.0 * double(MSecsPerDay)))
+                return -1;
+            number = julianFromMSecs(std::llround(number) - MSecsPerDay);
+        }
+        if (std::isnan(number))
+            return 0;
+        Value cell;
+        cell.type = Cell::Type::Real;
+        cell.real = number;
+        return holds(value.constraint.op, compareNumbers(cell, value));
+    }
+    case FilterValue::Fast::No:
+        break;
+    }
+    return -1;
+}
+
 bool passes(Cursor *cursor)
 {
     for (const FilterValue &value : cursor->filters) {
+        if (value.fast != FilterValue::Fast::No && cursor->record && !cursor->snapshot) {
+            const int outcome = fastCheck(cursor, value);
+            if (outcome == 0)
+                return false;
+            if (outcome == 1)
+                continue;
+        }
         const Value cell = currentValue(cursor, value.constraint.column);
         if (cell.type == Cell::Type::Null || value.type == SQLITE_NULL
             || (cell.type == Cell::Type::Real && std::isnan(cell.real)))
@@ -1343,6 +1405,22 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite
             else if (value.type == SQLITE_TEXT)
                 value.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
                     std::size_t(sqlite3_value_bytes(argv[i])));
+            value.fast = FilterValue::Fast::No;
+            const FieldType type = table->plans[std::size_t(value.constraint.column)].desc.type;
+            const bool number = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
+            if (type == FieldType::Alpha && value.type == SQLITE_TEXT
+                && value.constraint.op == SQLITE_INDEX_CONSTRAINT_EQ
+                && std::all_of(value.text.begin(), value.text.end(),
+                    [](char c) { return uchar(c) < 0x80 && c != 0; })) {
+                if (!table->textTableReady)
+                    buildTextTable(table);
+                if (table->asciiItself)
+                    value.fast = FilterValue::Fast::AsciiText;
+            } else if (number && (type == FieldType::Number || type == FieldType::Currency)) {
+                value.fast = FilterValue::Fast::Number;
+            } else if (number && type == FieldType::Timestamp) {
+                value.fast = FilterValue::Fast::Timestamp;
+            }
         }
         const bool haveSnapshot =
                 table->snapshot && table->snapshot->generation == table->context->generation;

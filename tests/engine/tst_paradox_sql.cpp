@@ -240,6 +240,8 @@ class TestParadoxSql : public QObject
 private slots:
     void givesPlainSqliteRows_data();
     void givesPlainSqliteRows();
+    void keepsTheReadersTextRules_data();
+    void keepsTheReadersTextRules();
     void groupsRowsPastTheSortersMemory();
     void sortsRecordsAcrossRuns_data();
     void sortsRecordsAcrossRuns();
@@ -258,6 +260,7 @@ void TestParadoxSql::givesPlainSqliteRows_data()
     row("text equals a parameter", mov + "Cancelado = :c", { { "c", "F" } });
     row("text equals a number", mov + "Cancelado = 1");
     row("text outside ASCII", mov + "Produto = 'Calção'");
+    row("text equals the empty text", mov + "Lote = ''");
     row("text range", mov + "Produto >= 'B' AND Produto < 'C'");
     row("text against NULL", mov + "Produto = :p", { { "p", QVariant() } });
     row("number at most a real parameter", mov + "Qtd <= :q", { { "q", 0.5 } });
@@ -330,6 +333,60 @@ void TestParadoxSql::givesPlainSqliteRows()
         ours.sort();
     }
     QCOMPARE(ours, expected);
+}
+
+// The scan compares and copies ASCII text without decoding it, where the code page's ASCII
+// bytes are ASCII; 864 has another percent sign at 0x25, and a byte a code page lacks must
+// still stop the statement, as the reader does, even in a column only a filter reads.
+void TestParadoxSql::keepsTheReadersTextRules_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("stored"); // written over the first record's text
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected"); // the rows, or the start of the error
+
+    QTest::newRow("864, read") << 864 << QByteArray("50%") << "SELECT Texto FROM T"
+                               << QString::fromUtf8("50\u066a");
+    QTest::newRow("864, compared")
+        << 864 << QByteArray("50%")
+        << QString::fromUtf8("SELECT Texto FROM T WHERE Texto = '50\u066a'")
+        << QString::fromUtf8("50\u066a");
+    QTest::newRow("864, not the ASCII sign")
+        << 864 << QByteArray("50%") << "SELECT Texto FROM T WHERE Texto = '50%'" << QString();
+    QTest::newRow("1252, byte it lacks, in a filter")
+        << 1252 << QByteArray("F\x81") << "SELECT Numero FROM T WHERE Texto = 'F'"
+        << "error: T.DB: record 1: ";
+}
+
+void TestParadoxSql::keepsTheReadersTextRules()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("T.DB"));
+    engine::paradox::CreateOptions options;
+    options.codePage = codePage;
+    engine::paradox::createTable(
+        path, { alpha("Texto", 10), field("Numero", FieldType::Number) }, options);
+    {
+        engine::paradox::TableAppender appender(path);
+        appender.append({ QStringLiteral("x"), 1.0 });
+        appender.close();
+    }
+    patch(path, engine::paradox::TableReader(path).header().headerSize + 6, stored);
+    QString got;
+    try {
+        got = ourRows(dir.path(), sql, {}).join('\n');
+    } catch (const engine::Error &error) {
+        got = "error: " + error.message();
+    }
+    if (expected.startsWith(QLatin1String("error: ")))
+        QVERIFY2(got.startsWith(expected), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
 }
 
 // More rows than the scan keeps in memory for a GROUP BY: they are sorted in runs through a
