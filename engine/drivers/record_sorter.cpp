@@ -19,11 +19,25 @@ namespace {
 constexpr qint64 RunBuffer = 64 * 1024;
 constexpr qint64 MinRunBuffer = 4 * 1024;
 
-// A record in memory as the sort sees it: the first eight bytes of its key as a number, which
-// orders as memcmp of those bytes does, and its place, which breaks ties in arrival order.
+// Keys compared as memcmp() compares them, eight bytes at a time as big-endian numbers: the
+// keys of a GROUP BY are short and share long prefixes (product codes).
+int compareKeys(const char *a, const char *b, int size)
+{
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint64 x = qFromBigEndian<quint64>(a + i), y = qFromBigEndian<quint64>(b + i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return i < size ? std::memcmp(a + i, b + i, size_t(size - i)) : 0;
+}
+
+// A record in memory as the sort sees it: the first 16 bytes of its key as two numbers, which
+// order as memcmp of those bytes does, and its place, which breaks ties in arrival order.
 struct SortEntry
 {
-    quint64 prefix;
+    quint64 high;
+    quint64 low;
     quint32 index;
 };
 
@@ -65,26 +79,28 @@ struct RecordSorter::Impl
     // keys keep the order they came in.
     bool after(int a, int b) const
     {
-        const int c
-            = std::memcmp(runRecord(runs[size_t(a)]), runRecord(runs[size_t(b)]), size_t(keySize));
+        const int c = compareKeys(runRecord(runs[size_t(a)]), runRecord(runs[size_t(b)]), keySize);
         return c > 0 || (c == 0 && a > b);
     }
 
     void sortInMemory()
     {
         order.resize(size_t(count));
-        const int prefixSize = std::min(keySize, 8);
+        const int prefixSize = std::min(keySize, 16);
         for (quint32 i = 0; i < quint32(count); ++i) {
-            unsigned char bytes[8] = {};
+            unsigned char bytes[16] = {};
             std::memcpy(bytes, record(i), size_t(prefixSize));
-            order[i] = SortEntry { qFromBigEndian<quint64>(bytes), i };
+            order[i] = SortEntry { qFromBigEndian<quint64>(bytes),
+                qFromBigEndian<quint64>(bytes + 8), i };
         }
-        const size_t rest = size_t(std::max(keySize - 8, 0));
+        const int rest = std::max(keySize - 16, 0);
         std::sort(order.begin(), order.end(), [&](const SortEntry &a, const SortEntry &b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
             if (rest) {
-                const int c = std::memcmp(record(a.index) + 8, record(b.index) + 8, rest);
+                const int c = compareKeys(record(a.index) + 16, record(b.index) + 16, rest);
                 if (c != 0)
                     return c < 0;
             }
