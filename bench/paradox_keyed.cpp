@@ -70,7 +70,7 @@ int run(int argc, char **argv)
     // Code page 850 keeps the 'ascii' sort order, under which a text index can be kept. In 4 KiB
     // blocks every upper index record counts fewer than 32768 rows (409 .PX records of 51 rows,
     // 163 .Y records of 194), the most its 16-bit word is known to hold.
-    const engine::paradox::CreateOptions options { 7, 850, 4 };
+    const engine::paradox::CreateOptions options { 7, 850, 4, {} };
 
     QList<QVariantList> before;
     for (int i = 1; i <= existing; ++i)

@@ -3,8 +3,10 @@
 #include "engine/paradox/table.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimeZone>
 
+#include <functional>
 #include <random>
 
 namespace bench {
@@ -42,5 +44,22 @@ public:
 private:
     std::mt19937 m_engine { 1u };
 };
+
+// Creates `dir`/`name`.DB with 4 KiB blocks and appends the rows `next` fills in, while it
+// returns true.
+inline void writeTable(const QString &dir, const QString &name,
+    const QList<engine::paradox::FieldDesc> &fields,
+    const std::function<bool(QVariantList &)> &next)
+{
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".DB"));
+    engine::paradox::CreateOptions options;
+    options.blockSizeKiB = 4;
+    engine::paradox::createTable(path, fields, options);
+    engine::paradox::TableAppender table(path);
+    QVariantList row;
+    while (next(row))
+        table.append(row);
+    table.close();
+}
 
 } // namespace bench

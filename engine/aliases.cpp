@@ -31,8 +31,8 @@ QString driverSettingsSection(const QString &driverName)
     return QStringLiteral("Driver ") + upper;
 }
 
-ResolvedConnection resolveConnection(const QString &driverOrAlias, bool aliased,
-                                     const ParamLines &programLines)
+ResolvedConnection resolveConnection(
+    const QString &driverOrAlias, bool aliased, const ParamLines &programLines)
 {
     const QString path = findConfigFile(AliasesFileName);
     const IniFile file = path.isEmpty() ? IniFile() : IniFile::load(path);
@@ -41,26 +41,25 @@ ResolvedConnection resolveConnection(const QString &driverOrAlias, bool aliased,
     ParamLines aliasLines;
     if (aliased) {
         if (path.isEmpty())
-            throw Error(QStringLiteral("Alias '%1' is not configured: no zerar-estoque/%2 in the "
-                                       "XDG configuration directories")
-                                .arg(driverOrAlias, AliasesFileName));
+            throw Error(QStringLiteral("Alias '%1' is not configured: no zerar-estoque/%2 in %3")
+                            .arg(driverOrAlias, AliasesFileName, configDirectoriesText()));
         const QByteArray section = driverOrAlias.toUtf8();
         if (!file.hasSection(section))
             throw Error(QStringLiteral("Alias '%1' is not configured: no section [%1] in '%2'")
-                                .arg(driverOrAlias, path));
+                            .arg(driverOrAlias, path));
         const auto driver = file.value(section, "DRIVER");
         if (!driver || driver->trimmed().isEmpty())
             throw Error(QStringLiteral("Alias '%1' names no driver: no DRIVER line in section "
                                        "[%1] of '%2'")
-                                .arg(driverOrAlias, path));
+                            .arg(driverOrAlias, path));
         resolved.driverName = QString::fromUtf8(driver->trimmed()).toUpper();
         aliasLines = linesOf(file, section, true);
     } else {
         resolved.driverName = driverOrAlias.trimmed().toUpper();
     }
 
-    const ParamLines driverLines =
-            linesOf(file, driverSettingsSection(resolved.driverName).toUtf8(), false);
+    const ParamLines driverLines
+        = linesOf(file, driverSettingsSection(resolved.driverName).toUtf8(), false);
     resolved.params = driverLines.mergedWith(aliasLines).mergedWith(programLines);
     return resolved;
 }

@@ -112,6 +112,12 @@ void Connection::setAliasName(const QString &name)
     m_aliased = true;
 }
 
+void Connection::setReadOnly(bool on)
+{
+    refuseWhileOpen(*this, "ReadOnly");
+    m_readOnly = on;
+}
+
 ParamLines &Connection::editParams()
 {
     refuseWhileOpen(*this, "Params");
@@ -139,7 +145,12 @@ void Connection::open()
         throw Error(QStringLiteral("%1: AliasName is empty")
                             .arg(m_databaseName.isEmpty() ? QStringLiteral("Connection")
                                                           : m_databaseName));
-    const ResolvedConnection resolved = resolveConnection(driverOrAlias, m_aliased, m_params);
+    ResolvedConnection resolved = resolveConnection(driverOrAlias, m_aliased, m_params);
+    if (m_readOnly) {
+        ParamLines readOnly;
+        readOnly.add(QStringLiteral("OPEN MODE=READ ONLY"));
+        resolved.params = resolved.params.mergedWith(readOnly);
+    }
     m_session = openSession(resolved.driverName, resolved.params);
 }
 

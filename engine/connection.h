@@ -63,6 +63,10 @@ public:
     void setTransIsolation(TransIsolation level) { m_transIsolation = level; }
     bool keepConnection() const { return m_keepConnection; }
     void setKeepConnection(bool on) { m_keepConnection = on; }
+    // A read-only connection hands its driver the line OPEN MODE=READ ONLY, over whatever
+    // the alias says, and its tables refuse insert(). Throws engine::Error while open.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
 
     // False also once the session has lost its link to the store (Session::lost).
     bool connected() const;
@@ -85,6 +89,7 @@ private:
     QString m_sessionName = QStringLiteral("Default");
     TransIsolation m_transIsolation = TransIsolation::ReadCommitted;
     bool m_keepConnection = true;
+    bool m_readOnly = false;
     std::unique_ptr<Session> m_session;
 
     // The open data sets, so that closing the connection never leaves one holding a cursor

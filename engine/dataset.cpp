@@ -411,6 +411,8 @@ void Table::insert()
         throw Error(QStringLiteral("%1: cannot insert: the table is closed").arg(m_name));
     if (m_inserting)
         throw Error(QStringLiteral("%1: cannot insert: a started row is not posted").arg(m_name));
+    if (m_connection && m_connection->readOnly())
+        throw Error(QStringLiteral("%1: cannot insert: the connection is read-only").arg(m_name));
     QVariantList row = m_handle->newRow();
     if (row.size() != m_columns.size())
         row.resize(m_columns.size());

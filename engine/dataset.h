@@ -120,7 +120,8 @@ public:
     // Opens the connection if needed, opens the table and binds the fields; positioned on
     // the first row.
     void open();
-    // Starts a new row holding what the store gives a new row. Requires: open.
+    // Starts a new row holding what the store gives a new row. Requires: open. Throws
+    // engine::Error on a read-only connection.
     void insert();
     // Stores the started row at once, or throws and leaves it unstored (still started).
     void post();

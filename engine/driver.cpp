@@ -29,6 +29,18 @@ void registerDriver(const QString &name, DriverFactory factory)
     registry().insert(name.trimmed().toUpper(), std::move(factory));
 }
 
+bool openModeReadOnly(const ParamLines &params)
+{
+    const QString mode = params.value(QStringLiteral("OPEN MODE")).simplified();
+    if (mode.isEmpty() || mode.compare(u"READ/WRITE", Qt::CaseInsensitive) == 0)
+        return false;
+    if (mode.compare(u"READ ONLY", Qt::CaseInsensitive) == 0)
+        return true;
+    throw Error(QStringLiteral("Parameter OPEN MODE has the value '%1': expected READ/WRITE or "
+                               "READ ONLY")
+                        .arg(params.value(QStringLiteral("OPEN MODE"))));
+}
+
 std::unique_ptr<Session> openSession(const QString &driverName, const ParamLines &params)
 {
     const auto found = registry().constFind(driverName.trimmed().toUpper());

@@ -69,6 +69,12 @@ public:
 
 using DriverFactory = std::function<std::unique_ptr<Session>(const ParamLines &params)>;
 
+// The line OPEN MODE of a driver's lines: READ/WRITE (also when there is none) or READ ONLY,
+// without regard to letter case. A read-only session writes nothing to its store: it refuses
+// appends and statements that write, and a directory store also tables left with an append
+// that did not finish. Throws engine::Error quoting any other value.
+bool openModeReadOnly(const ParamLines &params);
+
 // Drivers by name (STANDARD, INTRBASE, MSSQL are registered by the engine itself). Tests may
 // register their own, for instance one that refuses the n-th append.
 void registerDriver(const QString &name, DriverFactory factory);

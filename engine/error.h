@@ -51,6 +51,14 @@ public:
     using Error::Error;
 };
 
+// A table that changed while it was read, by a writer that takes none of our locks: what was
+// read is not the table at one moment. The whole read may be made again.
+class TableChangedError : public Error
+{
+public:
+    using Error::Error;
+};
+
 // A table that another user of the directory holds locked.
 class TableBusyError : public Error
 {

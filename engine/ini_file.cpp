@@ -106,26 +106,47 @@ QList<QByteArray> IniFile::sections() const
     return names;
 }
 
-QString findConfigFile(const QString &fileName)
+QStringList configDirectories()
 {
-    // Relative values are invalid by the XDG base directory rules and are ignored, as if not
-    // set: they would resolve against the working directory, which is the installation's data
-    // folder, not a place for the machine's configuration.
+    // Relative values would resolve against the working directory, which is the installation's
+    // data folder, not a place for the machine's configuration; they count as not set (the
+    // XDG base directory rules ask for that).
     const auto absolute = [](const QString &directory) {
         return !directory.isEmpty() && QDir::isAbsolutePath(directory);
     };
     QStringList directories;
+#ifdef Q_OS_WIN
+    for (const char *name : { "APPDATA", "PROGRAMDATA" }) {
+        const QString directory = qEnvironmentVariable(name);
+        if (absolute(directory))
+            directories.append(QDir::fromNativeSeparators(directory));
+    }
+#else
     const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
     directories.append(absolute(home) ? home : QDir::homePath() + QStringLiteral("/.config"));
     QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':');
     dirs.removeIf([&](const QString &directory) { return !absolute(directory); });
     directories.append(dirs.isEmpty() ? QStringList { QStringLiteral("/etc/xdg") } : dirs);
+#endif
+    return directories;
+}
 
+QString configDirectoriesText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%APPDATA% and %PROGRAMDATA%");
+#else
+    return QStringLiteral("the XDG configuration directories");
+#endif
+}
+
+QString findConfigFile(const QString &fileName)
+{
     const QString relative = QStringLiteral("zerar-estoque/") + fileName;
-    for (const QString &directory : std::as_const(directories)) {
+    for (const QString &directory : configDirectories()) {
         const QString path = QDir(directory).filePath(relative);
         if (QFileInfo(path).isFile())
-            return path;
+            return QDir::toNativeSeparators(path);
     }
     return QString();
 }

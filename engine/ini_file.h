@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,9 +46,17 @@ private:
     QList<Section> m_sections;
 };
 
-// The first existing file `zerar-estoque/<fileName>` in the XDG configuration directories:
-// $XDG_CONFIG_HOME (default ~/.config), then each of $XDG_CONFIG_DIRS (default /etc/xdg).
-// Relative values are ignored, as the XDG rules ask. Empty when there is none.
+// The folders where the machine's configuration is looked up, in order: on Windows %APPDATA%
+// (the user's) and then %PROGRAMDATA% (the machine's); elsewhere the XDG configuration
+// directories, $XDG_CONFIG_HOME (default ~/.config) and then each of $XDG_CONFIG_DIRS (default
+// /etc/xdg). Unset, empty and relative values are left out.
+QStringList configDirectories();
+// Those folders as a message names them: "%APPDATA% and %PROGRAMDATA%", "the XDG configuration
+// directories".
+QString configDirectoriesText();
+
+// The first existing file `zerar-estoque/<fileName>` in configDirectories(), with the system's
+// separators. Empty when there is none.
 QString findConfigFile(const QString &fileName);
 
 } // namespace engine

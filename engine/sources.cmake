@@ -4,7 +4,4 @@ target_sources(engine PRIVATE
     connection.cpp
     dataset.cpp
     driver.cpp
-    drivers/paradox_sql.cpp
-    drivers/record_sorter.cpp
-    drivers/standard_driver.cpp
 )

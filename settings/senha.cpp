@@ -116,12 +116,29 @@ void SenhaBanco::definir(QByteArray &&senha)
     m_definida = true;
 }
 
+namespace {
+
+// Zeroes that the compiler may not leave out as stores nobody reads.
+void apagarBytes(char *bytes, size_t tamanho)
+{
+#ifdef Q_OS_WIN
+    // MinGW's C library has no explicit_bzero: writes through a volatile pointer are kept.
+    volatile char *cursor = bytes;
+    while (tamanho-- > 0)
+        *cursor++ = 0;
+#else
+    explicit_bzero(bytes, tamanho);
+#endif
+}
+
+} // namespace
+
 void SenhaBanco::apagar(QByteArray &senha)
 {
     // data() on a shared text would copy it first and wipe only the copy; a text that does not
     // own its bytes (a literal) has none to wipe.
     if (senha.isDetached() && !senha.isEmpty())
-        explicit_bzero(senha.data(), size_t(senha.size()));
+        apagarBytes(senha.data(), size_t(senha.size()));
     senha.clear();
 }
 

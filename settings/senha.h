@@ -18,7 +18,7 @@ namespace settings {
 QByteArray DescriptografarSenha(const QByteArray &stored);
 
 // The InterBase password setting: key Senha of section [Interbase] in the file
-// zerar-estoque/zerar-estoque.ini of the XDG configuration directories (engine::findConfigFile),
+// zerar-estoque/zerar-estoque.ini of the configuration folders (engine::findConfigFile),
 // as UTF-8 bytes. Empty when the file, the section or the key is absent; an unreadable file
 // reads as absent. The caller should wipe the bytes when done (SenhaBanco::apagar).
 QByteArray LerSenhaInterbase();

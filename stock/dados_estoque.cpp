@@ -35,17 +35,17 @@ DadosEstoque::DadosEstoque(engine::Connection *database)
 
     QEstoque.setSql(LinhasQEstoque());
     QEstoqueProduto = QEstoque.addField(QStringLiteral("QEstoqueProduto"),
-                                        QStringLiteral("Produto"), FieldKind::String, 15);
+        QStringLiteral("Produto"), FieldKind::String, TamanhoProduto);
     QEstoqueEstoque = QEstoque.addField(QStringLiteral("QEstoqueEstoque"),
                                         QStringLiteral("Estoque"), FieldKind::Float);
-    QEstoqueLote = QEstoque.addField(QStringLiteral("QEstoqueLote"), QStringLiteral("Lote"),
-                                     FieldKind::String, 20);
+    QEstoqueLote = QEstoque.addField(
+        QStringLiteral("QEstoqueLote"), QStringLiteral("Lote"), FieldKind::String, TamanhoLote);
     QEstoqueVolumes = QEstoque.addField(QStringLiteral("QEstoqueVolumes"),
                                         QStringLiteral("Volumes"), FieldKind::Float);
 
     TEstoque.setTableName(QStringLiteral("Estoque"));
     TEstoqueProduto = TEstoque.addField(QStringLiteral("TEstoqueProduto"),
-                                        QStringLiteral("Produto"), FieldKind::String, 15);
+        QStringLiteral("Produto"), FieldKind::String, TamanhoProduto);
     TEstoqueQuantidade = TEstoque.addField(QStringLiteral("TEstoqueQuantidade"),
                                            QStringLiteral("Quantidade"), FieldKind::Float);
     TEstoqueTipo = TEstoque.addField(QStringLiteral("TEstoqueTipo"), QStringLiteral("Tipo"),
@@ -54,8 +54,8 @@ DadosEstoque::DadosEstoque(engine::Connection *database)
                                        QStringLiteral("Chave1"), FieldKind::String, 5);
     TEstoqueData = TEstoque.addField(QStringLiteral("TEstoqueData"), QStringLiteral("Data"),
                                      FieldKind::DateTime);
-    TEstoqueLote = TEstoque.addField(QStringLiteral("TEstoqueLote"), QStringLiteral("Lote"),
-                                     FieldKind::String, 20);
+    TEstoqueLote = TEstoque.addField(
+        QStringLiteral("TEstoqueLote"), QStringLiteral("Lote"), FieldKind::String, TamanhoLote);
     TEstoqueUnidade = TEstoque.addField(QStringLiteral("TEstoqueUnidade"),
                                         QStringLiteral("Unidade"), FieldKind::Float);
 

@@ -19,6 +19,11 @@ const QStringList &LinhasQEstoque();
 extern const char *const CondicaoSupergrupo;
 constexpr int PosicaoCondicaoSupergrupo = 9;
 
+// The declared widths of Produto and Lote, the same in QEstoque and TEstoque, so an entry
+// writes back what the query read.
+constexpr int TamanhoProduto = 15;
+constexpr int TamanhoLote = 20;
+
 // TEstoque, TSuperGruposProdutos and QEstoque on one connection; the field pointers belong to
 // their data components.
 class DadosEstoque

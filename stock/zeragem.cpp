@@ -1,6 +1,7 @@
 #include "stock/zeragem.h"
 
 #include "stock/dados_estoque.h"
+#include "stock/saldos.h"
 
 #include <QScopeGuard>
 
@@ -22,30 +23,21 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
         });
 
         const QString supergrupo = tela.supergrupo();
-        const bool todos = supergrupo == QLatin1String("Todos");
-        if (!todos)
-            dados.QEstoque.insertLine(PosicaoCondicaoSupergrupo,
-                                      QString::fromLatin1(CondicaoSupergrupo));
-
+        MontarQEstoque(dados, supergrupo);
         dados.TEstoque.open();
-        dados.QEstoque.paramByName(QStringLiteral("Data")).setAsDateTime(tela.dataCorte());
-        if (!todos)
-            dados.QEstoque.paramByName(QStringLiteral("Supergrupo")).value = supergrupo;
-        dados.QEstoque.prepare();
-        dados.QEstoque.open();
+        AbrirQEstoque(dados, tela.dataCorte(), supergrupo);
 
         while (!dados.QEstoque.eof()) {
+            const LancamentoZeragem lancamento = LancamentoDe(SaldoAtual(dados));
             dados.TEstoque.insert();
             dados.TEstoqueData->setAsDateTime(tela.dataCorte());
-            dados.TEstoqueChave1->setAsString(QStringLiteral("BAL"));
-            if (!dados.QEstoqueLote->isNull())
-                dados.TEstoqueLote->setAsString(dados.QEstoqueLote->asString());
-            dados.TEstoqueProduto->setAsString(dados.QEstoqueProduto->asString());
-            // Multiplying rather than negating keeps the rule one can check on paper: a zero
-            // or null sum gives negative zero, set and not null.
-            dados.TEstoqueQuantidade->setAsFloat(dados.QEstoqueEstoque->asFloat() * -1.0);
-            dados.TEstoqueUnidade->setAsFloat(dados.QEstoqueVolumes->asFloat() * -1.0);
-            dados.TEstoqueTipo->setAsString(QStringLiteral("BLExtra"));
+            dados.TEstoqueChave1->setAsString(QLatin1String(ChaveLancamento));
+            if (lancamento.Lote.isValid())
+                dados.TEstoqueLote->setAsString(lancamento.Lote.toString());
+            dados.TEstoqueProduto->setAsString(lancamento.Produto);
+            dados.TEstoqueQuantidade->setAsFloat(lancamento.Quantidade);
+            dados.TEstoqueUnidade->setAsFloat(lancamento.Unidade);
+            dados.TEstoqueTipo->setAsString(QLatin1String(TipoLancamento));
             dados.TEstoque.post();
             dados.QEstoque.next();
         }

@@ -11,6 +11,7 @@
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
+#include "engine/drivers/firebird_client.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
@@ -19,8 +20,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTime>
-
-#include <ibase.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +85,7 @@ QString statusText(const ISC_STATUS *status)
     QStringList lines;
     char buffer[1024];
     const ISC_STATUS *cursor = status;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
+    while (firebird::client().fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
         const QByteArray bytes(buffer);
         QString line = QString::fromUtf8(bytes);
         if (line.contains(QChar::ReplacementCharacter))
@@ -132,6 +131,8 @@ struct Attachment
     // Set by the first failure that says the link is gone; the connection then opens a new
     // attachment on its next use instead of failing on this one for good.
     bool lost = false;
+    // OPEN MODE=READ ONLY: no transaction that may write is started.
+    bool readOnly = false;
 
     Attachment(const QString &attachName, const TextCodec &textCodec)
         : name(attachName), codec(textCodec), charset(charsetId(textCodec.name()))
@@ -140,7 +141,7 @@ struct Attachment
     {
         if (db) {
             ISC_STATUS_ARRAY status;
-            isc_detach_database(status, &db);
+            firebird::client().isc_detach_database(status, &db);
         }
     }
     Attachment(const Attachment &) = delete;
@@ -167,6 +168,9 @@ public:
 
     Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
     {
+        if (mode == Write && attachment->readOnly)
+            throw Error(QStringLiteral("'%1' is open read-only: nothing is written")
+                            .arg(attachment->name));
         static const char readTpb[]
             = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
         // Appends wait a while for a row another writer holds, then give the server's
@@ -176,7 +180,8 @@ public:
         const char *tpb = mode == ReadSnapshot ? readTpb : writeTpb;
         const short size = mode == ReadSnapshot ? sizeof readTpb : sizeof writeTpb;
         ISC_STATUS_ARRAY status;
-        if (isc_start_transaction(status, &m_handle, 1, &attachment->db, size, tpb))
+        if (firebird::client().isc_start_transaction(
+                status, &m_handle, 1, &attachment->db, size, tpb))
             attachment->raise(QStringLiteral("cannot start a transaction"), status);
     }
     ~Transaction() { rollback(); }
@@ -187,14 +192,14 @@ public:
     void commit(const QString &what)
     {
         ISC_STATUS_ARRAY status;
-        if (m_handle && isc_commit_transaction(status, &m_handle))
+        if (m_handle && firebird::client().isc_commit_transaction(status, &m_handle))
             m_attachment->raise(what, status);
     }
     void rollback()
     {
         if (m_handle) {
             ISC_STATUS_ARRAY status;
-            if (isc_rollback_transaction(status, &m_handle))
+            if (firebird::client().isc_rollback_transaction(status, &m_handle))
                 m_handle = 0;
         }
     }
@@ -288,44 +293,47 @@ public:
         : m_attachment(attachment)
     {
         ISC_STATUS_ARRAY status;
-        if (isc_dsql_allocate_statement(status, &attachment->db, &m_handle))
+        if (firebird::client().isc_dsql_allocate_statement(status, &attachment->db, &m_handle))
             throwStatus(status);
         const QByteArray text = attachment->codec.encode(sql);
         m_out.resize(16);
-        if (isc_dsql_prepare(
+        if (firebird::client().isc_dsql_prepare(
                 status, transaction, &m_handle, 0, text.constData(), SQL_DIALECT_V6, m_out.get()))
             throwStatus(status);
         if (m_out.count() > m_out.room()) {
             const int n = m_out.count();
             m_out.resize(n);
-            if (isc_dsql_describe(status, &m_handle, SQLDA_VERSION1, m_out.get()))
+            if (firebird::client().isc_dsql_describe(
+                    status, &m_handle, SQLDA_VERSION1, m_out.get()))
                 throwStatus(status);
         }
         m_in.resize(16);
-        if (isc_dsql_describe_bind(status, &m_handle, SQLDA_VERSION1, m_in.get()))
+        if (firebird::client().isc_dsql_describe_bind(
+                status, &m_handle, SQLDA_VERSION1, m_in.get()))
             throwStatus(status);
         if (m_in.count() > m_in.room()) {
             const int n = m_in.count();
             m_in.resize(n);
-            if (isc_dsql_describe_bind(status, &m_handle, SQLDA_VERSION1, m_in.get()))
+            if (firebird::client().isc_dsql_describe_bind(
+                    status, &m_handle, SQLDA_VERSION1, m_in.get()))
                 throwStatus(status);
         }
         m_out.allocate();
 
         const char item = isc_info_sql_stmt_type;
         char info[16];
-        if (isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof info, info))
+        if (firebird::client().isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof info, info))
             throwStatus(status);
         if (info[0] == isc_info_sql_stmt_type) {
-            const short length = short(isc_vax_integer(info + 1, 2));
-            m_type = int(isc_vax_integer(info + 3, length));
+            const short length = short(firebird::client().isc_vax_integer(info + 1, 2));
+            m_type = int(firebird::client().isc_vax_integer(info + 3, length));
         }
     }
     ~Statement()
     {
         if (m_handle) {
             ISC_STATUS_ARRAY status;
-            isc_dsql_free_statement(status, &m_handle, DSQL_drop);
+            firebird::client().isc_dsql_free_statement(status, &m_handle, DSQL_drop);
         }
     }
     Statement(const Statement &) = delete;
@@ -606,17 +614,18 @@ private:
         ISC_STATUS_ARRAY status;
         isc_blob_handle blob = 0;
         ISC_QUAD id {};
-        if (isc_create_blob2(status, &m_attachment->db, transaction, &blob, &id, 0, nullptr))
+        if (firebird::client().isc_create_blob2(
+                status, &m_attachment->db, transaction, &blob, &id, 0, nullptr))
             throwStatus(status);
         for (qsizetype at = 0; at < bytes.size(); at += 32768) {
             const auto size = ushort(qMin<qsizetype>(32768, bytes.size() - at));
-            if (isc_put_segment(status, &blob, size, bytes.constData() + at)) {
+            if (firebird::client().isc_put_segment(status, &blob, size, bytes.constData() + at)) {
                 ISC_STATUS_ARRAY ignored;
-                isc_cancel_blob(ignored, &blob);
+                firebird::client().isc_cancel_blob(ignored, &blob);
                 throwStatus(status);
             }
         }
-        if (isc_close_blob(status, &blob))
+        if (firebird::client().isc_close_blob(status, &blob))
             throwStatus(status);
         return id;
     }
@@ -625,14 +634,15 @@ private:
     {
         ISC_STATUS_ARRAY status;
         isc_blob_handle blob = 0;
-        if (isc_open_blob2(status, &m_attachment->db, transaction, &blob, &id, 0, nullptr))
+        if (firebird::client().isc_open_blob2(
+                status, &m_attachment->db, transaction, &blob, &id, 0, nullptr))
             m_attachment->raise(QStringLiteral("cannot read a blob"), status);
         QByteArray bytes;
         char segment[32768];
         for (;;) {
             unsigned short length = 0;
-            const ISC_STATUS result
-                = isc_get_segment(status, &blob, &length, sizeof segment, segment);
+            const ISC_STATUS result = firebird::client().isc_get_segment(
+                status, &blob, &length, sizeof segment, segment);
             if (result == 0 || result == isc_segment) {
                 bytes.append(segment, length);
                 continue;
@@ -640,10 +650,10 @@ private:
             if (result == isc_segstr_eof)
                 break;
             ISC_STATUS_ARRAY ignored;
-            isc_close_blob(ignored, &blob);
+            firebird::client().isc_close_blob(ignored, &blob);
             m_attachment->raise(QStringLiteral("cannot read a blob"), status);
         }
-        isc_close_blob(status, &blob);
+        firebird::client().isc_close_blob(status, &blob);
         return bytes;
     }
 
@@ -678,8 +688,8 @@ public:
         if (!m_statement)
             return false;
         ISC_STATUS_ARRAY status;
-        const ISC_STATUS result
-            = isc_dsql_fetch(status, m_statement->handle(), SQLDA_VERSION1, m_statement->output());
+        const ISC_STATUS result = firebird::client().isc_dsql_fetch(
+            status, m_statement->handle(), SQLDA_VERSION1, m_statement->output());
         if (result == 0) {
             m_row.clear();
             for (int i = 0; i < m_columns.size(); ++i)
@@ -703,12 +713,12 @@ private:
     {
         if (m_statement) {
             ISC_STATUS_ARRAY status;
-            isc_dsql_free_statement(status, m_statement->handle(), DSQL_close);
+            firebird::client().isc_dsql_free_statement(status, m_statement->handle(), DSQL_close);
             m_statement.reset();
         }
         if (m_transaction) {
             ISC_STATUS_ARRAY status;
-            isc_commit_transaction(status, m_transaction->handle());
+            firebird::client().isc_commit_transaction(status, m_transaction->handle());
             m_transaction.reset();
         }
     }
@@ -755,7 +765,7 @@ public:
             statement
                 = std::make_unique<Statement>(m_attachment, transaction->handle(), selectText());
             ISC_STATUS_ARRAY status;
-            if (isc_dsql_execute(
+            if (firebird::client().isc_dsql_execute(
                     status, transaction->handle(), statement->handle(), SQLDA_VERSION1, nullptr))
                 statement->throwStatus(status);
         } catch (const Error &error) {
@@ -794,7 +804,7 @@ public:
             Statement &insert = insertStatement(key, transaction.handle());
             insert.bind(transaction.handle(), values);
             ISC_STATUS_ARRAY status;
-            if (isc_dsql_execute(
+            if (firebird::client().isc_dsql_execute(
                     status, transaction.handle(), insert.handle(), SQLDA_VERSION1, insert.input()))
                 insert.throwStatus(status);
         } catch (const Error &error) {
@@ -885,8 +895,8 @@ public:
             if (statement->returnsRows()) {
                 statement->bind(transaction->handle(), values);
                 ISC_STATUS_ARRAY status;
-                if (isc_dsql_execute(status, transaction->handle(), statement->handle(),
-                        SQLDA_VERSION1, statement->input()))
+                if (firebird::client().isc_dsql_execute(status, transaction->handle(),
+                        statement->handle(), SQLDA_VERSION1, statement->input()))
                     statement->throwStatus(status);
                 ColumnList columns = statement->columns(true);
                 return std::make_unique<FirebirdCursor>(m_attachment, std::move(transaction),
@@ -900,16 +910,17 @@ public:
             QList<QVariantList> rows;
             ColumnList columns;
             if (statement->returnsOneRow()) {
-                if (isc_dsql_execute2(status, transaction->handle(), statement->handle(),
-                        SQLDA_VERSION1, statement->input(), statement->output()))
+                if (firebird::client().isc_dsql_execute2(status, transaction->handle(),
+                        statement->handle(), SQLDA_VERSION1, statement->input(),
+                        statement->output()))
                     statement->throwStatus(status);
                 columns = statement->columns(true);
                 QVariantList row;
                 for (int i = 0; i < columns.size(); ++i)
                     row.append(statement->value(transaction->handle(), i));
                 rows.append(row);
-            } else if (isc_dsql_execute(status, transaction->handle(), statement->handle(),
-                           SQLDA_VERSION1, statement->input())) {
+            } else if (firebird::client().isc_dsql_execute(status, transaction->handle(),
+                           statement->handle(), SQLDA_VERSION1, statement->input())) {
                 statement->throwStatus(status);
             }
             transaction->commit(what);
@@ -958,6 +969,7 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         ? params.value(QStringLiteral("CHARSET"))
         : QStringLiteral("WIN1252");
     auto attachment = std::make_shared<Attachment>(name, TextCodec(charset));
+    attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
 
     QByteArray dpb;
@@ -974,8 +986,8 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
 
     ISC_STATUS_ARRAY status;
     const QByteArray path = attachment->codec.encode(name);
-    const ISC_STATUS result = isc_attach_database(status, short(path.size()), path.constData(),
-        &attachment->db, short(dpb.size()), dpb.constData());
+    const ISC_STATUS result = firebird::client().isc_attach_database(status, short(path.size()),
+        path.constData(), &attachment->db, short(dpb.size()), dpb.constData());
     // The password leaves no copy in our memory once the server has it.
     std::memset(dpb.data() + passwordAt, 0, size_t(dpb.size() - passwordAt));
     if (result) {

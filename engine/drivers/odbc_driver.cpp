@@ -1,6 +1,7 @@
-// MSSQL: SQL Server through Qt's ODBC driver and FreeTDS, connected without a DSN. Qt's ODBC
-// driver runs with autocommit on, so every append and statement is stored when it returns,
-// as the program starts no transaction.
+// MSSQL: SQL Server through Qt's ODBC driver, connected without a DSN: over FreeTDS on Linux,
+// over Windows' own ODBC manager and its SQL Server driver on Windows. Qt's ODBC driver runs
+// with autocommit on, so every append and statement is stored when it returns, as the program
+// starts no transaction.
 //
 // TDS carries one result at a time on a connection: a query's rows are therefore read into
 // memory when it opens (which also fixes them), while a table scan streams and must end
@@ -42,26 +43,33 @@ QString braced(const QString &value)
 
 } // namespace
 
-QString connectionString(const ParamLines &params)
+QString connectionString(const ParamLines &params, Manager manager)
 {
     QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
     if (server.isEmpty())
         server = params.value(QStringLiteral("HOST")).trimmed();
     if (server.isEmpty())
         throw Error(QStringLiteral("MSSQL: no server given (SERVER NAME or HOST)"));
+    const bool freeTds = manager == Manager::FreeTds;
     QString driver = params.value(QStringLiteral("ODBC DRIVER")).trimmed();
-    if (driver.isEmpty())
+    if (driver.isEmpty() && !freeTds)
+        driver = QStringLiteral("SQL Server");
+    else if (driver.isEmpty())
         driver = QFileInfo::exists(QLatin1String(FreeTdsLibrary)) ? QLatin1String(FreeTdsLibrary)
                                                                   : QStringLiteral("FreeTDS");
+    const QString port = params.value(QStringLiteral("PORT")).trimmed();
+    if (!freeTds && !port.isEmpty())
+        server += QLatin1Char(',') + port;
     QStringList parts;
     parts << QStringLiteral("DRIVER=") + braced(driver)
           << QStringLiteral("SERVER=") + braced(server);
-    const QString port = params.value(QStringLiteral("PORT")).trimmed();
-    if (!port.isEmpty())
+    if (freeTds && !port.isEmpty())
         parts << QStringLiteral("PORT=") + braced(port);
     const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
     if (!database.isEmpty())
         parts << QStringLiteral("DATABASE=") + braced(database);
+    if (!freeTds)
+        return parts.join(QLatin1Char(';'));
     const QString tdsVersion = params.value(QStringLiteral("TDS VERSION")).trimmed();
     if (!tdsVersion.isEmpty())
         parts << QStringLiteral("TDS_Version=") + braced(tdsVersion);

@@ -11,11 +11,22 @@ class ParamLines;
 
 namespace engine::odbc {
 
-// The DSN-less ODBC connection string for FreeTDS from an alias's lines: ODBC DRIVER (default
-// FreeTDS's library), SERVER NAME or HOST, PORT, DATABASE NAME, TDS VERSION. Every value is
-// braced, '}' doubled, so that no value can add attributes. The user name and the password
-// are never part of it. Throws engine::Error when neither SERVER NAME nor HOST is given.
-QString connectionString(const ParamLines &params);
+// The ODBC manager a connection string is written for: Windows' own, whose SQL Server drivers
+// take the port after the server ("host,1433"), or unixODBC with FreeTDS, which takes PORT,
+// TDS_Version and ClientCharset.
+enum class Manager { Windows, FreeTds };
+#ifdef Q_OS_WIN
+constexpr Manager ThisManager = Manager::Windows;
+#else
+constexpr Manager ThisManager = Manager::FreeTds;
+#endif
+
+// The DSN-less ODBC connection string from an alias's lines: ODBC DRIVER (default "SQL Server",
+// the driver every Windows has, or FreeTDS's library), SERVER NAME or HOST, PORT, DATABASE NAME
+// and, for FreeTDS only, TDS VERSION. Every value is braced, '}' doubled, so that no value can
+// add attributes. The user name and the password are never part of it. Throws engine::Error
+// when neither SERVER NAME nor HOST is given.
+QString connectionString(const ParamLines &params, Manager manager = ThisManager);
 
 // The connect options for Qt's ODBC driver: the login timeout in seconds from LOGIN TIMEOUT
 // (default 10), since FreeTDS waits for minutes on a server that accepts and never answers.

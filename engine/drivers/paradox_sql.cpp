@@ -297,6 +297,7 @@ struct Constraint
 {
     int column = 0;
     unsigned char op = 0;
+    bool textRefusedOnly = false; // handed on only to refuse a text compared with a date
 };
 
 // One way of reaching a table that bestIndex offered SQLite; xFilter gets its number as idxNum.
@@ -360,14 +361,19 @@ Value valueOf(const StoredCell &stored, const std::string &bytes)
     Value value;
     value.type = stored.type;
     switch (stored.type) {
-    case Cell::Type::Integer: value.integer = stored.integer; break;
-    case Cell::Type::Real: value.real = stored.real; break;
+    case Cell::Type::Integer:
+        value.integer = stored.integer;
+        break;
+    case Cell::Type::Real:
+        value.real = stored.real;
+        break;
     case Cell::Type::Text:
     case Cell::Type::Blob:
         value.bytes = bytes.data() + stored.offset;
         value.size = int(stored.size);
         break;
-    case Cell::Type::Null: break;
+    case Cell::Type::Null:
+        break;
     }
     return value;
 }
@@ -437,7 +443,12 @@ struct Context
     // them before it plans the statement.
     QSet<QString> statementTables;
     std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
+    int appended = 0; // rows the statement under way has appended
 };
+
+// Reads of one statement, or of one table into memory, before a table that keeps changing
+// under them is given up.
+constexpr int MaxReads = 5;
 
 // A constraint's value for one xFilter call, copied: argv lives only as long as the call.
 struct FilterValue
@@ -808,10 +819,12 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
         }
         // Defaults that the table's validity checks give a new row, so that an INSERT which
         // names only some columns leaves the others as the store would. Only tables with a
-        // .VAL file have any, and only they need an appender opened here.
+        // .VAL file have any, and only they need an appender opened here; a read-only session
+        // takes no INSERT and opens none (opening one may put back an unfinished append).
         QVariantList defaults;
         const QString base = QFileInfo(path).completeBaseName();
-        if (!paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
+        if (!context->options.readOnly
+            && !paradox::findFile(context->directory, base + QStringLiteral(".VAL")).isEmpty()) {
             try {
                 defaults = paradox::TableAppender(path, context->options).newRecord();
             } catch (const Error &) {
@@ -929,6 +942,28 @@ quint64 columnBit(int column)
     return quint64(1) << qMin(column, 63);
 }
 
+bool holdsDates(ColumnKind kind)
+{
+    return kind == ColumnKind::Date || kind == ColumnKind::DateTime || kind == ColumnKind::Time;
+}
+
+bool isComparison(unsigned char op)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+    case SQLITE_INDEX_CONSTRAINT_NE:
+    case SQLITE_INDEX_CONSTRAINT_IS:
+    case SQLITE_INDEX_CONSTRAINT_ISNOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
@@ -944,13 +979,24 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
     AccessPlan plan;
     int lookup = -1;
     std::vector<int> filters;
+    // Dates are Julian day numbers, and SQLite orders every number before every text, so
+    // `Data <= '2024-03-10'` would hold for every row: every comparison of a date column is
+    // handed on, so that filter() refuses a text among the values (SQLite still checks the
+    // comparisons this module does not).
+    std::vector<int> dateChecks;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto &constraint = info->aConstraint[i];
-        if (!constraint.usable || constraint.iColumn < 0 || !comparison(constraint.op))
+        if (!constraint.usable || constraint.iColumn < 0)
             continue;
+        const bool dates
+            = holdsDates(table->columns.at(constraint.iColumn).kind) && isComparison(constraint.op);
         const char *collation = sqlite3_vtab_collation(info, i);
-        if (collation && sqlite3_stricmp(collation, "BINARY") != 0)
+        if (!comparison(constraint.op)
+            || (collation && sqlite3_stricmp(collation, "BINARY") != 0)) {
+            if (dates)
+                dateChecks.push_back(i);
             continue;
+        }
         sqlite3_value *constant = nullptr;
         const bool known = sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK;
         if (constraint.op == SQLITE_INDEX_CONSTRAINT_EQ && !known && lookup < 0
@@ -960,17 +1006,29 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         }
         filters.push_back(i);
     }
+    int argument = 0;
+    auto refuseTextOnly = [&](int i) {
+        const auto &constraint = info->aConstraint[i];
+        plan.filters.push_back(Constraint { constraint.iColumn, constraint.op, true });
+        info->aConstraintUsage[i].argvIndex = ++argument;
+        info->aConstraintUsage[i].omit = 0;
+    };
     if (lookup >= 0) {
         plan.lookupColumn = info->aConstraint[lookup].iColumn;
         table->usedColumns |= columnBit(plan.lookupColumn);
-        info->aConstraintUsage[lookup].argvIndex = 1;
+        info->aConstraintUsage[lookup].argvIndex = ++argument;
         // SQLite checks the equality again: the index may return a superset (values of
         // another storage class than the column's come back as the whole table).
         info->aConstraintUsage[lookup].omit = 0;
+        for (const int i : filters) {
+            if (holdsDates(table->columns.at(info->aConstraint[i].iColumn).kind))
+                refuseTextOnly(i);
+        }
+        for (const int i : dateChecks)
+            refuseTextOnly(i);
         info->estimatedCost = isLargestOfStatement(table) ? rows * 0.9 : std::log2(rows) + 1;
         info->estimatedRows = 4;
     } else {
-        int argument = 0;
         for (const int i : filters) {
             const auto &constraint = info->aConstraint[i];
             plan.filters.push_back(Constraint { constraint.iColumn, constraint.op });
@@ -984,6 +1042,8 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
                 && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK
                 && sqlite3_value_type(constant) == SQLITE_TEXT;
         }
+        for (const int i : dateChecks)
+            refuseTextOnly(i);
         if (info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
             bool all = true;
             for (int i = 0; i < info->nOrderBy && all; ++i) {
@@ -1010,6 +1070,25 @@ int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
     return SQLITE_OK;
 }
 
+// The value a date column is compared with, as bestIndex() handed it on.
+void refuseTextForDate(const VirtualTable *table, int column, sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return;
+    const QString text = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    const ColumnInfo &info = table->columns.at(column);
+    const QString example = info.kind == ColumnKind::Time ? QStringLiteral("a fraction of a day")
+                                                          : QStringLiteral("julianday('%1')")
+                                                                    .arg(text.left(40));
+    throw Error(QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
+                               "compare it with %5 or a parameter of that kind")
+                        .arg(table->fileName, info.name,
+                             info.kind == ColumnKind::Time ? QStringLiteral("times")
+                                                           : QStringLiteral("dates"),
+                             text.left(40), example));
+}
+
 int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 {
     auto *cursor = new Cursor;
@@ -1031,43 +1110,52 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
         return table->snapshot;
     if (!table->textTableReady)
         buildTextTable(table);
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->generation = context->generation;
-    const int columnCount = int(table->columns.size());
-    snapshot->slotOf.assign(std::size_t(columnCount), -1);
     std::vector<int> kept;
-    for (int c = 0; c < columnCount; ++c) {
-        if (table->usedColumns & columnBit(c)) {
-            snapshot->slotOf[std::size_t(c)] = int(kept.size());
+    for (int c = 0; c < int(table->columns.size()); ++c) {
+        if (table->usedColumns & columnBit(c))
             kept.push_back(c);
-        }
     }
-    snapshot->width = int(kept.size());
-    snapshot->indexes.resize(std::size_t(columnCount));
-    paradox::TableReader reader(table->path, context->options);
-    snapshot->cells.reserve(std::size_t(reader.header().numRecords) * kept.size());
-    Cell cell;
-    std::string scratch;
-    while (reader.next()) {
-        const char *record = reader.recordBytes().data();
-        for (const int c : kept) {
-            const char *text = nullptr;
-            int size = 0;
-            cell.type = Cell::Type::Null;
-            decodeInto(table, table->plans[std::size_t(c)], record, reader, c, cell, &scratch,
-                &text, &size);
-            Value value;
-            value.type = cell.type;
-            value.integer = cell.integer;
-            value.real = cell.real;
-            value.bytes = cell.type == Cell::Type::Blob ? cell.bytes.data() : text;
-            value.size = cell.type == Cell::Type::Blob ? int(cell.bytes.size()) : size;
-            snapshot->cells.push_back(store(value, snapshot->bytes));
+    // Nothing is handed on before the whole table is read, so a read that a program of the
+    // engine spoiled by writing is simply made again.
+    for (int attempt = 1;; ++attempt) {
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->generation = context->generation;
+        snapshot->slotOf.assign(table->columns.size(), -1);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            snapshot->slotOf[std::size_t(kept[k])] = int(k);
+        snapshot->width = int(kept.size());
+        snapshot->indexes.resize(table->columns.size());
+        try {
+            paradox::TableReader reader(table->path, context->options);
+            snapshot->cells.reserve(std::size_t(reader.header().numRecords) * kept.size());
+            Cell cell;
+            std::string scratch;
+            while (reader.next()) {
+                const char *record = reader.recordBytes().data();
+                for (const int c : kept) {
+                    const char *text = nullptr;
+                    int size = 0;
+                    cell.type = Cell::Type::Null;
+                    decodeInto(table, table->plans[std::size_t(c)], record, reader, c, cell,
+                        &scratch, &text, &size);
+                    Value value;
+                    value.type = cell.type;
+                    value.integer = cell.integer;
+                    value.real = cell.real;
+                    value.bytes = cell.type == Cell::Type::Blob ? cell.bytes.data() : text;
+                    value.size = cell.type == Cell::Type::Blob ? int(cell.bytes.size()) : size;
+                    snapshot->cells.push_back(store(value, snapshot->bytes));
+                }
+                ++snapshot->rows;
+            }
+        } catch (const TableChangedError &) {
+            if (attempt >= MaxReads)
+                throw;
+            continue;
         }
-        ++snapshot->rows;
+        table->snapshot = snapshot;
+        return snapshot;
     }
-    table->snapshot = snapshot;
-    return snapshot;
 }
 
 // The key a value is indexed and looked up by; false for NULL.
@@ -1265,6 +1353,8 @@ int fastCheck(const Cursor *cursor, const FilterValue &value)
 bool passes(Cursor *cursor)
 {
     for (const FilterValue &value : cursor->filters) {
+        if (value.constraint.textRefusedOnly)
+            continue;
         if (value.fast != FilterValue::Fast::No && cursor->record && !cursor->snapshot) {
             const int outcome = fastCheck(cursor, value);
             if (outcome == 0)
@@ -1381,30 +1471,39 @@ void sortIntoGroups(Cursor *cursor, const AccessPlan &plan)
     cursor->groupKeySize = keySize;
 }
 
-int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
+           sqlite3_value **argv)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
     try {
         Q_ASSERT(idxNum >= 0 && std::size_t(idxNum) < table->accessPlans.size());
+        Q_UNUSED(idxStr);
         const AccessPlan &plan = table->accessPlans[std::size_t(idxNum)];
+        const int first = plan.lookupColumn >= 0 ? 1 : 0; // argv[0] is the looked-up value
+        if (plan.lookupColumn >= 0 && argc > 0
+            && holdsDates(table->columns.at(plan.lookupColumn).kind))
+            refuseTextForDate(table, plan.lookupColumn, argv[0]);
         cursor->reader.reset();
         cursor->chain = nullptr;
         cursor->row = 0;
         cursor->rowid = 0;
         cursor->eof = false;
         cursor->filters.resize(plan.filters.size());
-        for (std::size_t i = 0; i < plan.filters.size() && int(i) < argc; ++i) {
+        for (std::size_t i = 0; i < plan.filters.size() && first + int(i) < argc; ++i) {
+            sqlite3_value *given = argv[first + int(i)];
             FilterValue &value = cursor->filters[i];
             value.constraint = plan.filters[i];
-            value.type = sqlite3_value_type(argv[i]);
+            if (holdsDates(table->columns.at(value.constraint.column).kind))
+                refuseTextForDate(table, value.constraint.column, given);
+            value.type = sqlite3_value_type(given);
             if (value.type == SQLITE_INTEGER)
-                value.integer = sqlite3_value_int64(argv[i]);
+                value.integer = sqlite3_value_int64(given);
             else if (value.type == SQLITE_FLOAT)
-                value.real = sqlite3_value_double(argv[i]);
+                value.real = sqlite3_value_double(given);
             else if (value.type == SQLITE_TEXT)
-                value.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
-                    std::size_t(sqlite3_value_bytes(argv[i])));
+                value.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(given)),
+                    std::size_t(sqlite3_value_bytes(given)));
             value.fast = FilterValue::Fast::No;
             const FieldType type = table->plans[std::size_t(value.constraint.column)].desc.type;
             const bool number = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
@@ -1568,6 +1667,7 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
             table->appender =
                     std::make_unique<paradox::TableAppender>(table->path, table->context->options);
         table->appender->append(row);
+        ++table->context->appended;
         *rowid = sqlite3_int64(table->appender->header().numRecords);
     } catch (...) {
         return fail(vtab, table->context);
@@ -1647,7 +1747,8 @@ QVariant variantFor(const ColumnInfo &column, const Value &cell)
     case ColumnKind::Bytes:
     case ColumnKind::Blob:
     case ColumnKind::Graphic:
-    case ColumnKind::Ole: return QByteArray(cell.bytes, cell.size);
+    case ColumnKind::Ole:
+        return QByteArray(cell.bytes, cell.size);
     }
     return text();
 }
@@ -1659,8 +1760,7 @@ class ResultCursor : public RowCursor
 public:
     ResultCursor(ColumnList columns, std::vector<StoredCell> cells, std::string bytes)
         : m_columns(std::move(columns)), m_cells(std::move(cells)), m_bytes(std::move(bytes))
-    {
-    }
+    { }
     const ColumnList &columns() const override { return m_columns; }
     bool next() override
     {
@@ -1720,7 +1820,7 @@ Value valueOfColumn(sqlite3_stmt *statement, int column)
 // wide as its longest value. With no value at all it is Float, what SUM() and the other
 // aggregates give over no rows.
 ColumnInfo columnFromValues(const QString &name, const std::vector<StoredCell> &cells,
-                            const std::string &bytes, int column, int columnCount)
+    const std::string &bytes, int column, int columnCount)
 {
     bool integer = false, real = false, text = false, blob = false;
     int width = 0;
@@ -1958,14 +2058,37 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
     }
     std::vector<StoredCell> cells;
     std::string bytes;
-    for (;;) {
-        const int rc = sqlite3_step(guard.statement);
-        if (rc == SQLITE_DONE)
+    // A table that a program of the engine wrote while the statement read it (TableReader sees
+    // it by its header and size) gives rows of no one moment: the statement is run again from
+    // the start, as long as it has appended nothing, a few times, then given up.
+    d->context.appended = 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            for (;;) {
+                const int rc = sqlite3_step(guard.statement);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    d->raise(rc);
+                for (int c = 0; c < columnCount; ++c)
+                    cells.push_back(store(valueOfColumn(guard.statement, c), bytes));
+            }
             break;
-        if (rc != SQLITE_ROW)
-            d->raise(rc);
-        for (int c = 0; c < columnCount; ++c)
-            cells.push_back(store(valueOfColumn(guard.statement, c), bytes));
+        } catch (const TableChangedError &error) {
+            if (d->context.appended > 0)
+                throw;
+            if (attempt >= MaxReads)
+                throw TableChangedError(
+                    QStringLiteral("%1, each of the %2 times the statement read it; try "
+                                   "again when it is idle")
+                        .arg(error.message())
+                        .arg(MaxReads));
+            sqlite3_reset(guard.statement);
+            ++d->context.generation;
+            d->context.failure = nullptr;
+            cells.clear();
+            bytes.clear();
+        }
     }
     // Appends are written through as they are made; closing syncs them and lets another
     // program's appender take the table between statements.

@@ -27,8 +27,10 @@ public:
     ParadoxSql &operator=(const ParadoxSql &) = delete;
 
     // Runs one statement. Throws engine::Error with SQLite's text for a statement it refuses,
-    // the reader's and appender's own errors (their types kept) for the table files, and a
-    // parameter the statement names that `params` lacks.
+    // the reader's and appender's own errors (their types kept) for the table files, a
+    // parameter the statement names that `params` lacks, a date, time or date-time column
+    // compared with a text, and, when options.readOnly, an INSERT and a table left with an
+    // append that did not finish.
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params);
 
 private:

@@ -1,11 +1,19 @@
-# The INTRBASE driver over the Firebird client library (Debian's firebird-dev) and the MSSQL
-# driver over Qt's ODBC driver with FreeTDS (loaded at run time as a Qt plugin).
-find_path(FBCLIENT_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird REQUIRED)
-find_library(FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
-target_include_directories(engine PRIVATE ${FBCLIENT_INCLUDE_DIR})
-target_link_libraries(engine PRIVATE ${FBCLIENT_LIBRARY})
+# The INTRBASE driver over the Firebird client library, loaded at run time (firebird_client.h),
+# and the MSSQL driver over Qt's ODBC driver (loaded at run time as a Qt plugin).
+#
+# The client's API header is firebird-dev's ibase.h, copied alone into the build, so that a
+# cross build sees it and none of the build machine's other headers. firebird_api carries it
+# for the engine and for the tests' server helpers.
+find_file(ZE_IBASE_H ibase.h PATHS /usr/include /usr/include/firebird
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+configure_file(${ZE_IBASE_H} ${PROJECT_BINARY_DIR}/firebird-api/ibase.h COPYONLY)
+add_library(firebird_api INTERFACE)
+target_include_directories(firebird_api SYSTEM INTERFACE ${PROJECT_BINARY_DIR}/firebird-api)
+target_link_libraries(engine PRIVATE firebird_api)
 target_sources(engine PRIVATE
     drivers/server_text.cpp
+    drivers/firebird_client.cpp
+    drivers/firebird_client.h
     drivers/firebird_driver.cpp
     drivers/odbc_driver.cpp
 )

@@ -11,12 +11,14 @@ namespace engine {
 
 namespace {
 
-// Streams the records of one table file as they are stepped through.
+// Streams the records of one table file as they are stepped through. A table's cursor is
+// stepped between the program's own appends to it (the zeroing run posts through the table it
+// opened), so no lock is held between steps: each block is read under one of its own.
 class ReaderCursor : public RowCursor
 {
 public:
     ReaderCursor(const QString &path, const paradox::OpenOptions &options)
-        : m_reader(path, options), m_columns(m_reader.columns())
+        : m_reader(path, options, paradox::ScanMode::PerBlock), m_columns(m_reader.columns())
     {
     }
     const ColumnList &columns() const override { return m_columns; }
@@ -117,6 +119,7 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
 
     paradox::OpenOptions options;
     options.bcdAsDecimal = parseBool(params, QStringLiteral("ENABLE BCD"), false);
+    options.readOnly = openModeReadOnly(params);
     const QString codePage = params.value(QStringLiteral("CODEPAGE")).trimmed();
     if (!codePage.isEmpty()) {
         bool ok = false;

@@ -1,10 +1,12 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/chain_check.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
+#include "engine/paradox/references.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
@@ -111,13 +113,14 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
         throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
     if (keyed) {
-        const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), header.sortOrderName);
-        if (!order.exact())
-            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the table's "
-                                       "sort order '%2' collates text in a way this program "
-                                       "does not reproduce (only 'ascii' it does), so the row "
-                                       "could land out of key order")
-                            .arg(table, header.sortOrderName));
+        const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), Collation::of(header));
+        if (!order.known())
+            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the order of "
+                                       "text under the table's sort order %2 is not established "
+                                       "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of "
+                                       "tables with no sort-order name is), so the row could "
+                                       "land out of key order")
+                            .arg(table, Collation::of(header).shownName()));
     }
     // The .VAL is applied by the appender (validity.h), the .PX maintained with the rows and
     // the secondary indexes of a keyed table too (secondary_index.h decides which it can keep).
@@ -152,6 +155,7 @@ struct TableAppender::Impl
     QString name; // file name, the subject of messages
     OpenOptions options;
     TableHeader header;
+    std::optional<KeyOrder> keyOrder; // of a keyed table
     std::optional<TextCodec> codec;
     int fd = -1;
     int blobFd = -1; // the .MB, locked with the table while it exists
@@ -161,6 +165,7 @@ struct TableAppender::Impl
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
+    std::optional<ReferenceChecks> references; // the masters and lookup tables a row needs
 
     // What the last append under our lock left: while the header's counters still read the
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
@@ -280,29 +285,36 @@ struct TableAppender::Impl
         throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
     }
 
-    // Walks the chain from the first block to the header's last block and counts the rows
-    // before the last one. Only non-last blocks are trusted: their counts were committed by
-    // a later header write. The last block's own count may be one too high after an append
-    // that died before its header write (see append()).
-    quint32 countBeforeLast(const Counters &c) const
+    // Walks the chain from the first block to the header's last block, checking each block as
+    // the reader does, and counts the rows before the last one. Only non-last blocks are
+    // trusted: their counts were committed by a later header write. The last block's own count
+    // may be one too high after an append that died before its header write (see append()).
+    quint32 countBeforeLast(const Counters &c, const QByteArray &fixed) const
     {
+        const QList<ChainBlock> chain
+            = readChain(fd, path, header, fixed, io::fileSize(fd, path), c.lastBlock, 0, name);
         quint64 before = 0;
-        int block = c.firstBlock;
-        for (int steps = 0; block != c.lastBlock; ++steps) {
-            if (block < 1 || block > c.fileBlocks || steps >= c.fileBlocks)
-                inconsistent(QStringLiteral("the block chain from block %1 does not reach the "
-                                            "last block %2")
-                                 .arg(c.firstBlock)
-                                 .arg(c.lastBlock));
-            before += storedCount(block);
-            block = nextOf(block);
-        }
+        for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+            before += quint64(chain.at(i).records);
         if (before > c.numRecords)
             inconsistent(QStringLiteral("the blocks hold more records than the %1 the header "
                                         "counts")
                              .arg(c.numRecords));
         return quint32(before);
     }
+
+    // The table and each keyed file of its secondary indexes as the reader would walk them, and
+    // every index against the blocks it describes. Made before the first append and again
+    // whenever the table's header or size is not the one our last append left: every writer
+    // changes those (our appenders the row count and change counter, the engine's programs
+    // their counters too), so while they hold, what was checked still holds.
+    void checkKeyedFiles(const QList<JournalFile> &files, const QList<QByteArray> &heads) const;
+    struct Checked
+    {
+        QByteArray fixed;
+        io::FileStamp stamp;
+    };
+    std::optional<Checked> checked;
 
     QByteArray encodeRecord(const QVariantList &values) const;
     void encodeBlob(const FieldDesc &field, const QVariant &value, char *out) const;
@@ -345,9 +357,14 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->path = path;
     d->name = tableName(path);
     d->options = options;
+    if (options.readOnly)
+        throw Error(QStringLiteral("%1: the table is open read-only").arg(d->name));
     d->fd = io::openFile(path, O_RDWR);
 
     io::FileLock lock(d->fd, path);
+    // Before anything reads the table or its indexes: an append of ours that died part-way may
+    // have left one of them torn.
+    rollBackJournal(path, d->fd);
     d->lockFiles.emplace(path);
     d->lockFiles->check();
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
@@ -373,18 +390,17 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
     const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
     d->checks = readValidity(path, h, stamp, *d->codec);
-    checkEnforceable(d->checks, h, d->name);
+    d->references.emplace(d->checks, path, h, options);
 
     const QString base = QFileInfo(path).completeBaseName();
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
         d->blobFd = io::openFile(blobPath, O_RDWR);
     if (h.fileType == 0) {
+        d->keyOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = io::openFile(d->indexPath, O_RDWR);
         d->secondary = openSecondaryIndexes(path, h);
-        const auto locks = d->lockCompanions();
-        d->recover();
     }
 }
 
@@ -496,6 +512,10 @@ void TableAppender::append(const QVariantList &values)
     // Every value is encoded before the lock is taken and before anything is written.
     QByteArray record = d->encodeRecord(values);
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);
+    // Read before our own lock is taken, so that two tables linked both ways never wait for
+    // each other; masters and lookup tables are not written by an append anyway.
+    if (!d->references->isEmpty())
+        d->references->check(record, *d->codec);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = d->lockFiles->check();
@@ -540,7 +560,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         if (known && *known == c)
             before = recordsBeforeLast;
         else
-            before = countBeforeLast(c);
+            before = countBeforeLast(c, fixed);
     }
     const quint32 inLast = c.numRecords - before;
     if (!emptyChain) {
@@ -695,6 +715,11 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     }
     for (qsizetype i = 0; i < files.size(); ++i)
         kept[i].head = heads.at(i);
+    if (!checked || checked->fixed != tableFixed || checked->stamp != stamps.at(0)) {
+        checked.reset();
+        checkKeyedFiles(files, heads);
+        checked = Checked { tableFixed, stamps.at(0) };
+    }
 
     KeyedTable table = keyedFile(0, files, heads);
     table.name = name;
@@ -727,8 +752,14 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         }
         if (!directoryAlone)
             kept.clear();
+        checked->fixed = fixed;
+        for (const PlannedWrite &w : std::as_const(writes)) {
+            if (w.file == 0)
+                checked->stamp.size = qMax(checked->stamp.size, w.offset + w.bytes.size());
+        }
     } catch (...) {
         kept.clear();
+        checked.reset();
         throw;
     }
     known.reset();
@@ -739,6 +770,30 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     header.firstBlock = n.firstBlock;
     header.lastBlock = n.lastBlock;
     header.autoInc = n.autoInc;
+}
+
+void TableAppender::Impl::checkKeyedFiles(
+    const QList<JournalFile> &files, const QList<QByteArray> &heads) const
+{
+    auto check = [&](int dataFile, const TableHeader &h, int keySize) {
+        const JournalFile &data = files.at(dataFile);
+        const JournalFile &index = files.at(dataFile + 1);
+        const QString dataName = QFileInfo(data.path).fileName();
+        const QList<ChainBlock> chain
+            = readChain(data.fd, data.path, h, heads.at(dataFile), data.size, 0, keySize, dataName);
+        checkKeyedFile(name, dataName, heads.at(dataFile), chain, QFileInfo(index.path).fileName(),
+            io::readAt(index.fd, 0, index.size, index.path));
+    };
+    // An index that counts other rows than the table is out of date, which says more than the
+    // damage its blocks would show.
+    for (int i = 0; i < secondary.size(); ++i)
+        checkInStep(secondary.at(i), heads.at(2 + 2 * i), heads.at(0), name);
+    int keySize = 0;
+    for (int i = 0; i < header.primaryKeyFields; ++i)
+        keySize += storedSize(header.fields.at(i));
+    check(0, header, keySize);
+    for (int i = 0; i < secondary.size(); ++i)
+        check(2 + 2 * i, secondary.at(i).header, secondary.at(i).header.recordSize - 2);
 }
 
 // The record's entry in secondary index `i`, which points at the data block the record went
@@ -754,6 +809,7 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<
     KeyedTable table = keyedFile(2 + 2 * i, files, heads);
     table.name = index.name;
     table.header = &index.header;
+    table.order = &*index.order;
     QByteArray xFixed = heads.at(table.dataFile);
     checkInStep(index, xFixed, heads.at(0), name);
     const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
@@ -784,7 +840,14 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<
         // A hint goes into every write of the insert over its bytes, and is written on its own
         // unless one of them holds it whole: the journal's check of a crashed plan wants each
         // byte to be the old or the new one of every write over it.
-        for (const PlannedWrite &hint : planHintUpdate(table, plan, key, inserted.movedTo)) {
+        QList<PlannedWrite> hints;
+        try {
+            hints = planHintUpdate(table, plan, key, inserted.movedTo);
+        } catch (const UnplacedKeyError &) {
+            // Found only through comparisons the collation does not decide: the hint stays.
+            continue;
+        }
+        for (const PlannedWrite &hint : std::as_const(hints)) {
             plan << hint;
             const qint64 hintEnd = hint.offset + hint.bytes.size();
             bool held = false;
@@ -811,6 +874,7 @@ KeyedTable TableAppender::Impl::keyedFile(
 {
     KeyedTable table;
     table.header = &header;
+    table.order = &*keyOrder;
     table.codec = &*codec;
     table.options = options;
     table.data = files.at(dataFile);

@@ -349,14 +349,22 @@ double textToDouble(const QString &text)
 
 QDateTime timestampFromMSecs(const FieldDesc &field, double msecs)
 {
-    // Year 1 to year 9999 and a little either side; beyond that the value is damage.
-    if (!std::isfinite(msecs) || msecs < 0 || msecs > 4.0e14)
+    // Whatever instant the engine stored, years before 1 among them (some real tables hold
+    // day numbers below 1); only what is no number, or more milliseconds than a count holds,
+    // is damage.
+    if (!std::isfinite(msecs) || std::fabs(msecs) >= 9.0e18)
         throw Error(QStringLiteral("%1: Timestamp value %2 is out of range")
                         .arg(fieldSubject(field))
                         .arg(msecs));
     const qint64 total = qint64(std::llround(msecs));
-    const QDate date = QDate::fromJulianDay(total / MSecsPerDay + JulianDayOfDayZero);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(total % MSecsPerDay));
+    qint64 days = total / MSecsPerDay;
+    qint64 rest = total % MSecsPerDay;
+    if (rest < 0) {
+        rest += MSecsPerDay;
+        --days;
+    }
+    const QDate date = QDate::fromJulianDay(days + JulianDayOfDayZero);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
     return QDateTime(date, time, Qt::UTC);
 }
 
@@ -424,6 +432,20 @@ qint64 decodeStoredInteger(const char *bytes, int size)
 double decodeStoredDouble(const char *bytes)
 {
     return decodeDouble(reinterpret_cast<const uchar *>(bytes));
+}
+
+QString isoDate(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    const int year = date.year() < 0 ? date.year() + 1 : date.year();
+    const QString digits = QStringLiteral("%1").arg(qAbs(year), 4, 10, QLatin1Char('0'));
+    const QString sign
+        = year < 0 ? QStringLiteral("-") : (year > 9999 ? QStringLiteral("+") : QString());
+    return QStringLiteral("%1%2-%3-%4")
+        .arg(sign, digits)
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 QVariant decodeField(

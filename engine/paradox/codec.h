@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,12 @@ QVariant decodeField(const FieldDesc &field, const char *bytes, const TextCodec 
 // `size` bytes (2 or 4), a double of 8. All-zero bytes (NULL) are not told apart.
 qint64 decodeStoredInteger(const char *bytes, int size);
 double decodeStoredDouble(const char *bytes);
+
+// A date as ISO 8601 text, YYYY-MM-DD, in the calendar of FORMAT.md 5.3 (proleptic Gregorian,
+// day 0 = 0000-12-31) with the standard's expanded years outside 0000..9999: astronomical
+// numbering, so 0000 is 1 BC and -0001 is 2 BC, and a '+' before years past 9999. Qt numbers
+// 1 BC as year -1 and writes no ISO text for such years at all.
+QString isoDate(const QDate &date);
 
 // Encodes one value into storedSize(field) bytes at `out`. An invalid QVariant writes NULL.
 // Negative zero is written as +0.0 (80 00 ...): it reads back as zero, never as NULL. Throws

@@ -119,9 +119,27 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     const CreateOptions &options, const TextCodec &codec)
 {
     const int version = options.level == 7 ? 12 : 9;
-    const bool ansi = options.codePage == 1252;
-    const QByteArray sortName = ansi ? QByteArrayLiteral("ANSIINTL") : QByteArrayLiteral("ascii");
-    const quint8 sortOrder = ansi ? 0x62 : 0x00;
+    // The bytes seen with each name in engine-written tables (FORMAT.md 10).
+    static const QList<std::pair<QLatin1StringView, quint8>> sortOrders {
+        { QLatin1StringView("ascii"), 0x00 }, { QLatin1StringView("ANSIINTL"), 0x62 },
+        { QLatin1StringView("DBWINUS0"), 0x4C }, { QLatin1StringView("ANSII850"), 0x11 },
+        { QLatin1StringView("DBWINWE0"), 0x40 }, { QLatin1StringView("intl"), 0xB7 },
+        { QLatin1StringView("intl850"), 0x54 }
+    };
+    const QString wanted = !options.sortOrder.isEmpty()
+        ? options.sortOrder
+        : (options.codePage == 1252 ? QStringLiteral("ANSIINTL") : QStringLiteral("ascii"));
+    QByteArray sortName;
+    quint8 sortOrder = 0;
+    for (const auto &[known, byte] : sortOrders) {
+        if (wanted == known) {
+            sortName = QByteArray(known.data(), known.size());
+            sortOrder = byte;
+        }
+    }
+    if (sortName.isEmpty())
+        throw Error(QStringLiteral("%1: the sort order '%2' is not one whose byte is known")
+                        .arg(QFileInfo(path).fileName(), wanted));
     const int tableNameArea = options.level == 7 ? 261 : 79;
     const int n = int(fields.size());
 

@@ -181,6 +181,82 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
+// Data block k starts at headerSize + (k - 1) * blockSize: {u16 next, u16 previous,
+// s16 addDataSize = (records - 1) * recordSize, -recordSize when empty}, then the records
+// (FORMAT.md 6).
+int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64 fileSize,
+    const TableHeader &header, const QString &fileName)
+{
+    constexpr int BlockHeaderSize = 6;
+    auto error
+        = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
+    if (start + BlockHeaderSize > fileSize)
+        throw error(QStringLiteral("block %1 at offset %2 is missing: the file ends at %3")
+                        .arg(number)
+                        .arg(hexOffset(start), hexOffset(fileSize)));
+    if (got < BlockHeaderSize)
+        throw error(
+            QStringLiteral("block %1 at offset %2 ends early").arg(number).arg(hexOffset(start)));
+    const int addDataSize = qFromLittleEndian<qint16>(bytes + 4);
+    const int recordSize = header.recordSize;
+    if (addDataSize < 0) {
+        if (addDataSize != -recordSize)
+            throw error(QStringLiteral("block %1 has record bytes %2 at offset %3, neither empty "
+                                       "nor a whole number of records")
+                            .arg(number)
+                            .arg(addDataSize)
+                            .arg(hexOffset(start + 4)));
+        return 0;
+    }
+    if (addDataSize % recordSize != 0)
+        throw error(QStringLiteral("block %1 has record bytes %2 at offset %3, not a whole "
+                                   "number of %4-byte records")
+                        .arg(number)
+                        .arg(addDataSize)
+                        .arg(hexOffset(start + 4))
+                        .arg(recordSize));
+    const int records = addDataSize / recordSize + 1;
+    const int perBlock = (header.blockSize - BlockHeaderSize) / recordSize;
+    if (records > perBlock)
+        throw error(QStringLiteral("block %1 claims %2 records at offset %3, more than the %4 a "
+                                   "block holds")
+                        .arg(number)
+                        .arg(records)
+                        .arg(hexOffset(start + 4))
+                        .arg(perBlock));
+    const qint64 needed = BlockHeaderSize + qint64(records) * recordSize;
+    if (got < needed)
+        throw error(QStringLiteral("block %1 ends early at offset %2: its %3 records need %4 "
+                                   "bytes")
+                        .arg(number)
+                        .arg(hexOffset(start + got))
+                        .arg(records)
+                        .arg(needed));
+    return records;
+}
+
+void checkChainStep(int number, int previous, quint32 delivered, const TableHeader &header,
+    bool visited, const QString &fileName)
+{
+    auto error
+        = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
+    if (number == 0)
+        throw error(QStringLiteral("block chain ends after block %1 with %2 of the %3 records "
+                                   "the header counts")
+                        .arg(previous)
+                        .arg(delivered)
+                        .arg(header.numRecords));
+    if (number > header.fileBlocks)
+        throw error(QStringLiteral("block %1 follows block %2 but the file has %3 blocks")
+                        .arg(number)
+                        .arg(previous)
+                        .arg(header.fileBlocks));
+    if (visited)
+        throw error(QStringLiteral("block chain loops back to block %1 after block %2")
+                        .arg(number)
+                        .arg(previous));
+}
+
 int textCodePage(int headerCodePage, int codePageOverride)
 {
     if (codePageOverride > 0)
@@ -215,6 +291,8 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     const int numFields = fixed.u16(0x21);
     header.primaryKeyFields = fixed.u16(0x23);
     header.fileVersion = fixed.u8(0x39);
+    header.sortOrder = fixed.u8(0x29);
+    header.flags55 = fixed.u8(0x55);
     header.autoInc = fixed.u32(0x49);
     header.firstFreeBlock = fixed.u16(0x4D);
 
@@ -329,6 +407,10 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         // Encrypted tables keep extra bytes before the field numbers; what follows is not
         // needed to refuse them.
         if (header.fileVersion >= 5 && !header.encrypted) {
+            cursor.require(offset, qsizetype(numFields) * 2, "field numbers");
+            header.fieldNumbers.reserve(numFields);
+            for (int i = 0; i < numFields; ++i)
+                header.fieldNumbers.append(cursor.u16(offset + 2 * i));
             offset += qsizetype(numFields) * 2;
             const qsizetype length = cursor.terminated(offset, "sort-order name");
             header.sortOrderName = QString::fromLatin1(cursor.at(offset), length);

@@ -4,6 +4,9 @@
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
+#include "engine/paradox/secondary_index.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
@@ -92,12 +95,42 @@ QString hex(const QByteArray &key)
     return QString::fromLatin1(key.toHex(' '));
 }
 
+// What the order check of a sequence of keys found: pairs out of order are problems; pairs
+// the collation does not decide are counted.
+struct OrderCheck
+{
+    const KeyOrder &order;
+    int undecided = 0;
+
+    // True when `a` may come before `b`.
+    bool inOrder(const char *a, const char *b)
+    {
+        const std::partial_ordering c = order.compare(a, b);
+        if (c == std::partial_ordering::unordered) {
+            ++undecided;
+            return true;
+        }
+        return c < 0;
+    }
+    QString note() const
+    {
+        if (!order.known())
+            return QStringLiteral(" (key order under %1 not checked)")
+                .arg(order.collation().shownName());
+        if (undecided > 0)
+            return QStringLiteral(" (%1 pairs not decided under %2)")
+                .arg(undecided)
+                .arg(order.collation().shownName());
+        return QString();
+    }
+};
+
 // Checks a primary index against the keyed file it indexes: one level-1 record per block
 // of the chain, in chain order, holding the block's first key, its number and its count;
-// above, the first key of each lower block and the sum of its counts; keys ascending; the
+// above, the first key of each lower block and the sum of its counts; keys in `order`; the
 // header's record count over all levels.
-void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath,
-                  IndexReport &report)
+void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
+    const QString &indexPath, IndexReport &report)
 {
     const QString indexName = QFileInfo(indexPath).fileName();
     QStringList &problems = report.problems;
@@ -126,8 +159,9 @@ void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath
             return;
         }
     }
-    const KeyOrder order(keys, data.header.sortOrderName);
     const int keySize = order.keySize();
+    OrderCheck rows { order };
+    OrderCheck entriesOrder { order };
 
     // Key order of the rows themselves.
     QByteArray previous;
@@ -135,8 +169,7 @@ void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath
     for (const DataBlock &block : data.chain) {
         for (const QByteArray &record : block.records) {
             const QByteArray key = record.left(keySize);
-            if (!previous.isNull() && order.exact()
-                && order.compare(previous.constData(), key.constData()) >= 0)
+            if (!previous.isNull() && !rows.inOrder(previous.constData(), key.constData()))
                 problems << QStringLiteral("%1: block %2: key %3 does not follow %4")
                                     .arg(data.name)
                                     .arg(block.number)
@@ -174,8 +207,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath
         qint64 sum = 0;
         for (int i = 0; i < entries.size(); ++i) {
             const IndexEntry &entry = entries.at(i);
-            if (i > 0 && order.exact()
-                && order.compare(entries.at(i - 1).key.constData(), entry.key.constData()) >= 0)
+            if (i > 0
+                && !entriesOrder.inOrder(entries.at(i - 1).key.constData(), entry.key.constData()))
                 problem(QStringLiteral("index block %1: record %2 is out of key order")
                                 .arg(block)
                                 .arg(i + 1));
@@ -257,14 +290,11 @@ void checkPrimary(const KeyedFile &data, int keyFields, const QString &indexPath
                         .arg(ih.numRecords)
                         .arg(records));
     report.checked << QStringLiteral("%1: %2 levels, %3 data blocks, %4 rows%5")
-                              .arg(indexName)
-                              .arg(ih.levels)
-                              .arg(data.chain.size())
-                              .arg(data.header.numRecords)
-                              .arg(order.exact() ? QString()
-                                                 : QStringLiteral(" (key order under '%1' not "
-                                                                  "checked)")
-                                                           .arg(data.header.sortOrderName));
+                          .arg(indexName)
+                          .arg(ih.levels)
+                          .arg(data.chain.size())
+                          .arg(data.header.numRecords)
+                          .arg(rows.note());
 }
 
 // The secondary index's .X records: the indexed fields, the primary key, and the number of
@@ -287,33 +317,21 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
     if (xf.size() < 2 || xf.last().name != QLatin1String("Blk Num")
         || xf.last().type != FieldType::Short) {
         report.skipped << QStringLiteral("%1: records end in '%2', not the block-number hint "
-                                         "this program knows (descending and 7.x tuple "
-                                         "indexes are not checked)")
-                                  .arg(xName, xf.isEmpty() ? QString() : xf.last().name);
+                                         "of a maintained index (tuple indexes are not "
+                                         "checked)")
+                              .arg(xName, xf.isEmpty() ? QString() : xf.last().name);
         return;
     }
     const int pk = table.header.primaryKeyFields;
-    const int indexed = int(xf.size()) - 1 - pk;
-    QList<int> sourceFields;
-    for (int i = 0; i < int(xf.size()) - 1; ++i) {
-        const QString &name = xf.at(i).name;
-        int found = -1;
-        if (i >= indexed) {
-            found = i - indexed;
-        } else {
-            for (int f = 0; f < table.header.fields.size(); ++f) {
-                if (table.header.fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
-                    found = f;
-            }
-        }
-        if (indexed < 1 || found < 0 || table.header.fields.at(found).type != xf.at(i).type
-            || table.header.fields.at(found).size != xf.at(i).size) {
-            report.problems << QStringLiteral("%1: field '%2' is not a field of the table")
-                                       .arg(xName, name);
-            return;
-        }
-        sourceFields << found;
+    IndexLayout layout;
+    try {
+        layout = indexLayout(table.header, x.header);
+    } catch (const Error &error) {
+        report.problems << QStringLiteral("%1: %2").arg(xName, error.message());
+        return;
     }
+    const int indexed = layout.indexedFields;
+    const QList<int> &sourceFields = layout.tableFields;
     QList<int> offsets;
     int offset = 0;
     for (const FieldDesc &f : table.header.fields) {
@@ -322,14 +340,18 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
     }
     const TextCodec text(detail::textCodePage(table.header.codePage, 0));
 
-    // The rows as the index must hold them, hint aside: exact and upper-cased forms.
+    // The rows as the index must hold them, hint aside: exact and upper-cased forms. The engine
+    // upper-cases ASCII letters and, in univendas' Vendas.XG2 (DBWINUS0), leaves a 'ç' as it
+    // is ('LANçADO'); other engines or orders may do otherwise, so either form is taken.
     QList<QByteArray> exact;
     QList<QByteArray> upper;
+    QList<QByteArray> asciiUpper;
     QList<int> blocks;
     for (const DataBlock &block : table.chain) {
         for (const QByteArray &record : block.records) {
             QByteArray e;
             QByteArray u;
+            QByteArray a;
             for (int i = 0; i < sourceFields.size(); ++i) {
                 const FieldDesc &f = table.header.fields.at(sourceFields.at(i));
                 const QByteArray bytes = record.mid(offsets.at(sourceFields.at(i)), storedSize(f));
@@ -341,12 +363,20 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
                                     .toUpper());
                     up.replace(0, qMin(upText.size(), up.size()), upText.left(up.size()));
                     u += up;
+                    QByteArray ascii = bytes;
+                    for (char &c : ascii) {
+                        if (c >= 'a' && c <= 'z')
+                            c = char(c - 'a' + 'A');
+                    }
+                    a += ascii;
                 } else {
                     u += bytes;
+                    a += bytes;
                 }
             }
             exact << e;
             upper << u;
+            asciiUpper << a;
             blocks << block.number;
         }
     }
@@ -358,29 +388,30 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
     const int keySize = x.header.recordSize - 2;
     QList<QByteArray> sortedExact = exact;
     QList<QByteArray> sortedUpper = upper;
+    QList<QByteArray> sortedAsciiUpper = asciiUpper;
     std::sort(sortedExact.begin(), sortedExact.end());
     std::sort(sortedUpper.begin(), sortedUpper.end());
+    std::sort(sortedAsciiUpper.begin(), sortedAsciiUpper.end());
     QList<QByteArray> storedKeys;
     for (const QByteArray &record : stored)
         storedKeys << record.left(keySize);
     QList<QByteArray> sortedStored = storedKeys;
     std::sort(sortedStored.begin(), sortedStored.end());
-    const bool caseInsensitive = sortedStored == sortedUpper && sortedUpper != sortedExact;
+    const bool caseInsensitive = sortedStored != sortedExact
+        && (sortedStored == sortedUpper || sortedStored == sortedAsciiUpper);
     if (sortedStored != sortedExact && !caseInsensitive)
         report.problems << QStringLiteral("%1: the index holds %2 records that are not the "
                                           "table's %3 rows")
                                    .arg(xName)
                                    .arg(stored.size())
                                    .arg(exact.size());
-    const KeyOrder order(xf.mid(0, xf.size() - 1), table.header.sortOrderName);
-    if (order.exact()) {
-        for (int i = 1; i < storedKeys.size(); ++i) {
-            if (order.compare(storedKeys.at(i - 1).constData(), storedKeys.at(i).constData()) >= 0) {
-                report.problems << QStringLiteral("%1: record %2 is out of key order")
-                                           .arg(xName)
-                                           .arg(i + 1);
-                break;
-            }
+    const KeyOrder order(xf.mid(0, xf.size() - 1), Collation::of(x.header), layout.descending);
+    OrderCheck keyOrder { order };
+    for (int i = 1; i < storedKeys.size(); ++i) {
+        if (!keyOrder.inOrder(storedKeys.at(i - 1).constData(), storedKeys.at(i).constData())) {
+            report.problems
+                << QStringLiteral("%1: record %2 is out of key order").arg(xName).arg(i + 1);
+            break;
         }
     }
     // The hints: the engine's own splits leave them naming the block a row was in before, so
@@ -400,21 +431,23 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
         if (blockOf.value(record.mid(keySize - pkSize, pkSize)) != hint)
             ++staleHints;
     }
-    report.checked << QStringLiteral("%1: %2 records on %3%4%5")
-                              .arg(xName)
-                              .arg(stored.size())
-                              .arg([&] {
-                                  QStringList names;
-                                  for (int i = 0; i < indexed; ++i)
-                                      names << xf.at(i).name;
-                                  return names.join(QStringLiteral(", "));
-                              }())
-                              .arg(caseInsensitive ? QStringLiteral(", case-insensitive")
-                                                   : QString())
-                              .arg(staleHints ? QStringLiteral(", %1 block hints stale").arg(staleHints)
-                                              : QString());
+    report.checked << QStringLiteral("%1: %2 records on %3%4%5%6%7")
+                          .arg(xName)
+                          .arg(stored.size())
+                          .arg([&] {
+                              QStringList names;
+                              for (int i = 0; i < indexed; ++i)
+                                  names << xf.at(i).name;
+                              return names.join(QStringLiteral(", "));
+                          }())
+                          .arg(layout.descending.first() ? QStringLiteral(", descending")
+                                                         : QString())
+                          .arg(caseInsensitive ? QStringLiteral(", case-insensitive") : QString())
+                          .arg(staleHints ? QStringLiteral(", %1 block hints stale").arg(staleHints)
+                                          : QString())
+                          .arg(keyOrder.note());
     if (!yPath.isEmpty())
-        checkPrimary(x, int(xf.size()) - 1, yPath, report);
+        checkPrimary(x, int(xf.size()) - 1, order, yPath, report);
     else
         report.problems << QStringLiteral("%1: its index file (.Y) is missing").arg(xName);
 }
@@ -424,6 +457,21 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
 IndexReport checkIndexes(const QString &tablePath)
 {
     IndexReport report;
+    // Under the table's shared lock, as the reader reads, so that no append of ours is part-way
+    // through the files; and never past an unfinished one, which the checker, writing nothing,
+    // leaves for the next open to roll back.
+    QFile held(tablePath);
+    if (!held.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(tablePath, held.errorString()));
+    io::SharedLock lock;
+    lock.lock(held.handle(), tablePath);
+    if (!journalIsEmpty(journalPath(tablePath))) {
+        report.problems << QStringLiteral("%1: an append that did not finish left '%2'; the "
+                                          "next open of the table rolls it back")
+                               .arg(QFileInfo(tablePath).fileName(),
+                                   QFileInfo(journalPath(tablePath)).fileName());
+        return report;
+    }
     const KeyedFile table = readKeyedFile(tablePath);
     const QFileInfo info(tablePath);
     const QString directory = info.absolutePath();
@@ -434,7 +482,10 @@ IndexReport checkIndexes(const QString &tablePath)
             report.problems << QStringLiteral("%1: keyed, but its primary index (.PX) is missing")
                                        .arg(table.name);
         else
-            checkPrimary(table, table.header.primaryKeyFields, px, report);
+            checkPrimary(table, table.header.primaryKeyFields,
+                KeyOrder(table.header.fields.mid(0, table.header.primaryKeyFields),
+                    Collation::of(table.header)),
+                px, report);
     }
     const QRegularExpression secondary(
             QStringLiteral("^%1\\.X(G[0-9A-F]|[0-9A-F]{2})$")

@@ -23,6 +23,8 @@ namespace {
 using namespace layout;
 
 constexpr int IndexFieldNumber = 0x15; // u8, .X: the table's number of its first field
+constexpr int IndexFlags = 0x55; // u8, .X: 0x10 descending, 0x01 on case-insensitive ones
+constexpr int NamesEnd = 0x66; // u16, the end of the field names counted from 0x58
 constexpr int IndexTailSize = 6;
 constexpr int TableNameArea = 79; // index headers keep the short layout's name
 
@@ -134,7 +136,19 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
             throw Error(QStringLiteral("cannot create the directory '%1'").arg(sub));
         createTable(QDir(sub).filePath(x), xFields, options);
         QByteArray xBytes = readAll(QDir(sub).filePath(x));
+        if (definition.descending && (!composite || options.level != 7))
+            throw Error(QStringLiteral("%1: a descending index must be a composite one of "
+                                       "level 7")
+                            .arg(table));
         xBytes[FileType] = char(composite ? 8 : 5);
+        xBytes[IndexFlags]
+            = char((definition.descending ? 0x10 : 0) | (definition.caseInsensitive ? 0x01 : 0));
+        // The field numbers: the table's position of each indexed field (0x8000 added when it
+        // descends), then the .X's own positions, as the engine numbers them.
+        char *numbers = xBytes.data() + FixedPartSize + u16At(xBytes, NamesEnd);
+        for (qsizetype k = 0; k < definition.fields.size(); ++k)
+            putU16(numbers + 2 * k,
+                quint32(definition.fields.at(k) + 1 + (definition.descending ? 0x8000 : 0)));
         xBytes[IndexFieldNumber] = char(definition.fields.first() + 1);
         putU16(xBytes.data() + PrimaryKeyFields, quint32(xFields.size() - 1));
         files.append({ x, xBytes });

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace engine::paradox {
 
@@ -282,8 +283,24 @@ struct Descent
     int dataBlock = 0;
 };
 
-Descent descend(const Geometry &px, int root, int levels, int pxFileBlocks, const KeyOrder &order,
-    const QByteArray &key, const QString &name, const QString &pxName)
+// The order of a stored key and the key being placed; a pair the collation does not decide
+// refuses the record.
+int placing(const KeyedTable &t, const KeyOrder &order, const char *stored, const QByteArray &key)
+{
+    const std::partial_ordering c = order.compare(stored, key.constData());
+    if (c == std::partial_ordering::unordered)
+        throw UnplacedKeyError(
+            QStringLiteral("%1: cannot place the record: under the sort order %2 its key %3 has "
+                           "to be compared with %4, and how that order sorts the characters "
+                           "deciding it (bytes of 0x80 and above, punctuation other than '.') is "
+                           "not established")
+                .arg(t.name, order.collation().shownName(), shownKey(t, key),
+                    shownKey(t, QByteArray(stored, order.keySize()))));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, int pxFileBlocks,
+    const KeyOrder &order, const QByteArray &key, const QString &name, const QString &pxName)
 {
     Descent down;
     int number = root;
@@ -300,7 +317,7 @@ Descent descend(const Geometry &px, int root, int levels, int pxFileBlocks, cons
                 name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
         int pick = 0;
         for (qsizetype i = 1; i < b.count(); ++i) {
-            if (order.compare(b.at(i), key.constData()) <= 0)
+            if (placing(t, order, b.at(i), key) <= 0)
                 pick = int(i);
             else
                 break;
@@ -345,7 +362,10 @@ QList<PlannedWrite> planKeyedInsert(
     const TableHeader &h = *t.header;
     const QString &name = t.name;
     const QString pxName = fileNameOf(t.index.path);
-    const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
+    std::optional<KeyOrder> ownOrder;
+    const KeyOrder &order = t.order
+        ? *t.order
+        : ownOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
     const int keySize = order.keySize();
     const QByteArray key = record.left(keySize);
     // The rows under an index block: the sum of its records' counts.
@@ -470,7 +490,7 @@ QList<PlannedWrite> planKeyedInsert(
         levels = 1;
         pxRecords = 1;
     } else {
-        Descent down = descend(px, root, levels, pxFileBlocks, order, key, name, pxName);
+        Descent down = descend(t, px, root, levels, pxFileBlocks, order, key, name, pxName);
         QList<Block> &path = down.path;
         const QList<int> &chosen = down.chosen;
         const int number = down.dataBlock;
@@ -495,7 +515,7 @@ QList<PlannedWrite> planKeyedInsert(
         const qsizetype rowCount = target.count();
         qsizetype pos = rowCount;
         for (qsizetype i = 0; i < rowCount; ++i) {
-            const int c = order.compare(target.at(i), key.constData());
+            const int c = placing(t, order, target.at(i), key);
             if (c == 0)
                 throw KeyViolationError(QStringLiteral(
                     "%1: Key violation: a record with key %2 is already in the table")
@@ -643,7 +663,10 @@ QList<PlannedWrite> planHintUpdate(
 {
     const TableHeader &h = *t.header;
     const QString pxName = fileNameOf(t.index.path);
-    const KeyOrder order(h.fields.mid(0, h.primaryKeyFields), h.sortOrderName);
+    std::optional<KeyOrder> ownOrder;
+    const KeyOrder &order = t.order
+        ? *t.order
+        : ownOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
     const QByteArray pxFixed = readThrough(t.index, t.indexFile, &before, 0, FixedPartSize);
     const IndexHeader ih = decodeIndexHeader(
         readThrough(t.index, t.indexFile, &before, 0, u16At(pxFixed, HeaderSize)), pxName);
@@ -652,10 +675,10 @@ QList<PlannedWrite> planHintUpdate(
     Geometry x { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
     x.overlay = &before;
     const Descent down
-        = descend(px, ih.rootBlock, ih.levels, ih.fileBlocks, order, key, t.name, pxName);
+        = descend(t, px, ih.rootBlock, ih.levels, ih.fileBlocks, order, key, t.name, pxName);
     const Block block = x.read(down.dataBlock, t.name);
     for (qsizetype i = 0; i < block.count(); ++i) {
-        if (order.compare(block.at(i), key.constData()) != 0)
+        if (placing(t, order, block.at(i), key) != 0)
             continue;
         QByteArray bytes(2, '\0');
         putFlipped(bytes.data(), hint);

@@ -4,6 +4,7 @@
 // (.PX) records from the data block up to the root. Only plans: nothing is written here, and
 // a duplicate key or a table and index that disagree are refused before anything is.
 // Private to engine/paradox.
+#include "engine/error.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_journal.h"
@@ -45,6 +46,9 @@ struct KeyedTable
 {
     QString name; // the subject of messages
     const TableHeader *header = nullptr;
+    // The order of the leading primaryKeyFields fields; none: ascending under the header's
+    // sort order.
+    const KeyOrder *order = nullptr;
     const TextCodec *codec = nullptr;
     OpenOptions options;
     JournalFile data; // the keyed file: a .DB, or a secondary index's .X
@@ -54,6 +58,14 @@ struct KeyedTable
     QByteArray indexFixed; // the index's bytes 0x00..0x57 read under the lock; empty: read them
     FileCache *dataCache = nullptr; // none: every block is read from the file
     FileCache *indexCache = nullptr;
+};
+
+// A record whose place the collation of the table's sort order does not decide (a comparison
+// with a neighbour involves bytes whose order is not established, FORMAT.md 10.1).
+class UnplacedKeyError : public Error
+{
+public:
+    using Error::Error;
 };
 
 // Where planKeyedInsert() put the record, and the rows a split moved to another block (in
@@ -69,8 +81,8 @@ struct InsertedAt
 // header (0x00..0x77) was read under the lock as `fixed`. `fixed` comes back with the new
 // record count, block counters, first and last block; the caller adds the change counter and
 // the autoincrement counter and plans its commit range (0x06..0x4C) last.
-// Throws KeyViolationError when the key is in the table, and FormatError when the table, its
-// blocks and its index disagree.
+// Throws KeyViolationError when the key is in the table, UnplacedKeyError when its place cannot
+// be decided, and FormatError when the table, its blocks and its index disagree.
 QList<PlannedWrite> planKeyedInsert(const KeyedTable &table, QByteArray &fixed,
     const QByteArray &record, InsertedAt *inserted = nullptr);
 

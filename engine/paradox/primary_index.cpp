@@ -36,22 +36,41 @@ FormatError formatError(const QString &fileName, const QString &what, qint64 off
 
 } // namespace
 
-KeyOrder::KeyOrder(const QList<FieldDesc> &keyFields, const QString &sortOrderName)
-    : m_fields(keyFields)
+KeyOrder::KeyOrder(
+    const QList<FieldDesc> &keyFields, const Collation &collation, const QList<bool> &descending)
+    : m_fields(keyFields), m_descending(descending), m_collation(collation)
 {
-    for (const FieldDesc &field : keyFields) {
+    Q_ASSERT(descending.isEmpty() || descending.size() == keyFields.size());
+    m_descending.resize(keyFields.size(), false);
+    for (qsizetype i = 0; i < keyFields.size(); ++i) {
+        const FieldDesc &field = keyFields.at(i);
         m_keySize += storedSize(field);
-        if (field.type == FieldType::Alpha
-            && sortOrderName.compare(QLatin1String("ascii"), Qt::CaseInsensitive) != 0)
-            m_exact = false;
+        if (field.type == FieldType::Alpha && !collation.isByteOrder()) {
+            m_plain = false;
+            m_known = m_known && collation.isKnown();
+        }
+        if (m_descending.at(i))
+            m_plain = false;
     }
 }
 
-int KeyOrder::compare(const char *a, const char *b) const
+std::partial_ordering KeyOrder::compareFields(const char *a, const char *b) const
 {
-    // Alpha bytes are NUL-padded, so a plain comparison of the whole field puts a prefix
-    // before its extensions, as the engine does; the other encodings sort bytewise by design.
-    return std::memcmp(a, b, size_t(m_keySize));
+    int offset = 0;
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const FieldDesc &field = m_fields.at(i);
+        const int size = storedSize(field);
+        // Alpha bytes are NUL-padded, so under byte order a plain comparison of the whole field
+        // puts a prefix before its extensions, as the engine does; the other encodings sort
+        // bytewise by design.
+        std::partial_ordering c = field.type == FieldType::Alpha
+            ? m_collation.compare(a + offset, b + offset, size)
+            : std::memcmp(a + offset, b + offset, size_t(size)) <=> 0;
+        if (c != 0)
+            return m_descending.at(i) ? 0 <=> c : c;
+        offset += size;
+    }
+    return std::partial_ordering::equivalent;
 }
 
 IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
@@ -221,10 +240,12 @@ int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
                                       .arg(block));
         int chosen = 0;
         for (int i = 1; i < entries.size(); ++i) {
-            if (order.compare(entries.at(i).key.constData(), key) <= 0)
-                chosen = i;
-            else
+            const std::partial_ordering c = order.compare(entries.at(i).key.constData(), key);
+            if (c == std::partial_ordering::unordered)
+                return -1;
+            if (c > 0)
                 break;
+            chosen = i;
         }
         block = entries.at(chosen).block;
     }

@@ -3,35 +3,53 @@
 // in. Works on bytes as stored: keys are the leading fields of a record, compared field by
 // field. Reading only walks the tree from the root; the chain of .PX blocks is not the tree's
 // order. Private to engine/paradox.
+#include "engine/paradox/collation.h"
 #include "engine/paradox/table.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <compare>
+#include <cstring>
+
 namespace engine::paradox {
 
-// Compares keys of stored field bytes. Numbers, dates, times and logicals sort bytewise by
-// the design of their encoding (FORMAT.md 5.1). Alpha sorts bytewise under the 'ascii' sort
-// order, which is all the real tables can confirm; under any other sort order the engine
-// collates letters without regard to case, which this program does not reproduce, so such a
-// key order is not exact() and writers refuse to place keys by it.
+// Compares keys of stored field bytes, field by field. Numbers, dates, times and logicals sort
+// bytewise by the design of their encoding (FORMAT.md 5.1); Alpha by the table's collation; a
+// descending field (of a secondary index, FORMAT.md 10.2) the other way round, which puts an
+// all-zero NULL last. Under a collation whose rules do not decide a pair, the pair is
+// unordered, and writers refuse to place a key by it.
 class KeyOrder
 {
 public:
-    KeyOrder(const QList<FieldDesc> &keyFields, const QString &sortOrderName);
+    // `descending`: one flag per key field, or empty for all ascending.
+    KeyOrder(const QList<FieldDesc> &keyFields, const Collation &collation,
+        const QList<bool> &descending = {});
 
     int keySize() const { return m_keySize; }
     const QList<FieldDesc> &fields() const { return m_fields; }
-    // True when compare() is the engine's own order for these fields.
-    bool exact() const { return m_exact; }
-    // <0, 0, >0 like memcmp; both point at keySize() bytes.
-    int compare(const char *a, const char *b) const;
+    const Collation &collation() const { return m_collation; }
+    // False when a key field holds text under a sort order nothing establishes: then no pair
+    // that differs in that field is ordered.
+    bool known() const { return m_known; }
+    // Both point at keySize() bytes.
+    std::partial_ordering compare(const char *a, const char *b) const
+    {
+        if (m_plain)
+            return std::memcmp(a, b, size_t(m_keySize)) <=> 0;
+        return compareFields(a, b);
+    }
 
 private:
+    std::partial_ordering compareFields(const char *a, const char *b) const;
+
     QList<FieldDesc> m_fields;
+    QList<bool> m_descending;
+    Collation m_collation;
     int m_keySize = 0;
-    bool m_exact = true;
+    bool m_known = true;
+    bool m_plain = true; // one memcmp over the whole key gives the order
 };
 
 // One index record: the first key of a block below, that block's number (a .DB block at
@@ -82,7 +100,8 @@ public:
     // The level-1 records from the root down, in key order: one per data block.
     QList<IndexEntry> leafEntries() const;
     // The .DB block where `key` belongs: at each level the last record whose key is <= key
-    // (the first record when every key is greater). 0 for an empty index.
+    // (the first record when every key is greater). 0 for an empty index, -1 when the order
+    // does not decide a comparison on the way.
     int findDataBlock(const char *key, const KeyOrder &order) const;
 
 private:

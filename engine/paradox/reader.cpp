@@ -3,10 +3,13 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 
 #include <QBitArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace engine::paradox {
@@ -18,8 +21,23 @@ constexpr int BlobDescriptorSize = 10;
 constexpr qint64 MbBlockUnit = 4096;
 constexpr int SubAllocatedEntries = 64;
 
+constexpr int FixedPartSize = 0x58;
+constexpr int NumRecordsAt = 0x06;
+constexpr int FirstBlockAt = 0x0E;
+
 using detail::hexOffset;
 using detail::isBlob;
+
+// The header bytes every writer changes: numRecords, the block counters, first and last block,
+// the word at 0x12 that the engine changes with each write, changeCount1 and 2, maxBlocks,
+// autoInc and the free list (FORMAT.md 3.1). The run-time pointers between them are left out:
+// they say nothing about the rows.
+QByteArray counters(const QByteArray &fixed)
+{
+    if (fixed.size() < FixedPartSize)
+        return fixed;
+    return fixed.mid(0x06, 0x10) + fixed.mid(0x2D, 2) + fixed.mid(0x3A, 2) + fixed.mid(0x49, 6);
+}
 
 } // namespace
 
@@ -28,7 +46,13 @@ struct TableReader::Impl
     QString path;
     QString fileName;
     OpenOptions options;
+    ScanMode mode = ScanMode::Held;
     QFile file;
+    // Declared after the file, so that it is released before the file closes.
+    io::SharedLock scanLock;
+    bool fresh = false; // the header is the one the current scan starts from
+    QByteArray openedCounters; // counters() of that header
+    QByteArray decodedFrom; // the header's bytes, as `header` was decoded from them
     qint64 fileSize = 0;
     TableHeader header;
     std::unique_ptr<TextCodec> codec;
@@ -57,7 +81,18 @@ struct TableReader::Impl
         return FormatError(fileName + QStringLiteral(": ") + what);
     }
     void readAt(QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const;
+    QByteArray readHeaderBytes();
+    void lockClean();
+    void refuseDeadAppend();
+    void rollBack();
+    bool journalLeft() const;
+    QByteArray currentCounters();
+    bool changedSinceOpen();
+    bool stillAsStarted();
+    [[noreturn]] void changed();
+    void startScan();
     void loadBlock(int number);
+    void loadBlockLocked(int number);
     const char *record() const
     {
         return block.constData() + BlockHeaderSize + qsizetype(indexInBlock) * header.recordSize;
@@ -78,58 +113,182 @@ void TableReader::Impl::readAt(
                         .arg(from.fileName(), hexOffset(offset), from.errorString()));
 }
 
-// Data block k starts at headerSize + (k - 1) * blockSize: {u16 next, u16 previous,
-// s16 addDataSize = (records - 1) * recordSize, -recordSize when empty}, then the records
-// (FORMAT.md 6). The last block of the file may end right after its records.
+// The header and field descriptors (at least the long fixed part); the header size sits at 2.
+QByteArray TableReader::Impl::readHeaderBytes()
+{
+    QByteArray head(4, '\0');
+    qint64 got = 0;
+    readAt(file, 0, head.data(), head.size(), got);
+    const int headerSize = got == 4 ? qFromLittleEndian<quint16>(head.constData() + 2) : 0;
+    QByteArray bytes(qMax(headerSize, 0x78), Qt::Uninitialized);
+    readAt(file, 0, bytes.data(), bytes.size(), got);
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool TableReader::Impl::journalLeft() const
+{
+    try {
+        return hasUnfinishedAppend(path);
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("%1: cannot tell whether an append that did not finish left "
+                                   "something to roll back: %2")
+                        .arg(fileName, error.message()));
+    }
+}
+
+void TableReader::Impl::rollBack()
+{
+    const QString journal = QFileInfo(journalPath(path)).fileName();
+    try {
+        rollBackJournal(path);
+    } catch (const FormatError &) {
+        throw;
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("%1: an append that did not finish left '%2', which must be "
+                                   "rolled back before the table is read; open the table once "
+                                   "as a user who may write its folder and files to put it "
+                                   "back: %3")
+                        .arg(fileName, journal, error.message()));
+    }
+}
+
+// The scan's shared lock, with no unfinished append of ours beside the table: under that lock
+// no appender of ours is at work, so a journal that holds a record there was left by one that
+// died, and is rolled back (under the exclusive lock) before a byte of the table is read.
+void TableReader::Impl::lockClean()
+{
+    if (options.readOnly) {
+        refuseDeadAppend();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        scanLock.lock(file.handle(), path);
+        if (!journalLeft())
+            return;
+        scanLock.unlock();
+        // Each pass rolls back one dead append; more than a few in a row is no crash.
+        if (attempt > 3)
+            throw Error(QStringLiteral("%1: '%2' holds an unfinished append again after %3 "
+                                       "rollbacks")
+                            .arg(fileName, QFileInfo(journalPath(path)).fileName())
+                            .arg(attempt - 1));
+        rollBack();
+    }
+}
+
+// A read-only reader writes nothing, and takes none of our locks, so that it never waits for
+// an appender nor makes one wait: it refuses a table that an append which died part-way left
+// torn, and checks what it read against one under way (changedSinceOpen()). An append is under
+// way while its appender holds the table's lock.
+void TableReader::Impl::refuseDeadAppend()
+{
+    if (!journalLeft() || !scanLock.tryLock(file.handle(), path))
+        return;
+    scanLock.unlock();
+    throw Error(QStringLiteral("%1: '%1-journal' beside it holds an append that did not finish "
+                               "or is under way: a read-only connection does not read the "
+                               "table before a writer has put the journal back")
+                    .arg(fileName));
+}
+
+QByteArray TableReader::Impl::currentCounters()
+{
+    QByteArray fixed(FixedPartSize, '\0');
+    qint64 got = 0;
+    readAt(file, 0, fixed.data(), FixedPartSize, got);
+    fixed.truncate(got);
+    return counters(fixed);
+}
+
+// The journal first: an append that began before this look and wrote while the scan read has
+// either not finished (its record is still there) or changed the header since.
+bool TableReader::Impl::changedSinceOpen()
+{
+    if (options.readOnly && journalLeft())
+        return true;
+    return currentCounters() != openedCounters || file.size() != fileSize;
+}
+
+// For a cursor: the rows it delivers are still those the scan started with. An unkeyed table
+// may have grown: its appends add rows after the ones counted.
+bool TableReader::Impl::stillAsStarted()
+{
+    if (options.readOnly && journalLeft())
+        return false;
+    const QByteArray now = currentCounters();
+    if (now == openedCounters)
+        return true;
+    return header.fileType == 2 && now.size() == openedCounters.size()
+        && qFromLittleEndian<quint32>(now.constData())
+        >= qFromLittleEndian<quint32>(openedCounters.constData())
+        && now.mid(FirstBlockAt - NumRecordsAt, 2)
+        == openedCounters.mid(FirstBlockAt - NumRecordsAt, 2);
+}
+
+// The scan is given up: its lock goes, so that a caller who keeps the reader can append.
+void TableReader::Impl::changed()
+{
+    scanLock.unlock();
+    atEnd = true;
+    throw TableChangedError(QStringLiteral("%1: the table changed while it was read: a program "
+                                           "that takes none of this program's locks wrote to "
+                                           "it")
+                                .arg(fileName));
+}
+
+// A scan reads the table as it is when it starts: under the lock again, the header again.
+void TableReader::Impl::startScan()
+{
+    if (fresh)
+        return;
+    lockClean();
+    const QByteArray bytes = readHeaderBytes();
+    if (bytes != decodedFrom) {
+        const TableHeader now = detail::decodeHeader(bytes, fileName, options.codePageOverride);
+        if (now.recordSize != header.recordSize || now.blockSize != header.blockSize
+            || now.headerSize != header.headerSize || now.fields.size() != header.fields.size())
+            throw Error(QStringLiteral("%1: the table's structure changed since it was opened")
+                            .arg(fileName));
+        header = now;
+        decodedFrom = bytes;
+    }
+    fileSize = file.size();
+    openedCounters = counters(bytes);
+    visited.fill(false);
+    visited.resize(header.fileBlocks);
+    fresh = true;
+    if (mode == ScanMode::PerBlock)
+        scanLock.unlock();
+}
+
 void TableReader::Impl::loadBlock(int number)
 {
-    const qint64 start = header.headerSize + qint64(number - 1) * header.blockSize;
-    if (start + BlockHeaderSize > fileSize)
-        throw formatError(QStringLiteral("block %1 at offset %2 is missing: the file ends at %3")
-                              .arg(number)
-                              .arg(hexOffset(start), hexOffset(fileSize)));
-    qint64 got = 0;
-    readAt(file, start, block.data(), header.blockSize, got);
-    if (got < BlockHeaderSize)
-        throw formatError(
-            QStringLiteral("block %1 at offset %2 ends early").arg(number).arg(hexOffset(start)));
-
-    const auto *bytes = reinterpret_cast<const uchar *>(block.constData());
-    nextBlock = qFromLittleEndian<quint16>(bytes);
-    const int addDataSize = qFromLittleEndian<qint16>(bytes + 4);
-    if (addDataSize < 0) {
-        if (addDataSize != -header.recordSize)
-            throw formatError(QStringLiteral("block %1 has record bytes %2 at offset %3, "
-                                             "neither empty nor a whole number of records")
-                                  .arg(number)
-                                  .arg(addDataSize)
-                                  .arg(hexOffset(start + 4)));
-        recordsInBlock = 0;
-    } else {
-        if (addDataSize % header.recordSize != 0)
-            throw formatError(QStringLiteral("block %1 has record bytes %2 at offset %3, not a "
-                                             "whole number of %4-byte records")
-                                  .arg(number)
-                                  .arg(addDataSize)
-                                  .arg(hexOffset(start + 4))
-                                  .arg(header.recordSize));
-        recordsInBlock = addDataSize / header.recordSize + 1;
-        if (recordsInBlock > recordsPerBlock)
-            throw formatError(QStringLiteral("block %1 claims %2 records at offset %3, more "
-                                             "than the %4 a block holds")
-                                  .arg(number)
-                                  .arg(recordsInBlock)
-                                  .arg(hexOffset(start + 4))
-                                  .arg(recordsPerBlock));
-        const qint64 needed = BlockHeaderSize + qint64(recordsInBlock) * header.recordSize;
-        if (got < needed)
-            throw formatError(QStringLiteral("block %1 ends early at offset %2: its %3 records "
-                                             "need %4 bytes")
-                                  .arg(number)
-                                  .arg(hexOffset(start + got))
-                                  .arg(recordsInBlock)
-                                  .arg(needed));
+    if (mode == ScanMode::Held) {
+        loadBlockLocked(number);
+        return;
     }
+    // Under a lock of its own, after a look at the journal: an appender of ours that died
+    // part-way leaves its bytes until someone rolls them back, and the header does not show it.
+    // A read-only cursor takes no lock and checks the block once it is read instead.
+    lockClean();
+    const auto unlock = qScopeGuard([this] { scanLock.unlock(); });
+    if (!options.readOnly && !stillAsStarted())
+        changed();
+    loadBlockLocked(number);
+    if (options.readOnly && !stillAsStarted())
+        changed();
+}
+
+void TableReader::Impl::loadBlockLocked(int number)
+{
+    const qint64 start = header.headerSize + qint64(number - 1) * header.blockSize;
+    qint64 got = 0;
+    if (start + BlockHeaderSize <= fileSize)
+        readAt(file, start, block.data(), header.blockSize, got);
+    recordsInBlock
+        = detail::blockRecords(block.constData(), got, number, start, fileSize, header, fileName);
+    nextBlock = qFromLittleEndian<quint16>(block.constData());
     blockNumber = number;
 }
 
@@ -264,26 +423,25 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
     return value;
 }
 
-TableReader::TableReader(const QString &path, const OpenOptions &options)
+TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMode mode)
     : d(std::make_unique<Impl>())
 {
     d->path = path;
     d->fileName = QFileInfo(path).fileName();
     d->options = options;
+    d->mode = mode;
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("cannot open '%1': %2").arg(path, d->file.errorString()));
+    // The header under the lock too, so that it is never one an appender of ours left part-way;
+    // the scan takes the lock again and reads the header as it is then.
+    d->lockClean();
     d->fileSize = d->file.size();
-
-    // The header size sits at offset 2; read that much (at least the long fixed part).
-    QByteArray head(4, '\0');
-    qint64 got = 0;
-    d->readAt(d->file, 0, head.data(), head.size(), got);
-    const int headerSize = got == 4 ? qFromLittleEndian<quint16>(head.constData() + 2) : 0;
-    QByteArray bytes(qMax(headerSize, 0x78), Qt::Uninitialized);
-    d->readAt(d->file, 0, bytes.data(), bytes.size(), got);
-    bytes.truncate(got);
+    const QByteArray bytes = d->readHeaderBytes();
+    d->scanLock.unlock();
     d->header = detail::decodeHeader(bytes, d->fileName, options.codePageOverride);
+    d->decodedFrom = bytes;
+    d->openedCounters = counters(bytes);
 
     if (d->header.encrypted)
         throw Error(QStringLiteral("%1: the table is encrypted, which this program does not read")
@@ -336,6 +494,8 @@ engine::ColumnList TableReader::columns() const
 
 void TableReader::rewind()
 {
+    d->scanLock.unlock();
+    d->fresh = false;
     d->started = false;
     d->current = false;
     d->atEnd = false;
@@ -346,8 +506,10 @@ void TableReader::rewind()
     d->visited.fill(false);
 }
 
-// Walks the chain from firstBlock. The header's record count bounds the scan: a program
-// appending while we read adds records after the count we opened with, and those stay unseen.
+// Walks the chain from firstBlock. The header's record count bounds the scan: rows an unkeyed
+// append adds come after the ones counted, and stay unseen. Under a Held scan's lock no
+// appender of ours writes; what another program wrote shows in the header or the size at the
+// end, or as the damage a half-made change looks like, and the scan is then refused as a whole.
 bool TableReader::next()
 {
     if (d->atEnd)
@@ -359,39 +521,38 @@ bool TableReader::next()
         return true;
     }
     d->current = false;
-    for (;;) {
-        if (d->delivered >= d->header.numRecords) {
-            d->atEnd = true;
-            return false;
+    if (!d->started)
+        d->startScan();
+    try {
+        for (;;) {
+            if (d->delivered >= d->header.numRecords) {
+                d->atEnd = true;
+                if (d->mode == ScanMode::Held) {
+                    if (d->changedSinceOpen())
+                        d->changed();
+                    d->scanLock.unlock();
+                }
+                return false;
+            }
+            const int previous = d->blockNumber;
+            const int number = d->started ? d->nextBlock : d->header.firstBlock;
+            d->started = true;
+            detail::checkChainStep(number, previous, d->delivered, d->header,
+                number > 0 && number <= d->header.fileBlocks && d->visited.testBit(number - 1),
+                d->fileName);
+            d->visited.setBit(number - 1);
+            d->loadBlock(number);
+            if (d->recordsInBlock > 0) {
+                d->indexInBlock = 0;
+                ++d->delivered;
+                d->current = true;
+                return true;
+            }
         }
-        const int previous = d->blockNumber;
-        const int number = d->started ? d->nextBlock : d->header.firstBlock;
-        d->started = true;
-        if (number == 0)
-            throw d->formatError(QStringLiteral("block chain ends after block %1 with %2 of the "
-                                                "%3 records the header counts")
-                                     .arg(previous)
-                                     .arg(d->delivered)
-                                     .arg(d->header.numRecords));
-        if (number > d->header.fileBlocks)
-            throw d->formatError(QStringLiteral("block %1 follows block %2 but the file has %3 "
-                                                "blocks")
-                                     .arg(number)
-                                     .arg(previous)
-                                     .arg(d->header.fileBlocks));
-        if (d->visited.testBit(number - 1))
-            throw d->formatError(QStringLiteral("block chain loops back to block %1 after "
-                                                "block %2")
-                                     .arg(number)
-                                     .arg(previous));
-        d->visited.setBit(number - 1);
-        d->loadBlock(number);
-        if (d->recordsInBlock > 0) {
-            d->indexInBlock = 0;
-            ++d->delivered;
-            d->current = true;
-            return true;
-        }
+    } catch (const FormatError &) {
+        if (d->mode == ScanMode::Held && d->changedSinceOpen())
+            d->changed();
+        throw;
     }
 }
 
@@ -412,6 +573,8 @@ QVariant TableReader::value(int field, QByteArrayView record, quint32 number) co
             return d->blobValue(desc, bytes);
         return decodeField(desc, bytes, *d->codec, d->options);
     } catch (const FormatError &error) {
+        if (d->mode == ScanMode::Held && !d->atEnd && d->changedSinceOpen())
+            d->changed();
         throw d->formatError(QStringLiteral("record %1: %2").arg(number).arg(error.message()));
     } catch (const Error &error) {
         throw Error(

@@ -23,6 +23,14 @@ using namespace layout;
 
 constexpr int ChangeCount2 = 0x2E; // u8
 constexpr int HintSize = 2;
+// Byte 0x55 of an .X (FORMAT.md 10.2): 0x10 descending; 0x01 on every index seen that keeps
+// its text in upper case, and on indexes without text, whose order it leaves alone. 0x20 (seen
+// on an index of two Short fields) and the other bits are not explained.
+constexpr int DescendingFlag = 0x10;
+constexpr int CaseFlag = 0x01;
+constexpr int UnderstoodFlags = DescendingFlag | CaseFlag;
+// In the field numbers of an .X, a descending indexed field has this bit added to its position.
+constexpr int DescendingField = 0x8000;
 
 bool isLowerAscii(char c)
 {
@@ -150,20 +158,14 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
         refuse(QStringLiteral("has file type %1, not that of a maintained %2 index")
                    .arg(x.fileType)
                    .arg(composite ? QStringLiteral(".XGn") : QStringLiteral(".Xnn")));
+    IndexLayout layout;
+    try {
+        layout = indexLayout(table, x);
+    } catch (const Error &error) {
+        refuse(error.message());
+    }
     const QList<FieldDesc> &xf = x.fields;
-    if (xf.size() < 2 || xf.last().name.compare(QLatin1String("Blk Num"), Qt::CaseInsensitive) != 0
-        || xf.last().type != FieldType::Short)
-        refuse(QStringLiteral("ends its records in '%1', not in the block number this program "
-                              "keeps (the 7.x descending kind is not maintained)")
-                   .arg(xf.isEmpty() ? QString() : xf.last().name));
-    const int pk = table.primaryKeyFields;
-    index.indexedFields = int(xf.size()) - 1 - pk;
-    if (x.primaryKeyFields != xf.size() - 1 || index.indexedFields < 1)
-        refuse(QStringLiteral("has %1 fields with %2 in its key, which does not fit a key of %3 "
-                              "fields")
-                   .arg(xf.size())
-                   .arg(x.primaryKeyFields)
-                   .arg(pk));
+    index.indexedFields = layout.indexedFields;
     QList<int> tableOffsets;
     int offset = 0;
     for (const FieldDesc &f : table.fields) {
@@ -171,26 +173,18 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
         offset += storedSize(f);
     }
     for (int i = 0; i < xf.size() - 1; ++i) {
-        int found = -1;
-        for (int f = 0; f < table.fields.size(); ++f) {
-            if (table.fields.at(f).name.compare(xf.at(i).name, Qt::CaseInsensitive) == 0)
-                found = f;
-        }
-        if (i >= index.indexedFields && found != i - index.indexedFields)
-            found = -1;
-        if (found < 0 || table.fields.at(found).type != xf.at(i).type
-            || table.fields.at(found).size != xf.at(i).size)
-            refuse(QStringLiteral("holds a field '%1' that is not the table's").arg(xf.at(i).name));
-        index.offsets << tableOffsets.at(found);
+        index.offsets << tableOffsets.at(layout.tableFields.at(i));
         index.sizes << storedSize(xf.at(i));
         index.text << (i < index.indexedFields && xf.at(i).type == FieldType::Alpha);
     }
-    const KeyOrder order(xf.mid(0, xf.size() - 1), x.sortOrderName);
-    if (!order.exact())
-        refuse(QStringLiteral("orders text by the sort order '%1', which this program does not "
-                              "reproduce (only 'ascii' it does)")
-                   .arg(x.sortOrderName));
-    if (x.recordSize != order.keySize() + HintSize || x.blockSize < BlockHeaderSize + x.recordSize)
+    index.order.emplace(xf.mid(0, xf.size() - 1), Collation::of(x), layout.descending);
+    if (!index.order->known())
+        refuse(QStringLiteral("orders text by the sort order %1, whose order is not established "
+                              "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of tables with no "
+                              "sort-order name is)")
+                   .arg(Collation::of(x).shownName()));
+    if (x.recordSize != index.order->keySize() + HintSize
+        || x.blockSize < BlockHeaderSize + x.recordSize)
         refuse(QStringLiteral("has records of %1 bytes in blocks of %2")
                    .arg(x.recordSize)
                    .arg(x.blockSize));
@@ -203,9 +197,97 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
                    .arg(QFileInfo(yPath).fileName())
                    .arg(quint8(yFixed.at(FileType))));
     index.textCase = caseOf(index, tablePath, table);
+    // Every index seen with bit 0x01 of byte 0x55 keeps its text in upper case (the rows hold
+    // small letters where it has them); one that holds small letters shows the bit means
+    // something else here, and what that does to the order is not known.
+    if ((x.flags55 & CaseFlag) && index.textCase == IndexCase::Sensitive)
+        refuse(QStringLiteral("carries bit 0x01 at 0x55 yet holds small letters, a combination "
+                              "whose order is not known"));
 }
 
 } // namespace
+
+IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
+{
+    const QList<FieldDesc> &xf = x.fields;
+    if (xf.size() < 2 || xf.last().name.compare(QLatin1String("Blk Num"), Qt::CaseInsensitive) != 0
+        || xf.last().type != FieldType::Short)
+        throw Error(QStringLiteral("ends its records in '%1', not in the block number a "
+                                   "maintained index keeps")
+                        .arg(xf.isEmpty() ? QString() : xf.last().name));
+    const int pk = table.primaryKeyFields;
+    IndexLayout layout;
+    layout.indexedFields = int(xf.size()) - 1 - pk;
+    if (x.primaryKeyFields != xf.size() - 1 || layout.indexedFields < 1)
+        throw Error(QStringLiteral("has %1 fields with %2 in its key, which does not fit a key of "
+                                   "%3 fields")
+                        .arg(xf.size())
+                        .arg(x.primaryKeyFields)
+                        .arg(pk));
+    // The engine writes, where the .X header has field numbers, the table's position of each
+    // indexed field (plus 0x8000 for a descending one) and the .X's own positions for the rest
+    // [shown by every .X of level 4 and later in the fixtures; employee.xg0 and Agenda.XG0,
+    // whose tables' field ids differ from their positions, tell positions from ids]. Without
+    // them (level 3) the indexed fields are found by name.
+    const bool numbered = x.fieldNumbers.size() == xf.size();
+    const int flags = x.flags55;
+    if (flags & ~UnderstoodFlags)
+        throw Error(QStringLiteral("carries 0x%1 at 0x55, whose bit 0x%2 this program does not "
+                                   "understand: it may change the order")
+                        .arg(flags, 2, 16, QLatin1Char('0'))
+                        .arg(flags & ~UnderstoodFlags, 2, 16, QLatin1Char('0')));
+    const bool descending = flags & DescendingFlag;
+    for (int i = 0; i < xf.size() - 1; ++i) {
+        const FieldDesc &field = xf.at(i);
+        const bool indexed = i < layout.indexedFields;
+        const int number = numbered ? x.fieldNumbers.at(i) : 0;
+        if ((number & DescendingField) && !indexed)
+            throw Error(QStringLiteral("marks its key field %1 '%2' descending, which is not "
+                                       "understood")
+                            .arg(i + 1)
+                            .arg(field.name));
+        int found = -1;
+        if (!indexed) {
+            found = i - layout.indexedFields;
+        } else if (numbered) {
+            found = (number & ~DescendingField) - 1;
+            if (found < 0 || found >= table.fields.size())
+                throw Error(QStringLiteral("names field %1 of a table with %2 for its field '%3'")
+                                .arg(number & ~DescendingField)
+                                .arg(table.fields.size())
+                                .arg(field.name));
+        } else {
+            for (int f = 0; f < table.fields.size() && found < 0; ++f) {
+                if (table.fields.at(f).name.compare(field.name, Qt::CaseInsensitive) == 0)
+                    found = f;
+            }
+            if (found < 0)
+                throw Error(
+                    QStringLiteral("holds a field '%1' that is not the table's").arg(field.name));
+        }
+        const FieldDesc &own = table.fields.at(found);
+        if (own.type != field.type || own.size != field.size)
+            throw Error(QStringLiteral("holds as its field %1 '%2' a field of another type or "
+                                       "size than the table's field %3 '%4'")
+                            .arg(i + 1)
+                            .arg(field.name)
+                            .arg(found + 1)
+                            .arg(own.name));
+        // Bit 0x10 descends the indexed fields, the key fields after them stay ascending; where
+        // the field numbers mark fields too, they must say the same.
+        if (indexed && numbered && bool(number & DescendingField) != descending)
+            throw Error(
+                QStringLiteral("marks its field '%1' %2 while byte 0x55 marks the index "
+                               "%3, which is not understood")
+                    .arg(field.name,
+                        (number & DescendingField) ? QStringLiteral("descending")
+                                                   : QStringLiteral("ascending"),
+                        descending ? QStringLiteral("descending") : QStringLiteral("ascending")));
+        layout.tableFields << found;
+        layout.descending << (indexed && descending);
+    }
+    return layout;
+}
 
 QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeader &table)
 {

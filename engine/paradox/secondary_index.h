@@ -4,11 +4,14 @@
 // that holds the row as "Blk Num"), indexed by its .Ynn/.YGn the way a .PX indexes a table.
 // What cannot be maintained is refused here, naming the index, before anything is written.
 // Private to engine/paradox.
+#include "engine/paradox/primary_index.h"
 #include "engine/paradox/table.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace engine::paradox {
 
@@ -23,6 +26,23 @@ enum class IndexCase {
     Unknown, // neither the index nor the rows show a lower-case letter
 };
 
+// Which table field each key field of a secondary index's .X holds, and which of them descend.
+// The fields are told by position and type, never by name: an index may name the key fields
+// it carries its own way ('Cust#' for CustNo).
+struct IndexLayout
+{
+    int indexedFields = 0; // the leading key fields of an .X record before the primary key
+    QList<int> tableFields; // per key field of the .X (Blk Num aside), a field of the table
+    QList<bool> descending; // per key field of the .X
+};
+
+// The layout of the maintained index whose .X header is `x`, over the table `table`. Throws
+// engine::Error whose text says what does not fit, to follow the index's name ("holds ..."),
+// when the records do not end in the block number, the key fields are not the indexed fields
+// followed by the table's key, a field's position or type is not the table's, or byte 0x55
+// or the field numbers mark the order in a way not understood (FORMAT.md 10.2).
+IndexLayout indexLayout(const TableHeader &table, const TableHeader &x);
+
 struct SecondaryIndex
 {
     QString xPath;
@@ -36,13 +56,14 @@ struct SecondaryIndex
     QList<int> sizes;
     QList<bool> text; // the indexed Alpha fields, which follow the index's case
     IndexCase textCase = IndexCase::NoText;
+    std::optional<KeyOrder> order; // of the .X records' keys
 };
 
 // Opens (read-write) every secondary index of the table at `path`, whose header is `table`,
 // with the table's lock held. Throws engine::Error naming the index for one this program
-// cannot keep up to date: not maintained by the engine (file types 3 and 6), the 7.x kind
-// whose records end in tuple numbers, text keys under a sort order other than 'ascii', an .X
-// without its .Y, fields that are not the table's. Closes what it opened when it throws.
+// cannot keep up to date: not maintained by the engine (file types 3 and 6, whose records end
+// in tuple numbers), text keys under a sort order whose collation is not established, an .X
+// without its .Y, a layout indexLayout() refuses. Closes what it opened when it throws.
 QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeader &table);
 
 void closeSecondaryIndexes(QList<SecondaryIndex> &indexes) noexcept;

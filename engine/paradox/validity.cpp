@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/primary_index.h"
+#include "engine/paradox/references.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDate>
@@ -27,7 +28,7 @@ using layout::u32At;
 //   02 u8   value-check records
 //   03 u32  the table's fileUpdateTime (0x60)
 //   07 u16  the table's hiFieldID
-//   09 u16  offset of the field list
+//   09 u16  offset of the field list (references.cpp says where it follows the links)
 //   0D u16  offset of the referential-integrity section, 0 if none
 //   35      value-check records:
 //           u8 field index (0-based), u8 picture length with its NUL, u8 required, u8 flags,
@@ -38,6 +39,7 @@ constexpr int Level = 0x01;
 constexpr int CheckCount = 0x02;
 constexpr int Stamp = 0x03;
 constexpr int HiFieldId = 0x07;
+constexpr int FieldList = 0x09;
 constexpr int ReferentialIntegrity = 0x0D;
 constexpr int FirstCheck = 0x35;
 constexpr int CheckHeaderSize = 4 + 6 * 4;
@@ -144,6 +146,9 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         }
         checks.checks << check;
     }
+    if (checks.hasReferentialIntegrity)
+        decodeLinks(bytes, u16At(bytes, ReferentialIntegrity), u16At(bytes, FieldList), fileName,
+            table, text, checks);
     return checks;
 }
 
@@ -403,24 +408,6 @@ void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const
     }
 }
 
-void checkEnforceable(const ValidityChecks &checks, const TableHeader &table,
-                      const QString &tableName)
-{
-    for (const FieldCheck &check : checks.checks) {
-        if (!check.lookupTable.isEmpty())
-            throw ValidityCheckError(QStringLiteral("%1: field '%2' takes its values from the "
-                                                    "lookup table '%3', which this program does "
-                                                    "not check")
-                                             .arg(tableName, table.fields.at(check.field).name,
-                                                  check.lookupTable));
-    }
-    if (checks.hasReferentialIntegrity)
-        throw ValidityCheckError(QStringLiteral("%1: the table takes part in "
-                                                "referential-integrity links, which this program "
-                                                "does not check")
-                                         .arg(tableName));
-}
-
 void checkRecord(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
                  const OpenOptions &options, const QString &tableName, const QByteArray &record)
 {
@@ -445,20 +432,32 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
             continue;
         }
         if (!check.minimum.isEmpty() || !check.maximum.isEmpty()) {
-            const KeyOrder order({field}, table.sortOrderName);
-            if (!order.exact())
+            const KeyOrder order({ field }, Collation::of(table));
+            if (!order.known())
                 throw ValidityCheckError(
-                        QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
-                                       "sort order '%2'")
-                                .arg(subject, table.sortOrderName));
+                    QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
+                                   "the sort order %2")
+                        .arg(subject, order.collation().shownName()));
             const QVariant value = decodeField(field, bytes, text, options);
-            if (!check.minimum.isEmpty() && order.compare(bytes, check.minimum.constData()) < 0)
+            auto compared = [&](const QByteArray &limit, const QString &what) {
+                const std::partial_ordering c = order.compare(bytes, limit.constData());
+                if (c == std::partial_ordering::unordered)
+                    throw ValidityCheckError(
+                        QStringLiteral("%1 value %2 cannot be compared with its %3 %4: the "
+                                       "order of its characters under the sort order %5 is "
+                                       "not established")
+                            .arg(subject, shown(field, value), what,
+                                shown(field, decodeField(field, limit.constData(), text, options)),
+                                order.collation().shownName()));
+                return c;
+            };
+            if (!check.minimum.isEmpty() && compared(check.minimum, QStringLiteral("minimum")) < 0)
                 throw ValidityCheckError(
                         QStringLiteral("%1 value %2 is below the minimum %3")
                                 .arg(subject, shown(field, value),
                                      shown(field, decodeField(field, check.minimum.constData(),
                                                               text, options))));
-            if (!check.maximum.isEmpty() && order.compare(bytes, check.maximum.constData()) > 0)
+            if (!check.maximum.isEmpty() && compared(check.maximum, QStringLiteral("maximum")) > 0)
                 throw ValidityCheckError(
                         QStringLiteral("%1 value %2 is above the maximum %3")
                                 .arg(subject, shown(field, value),

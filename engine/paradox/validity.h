@@ -2,7 +2,8 @@
 // The validity checks of a table's .VAL file (FORMAT.md section 12) and what they do to a new
 // record: defaults fill the fields the program left NULL, then required, minimum, maximum and
 // picture checks refuse the record before anything is written. Lookup tables and
-// referential-integrity links are read and reported, never enforced. Private to engine/paradox.
+// referential-integrity links are decoded here and enforced by references.h. Private to
+// engine/paradox.
 #include "engine/paradox/table.h"
 
 #include <QByteArray>
@@ -29,17 +30,39 @@ struct FieldCheck
     QString lookupTable; // the lookup table's file name, empty when none
 };
 
+// A referential-integrity link in which this table is the detail ("this table refers to a
+// master", FORMAT.md 12.1): a new row's linked fields must be a key of the master's.
+struct DetailLink
+{
+    QString name;
+    QString masterTable; // the master's file name as stored
+    QList<int> fields; // this table's field numbers as stored, 1-based
+    QList<int> masterFields; // the master's, 1-based
+    bool cascade = false; // the update rule (1 = cascade), which an append never needs
+};
+
+// A link in which this table is the master; the engine checks it when a master key changes or
+// a row goes, which an append never does.
+struct MasterReference
+{
+    QString name;
+    QString detailTable;
+};
+
 struct ValidityChecks
 {
     quint32 tableStamp = 0; // the copy of the table's 0x60
     int hiFieldId = 0;
     QList<FieldCheck> checks;
     bool hasReferentialIntegrity = false;
+    QList<DetailLink> details;
+    QList<MasterReference> masters;
 };
 
 // Decodes a level 4+ .VAL file for the table whose header is `table` and whose 0x60 stamp is
 // `tableStamp`. Throws FormatError naming fileName and the offset when the bytes end early,
-// name a field the table does not have, or are of the older level-3 kind, and when the stamp
+// name a field the table does not have, or are of the older level-3 kind, when the
+// referential-integrity records do not end where the field list starts, and when the stamp
 // is not the table's: the file then describes another structure of the table (the engine
 // itself treats such a file as out of date), and applying it could refuse good rows or fill
 // the wrong fields. A stamp of zero is accepted; one real table keeps it so.
@@ -80,12 +103,6 @@ private:
 // decoded as TableReader would deliver it.
 void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
                    const OpenOptions &options, QVariantList &values);
-
-// Throws ValidityCheckError, subject `tableName`, when the checks hold something this program
-// does not enforce and the engine would: a lookup table, referential-integrity links. A row
-// stored past them could be one the engine's own programs refuse or cannot relate.
-void checkEnforceable(const ValidityChecks &checks, const TableHeader &table,
-                      const QString &tableName);
 
 // Checks one encoded record (the bytes the appender is about to write). Throws
 // ValidityCheckError, subject `tableName`, naming the field and the check: "Estoque.DB: field

@@ -1,5 +1,6 @@
 target_sources(engine PRIVATE
     paradox/appender.cpp
+    paradox/chain_check.cpp
     paradox/create.cpp
     paradox/write_io.cpp
     paradox/write_journal.cpp

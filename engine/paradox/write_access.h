@@ -26,4 +26,8 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
 using AppendWriteHook = void (*)(int writeNumber);
 extern AppendWriteHook appendWriteHook;
 
+// Test-only, the same for a rollback of a journal (write_journal.h): called after each write it
+// makes, numbered from 1 (the old bytes in reverse order, each truncation, emptying the journal).
+extern AppendWriteHook recoveryWriteHook;
+
 } // namespace engine::paradox

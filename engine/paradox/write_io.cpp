@@ -4,8 +4,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +23,46 @@ namespace {
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+#ifdef F_OFD_SETLKW
+constexpr int LockWait = F_OFD_SETLKW;
+constexpr int LockNow = F_OFD_SETLK;
+#else
+constexpr int LockWait = F_SETLKW;
+constexpr int LockNow = F_SETLK;
+#endif
+
+// The files this thread holds a SharedLock on, once per lock. Locks of one open file
+// description do not conflict with each other but do with those of another, even in the same
+// process: a thread that waits for an exclusive lock on a file it reads would wait forever.
+thread_local std::vector<FileStamp> sharedByThisThread;
+
+// False, without waiting, when `wait` is false and another lock holds the file.
+bool lockWhole(int fd, short type, const QString &path, bool wait = true)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // to the end of the file, however far it grows
+    while (::fcntl(fd, wait ? LockWait : LockNow, &lock) != 0) {
+        if (!wait && (errno == EAGAIN || errno == EACCES))
+            return false;
+        if (errno != EINTR)
+            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+    }
+    return true;
+}
+
+void unlockWhole(int fd) noexcept
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, LockNow, &lock);
 }
 
 } // namespace
@@ -203,34 +245,57 @@ bool onLocalDisk(const QString &directory)
 
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // to the end of the file, however far it grows
-#ifdef F_OFD_SETLKW
-    const int command = F_OFD_SETLKW;
-#else
-    const int command = F_SETLKW;
-#endif
-    while (::fcntl(fd, command, &lock) != 0) {
-        if (errno != EINTR)
-            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+    if (!sharedByThisThread.empty()) {
+        FileStamp file = fileStamp(fd, path);
+        file.size = -1;
+        if (std::find(sharedByThisThread.begin(), sharedByThisThread.end(), file)
+            != sharedByThisThread.end())
+            throw Error(QStringLiteral("cannot lock '%1' for writing while this program reads "
+                                       "it: a scan of the table is under way in the same "
+                                       "thread; read it to the end or close it first")
+                            .arg(path));
     }
+    lockWhole(fd, F_WRLCK, path);
 }
 
 FileLock::~FileLock()
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-    ::fcntl(m_fd, F_OFD_SETLK, &lock);
-#else
-    ::fcntl(m_fd, F_SETLK, &lock);
-#endif
+    unlockWhole(m_fd);
+}
+
+void SharedLock::lock(int fd, const QString &path)
+{
+    Q_ASSERT(m_fd < 0);
+    FileStamp file = fileStamp(fd, path);
+    file.size = -1;
+    lockWhole(fd, F_RDLCK, path);
+    m_fd = fd;
+    m_file = file;
+    sharedByThisThread.push_back(file);
+}
+
+bool SharedLock::tryLock(int fd, const QString &path)
+{
+    Q_ASSERT(m_fd < 0);
+    FileStamp file = fileStamp(fd, path);
+    file.size = -1;
+    if (!lockWhole(fd, F_RDLCK, path, false))
+        return false;
+    m_fd = fd;
+    m_file = file;
+    sharedByThisThread.push_back(file);
+    return true;
+}
+
+void SharedLock::unlock() noexcept
+{
+    if (m_fd < 0)
+        return;
+    unlockWhole(m_fd);
+    const auto it = std::find(sharedByThisThread.begin(), sharedByThisThread.end(), m_file);
+    if (it != sharedByThisThread.end())
+        sharedByThisThread.erase(it);
+    m_fd = -1;
 }
 
 } // namespace engine::paradox::io

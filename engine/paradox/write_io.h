@@ -76,16 +76,42 @@ bool onLocalDisk(const QString &directory);
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike
 // those, are not dropped when this process closes some other descriptor of the same file (a
 // TableReader of the same table, say), and they exclude two appenders in one process too.
+// Blocks until granted; throws engine::Error, and waits for nothing, when this thread itself
+// holds a SharedLock on the file, which would never be released while it waits.
 class FileLock
 {
 public:
-    FileLock(int fd, const QString &path); // blocks until granted
+    FileLock(int fd, const QString &path);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
 private:
     int m_fd;
+};
+
+// A shared lock on a whole file, taken by readers for as long as their view must not change:
+// FileLock waits while any is held, and lock() waits while a FileLock is. The same kind of lock
+// as FileLock. Kept with the thread that took it, so that an exclusive lock asked for by the
+// same thread is refused rather than waited for.
+class SharedLock
+{
+public:
+    SharedLock() = default;
+    ~SharedLock() { unlock(); }
+    SharedLock(const SharedLock &) = delete;
+    SharedLock &operator=(const SharedLock &) = delete;
+
+    // Blocks until granted. Requires: not held. Throws engine::Error with the system's text.
+    void lock(int fd, const QString &path);
+    // The same without waiting: false when a FileLock holds the file.
+    bool tryLock(int fd, const QString &path);
+    void unlock() noexcept;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    FileStamp m_file;
 };
 
 } // namespace engine::paradox::io

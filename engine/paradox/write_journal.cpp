@@ -1,6 +1,8 @@
 #include "engine/paradox/write_journal.h"
 
 #include "engine/error.h"
+#include "engine/paradox/table.h"
+#include "engine/paradox/write_access.h"
 #include "engine/paradox/write_io.h"
 
 #include <QCryptographicHash>
@@ -8,17 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine::paradox {
+
+AppendWriteHook recoveryWriteHook = nullptr;
 
 namespace {
 
@@ -333,6 +340,86 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     }
 }
 
+namespace {
+
+// Puts back what the unfinished append of `r` replaced in `files` (numbered as in the record) and
+// empties the journal `fd`.
+void restore(const Record &r, const QList<JournalFile> &files, const QString &tableName,
+    const QString &journal, int fd)
+{
+    auto refuse = [&](const QString &what) {
+        throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', and %3: "
+                                         "the table needs a rebuild by the engine's own tools "
+                                         "before this program reads or writes it")
+                              .arg(tableName, QFileInfo(journal).fileName(), what));
+    };
+    if (r.names.size() != files.size())
+        refuse(QStringLiteral("it names other files than the table's"));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive) != 0)
+            refuse(QStringLiteral("it names '%1' where the table has '%2'")
+                       .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
+        const qint64 size = io::fileSize(files.at(i).fd, files.at(i).path);
+        if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
+            refuse(QStringLiteral("'%1' grew since").arg(r.names.at(i)));
+    }
+    // Every written range must hold its old or its new bytes (or a mix of the two where the
+    // process died inside one write, or where an earlier rollback died part-way); anything
+    // else is another program's work.
+    for (qsizetype i = 0; i < r.writes.size(); ++i) {
+        const PlannedWrite &w = r.writes.at(i);
+        if (w.file < 0 || w.file >= files.size())
+            refuse(QStringLiteral("it names a file it does not list"));
+        const JournalFile &file = files.at(w.file);
+        const qint64 size = io::fileSize(file.fd, file.path);
+        const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
+        const QByteArray now
+            = present > 0 ? io::readAt(file.fd, w.offset, present, file.path) : QByteArray();
+        const QByteArray &old = r.oldBytes.at(i);
+        for (qint64 k = 0; k < now.size(); ++k) {
+            const bool isNew = now.at(k) == w.bytes.at(k);
+            const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
+            if (!isNew && !isOld)
+                refuse(QStringLiteral("'%1' was changed at offset 0x%2 by someone else")
+                           .arg(r.names.at(w.file))
+                           .arg(w.offset + k, 0, 16));
+        }
+    }
+    int number = 0;
+    auto written = [&] {
+        if (recoveryWriteHook)
+            recoveryWriteHook(++number);
+    };
+    for (qsizetype i = r.writes.size() - 1; i >= 0; --i) {
+        const PlannedWrite &w = r.writes.at(i);
+        if (r.oldBytes.at(i).isEmpty())
+            continue;
+        io::writeAt(files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
+        written();
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (io::fileSize(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i)) {
+            truncateFile(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
+            written();
+        }
+        io::syncFile(files.at(i).fd, files.at(i).path);
+    }
+    truncateFile(fd, 0, journal);
+    written();
+}
+
+// The companions a journal may name beside the table `base`: its primary index and the files
+// of its secondary indexes, as the appender journals them.
+bool isJournaledCompanion(const QString &name, const QString &base)
+{
+    const QRegularExpression pattern(QStringLiteral("^%1\\.(PX|[XY][0-9A-F]{2}|[XY]G[0-9A-F])$")
+                                         .arg(QRegularExpression::escape(base)),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
 bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     const QString &tableName, JournalHandle &handle)
 {
@@ -350,60 +437,69 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
             truncateFile(fd, 0, journal);
             return false;
         }
-        auto refuse = [&](const QString &what) {
-            throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', and "
-                                             "%3: the table needs a rebuild by the engine's "
-                                             "own tools; refusing to write")
-                                  .arg(tableName, QFileInfo(journal).fileName(), what));
-        };
-        if (r.names.size() != files.size())
-            refuse(QStringLiteral("it names other files than the table's"));
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive)
-                != 0)
-                refuse(QStringLiteral("it names '%1' where the table has '%2'")
-                           .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
-            const qint64 size = io::fileSize(files.at(i).fd, files.at(i).path);
-            if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
-                refuse(QStringLiteral("'%1' grew since").arg(r.names.at(i)));
-        }
-        // Every written range must hold its old or its new bytes (or a mix of the two where
-        // the process died inside one write); anything else is another program's work.
-        for (qsizetype i = 0; i < r.writes.size(); ++i) {
-            const PlannedWrite &w = r.writes.at(i);
-            if (w.file < 0 || w.file >= files.size())
-                refuse(QStringLiteral("it names a file it does not list"));
-            const JournalFile &file = files.at(w.file);
-            const qint64 size = io::fileSize(file.fd, file.path);
-            const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
-            const QByteArray now
-                = present > 0 ? io::readAt(file.fd, w.offset, present, file.path) : QByteArray();
-            const QByteArray &old = r.oldBytes.at(i);
-            for (qint64 k = 0; k < now.size(); ++k) {
-                const bool isNew = now.at(k) == w.bytes.at(k);
-                const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
-                if (!isNew && !isOld)
-                    refuse(QStringLiteral("'%1' was changed at offset 0x%2 by someone else")
-                               .arg(r.names.at(w.file))
-                               .arg(w.offset + k, 0, 16));
-            }
-        }
-        for (qsizetype i = r.writes.size() - 1; i >= 0; --i) {
-            const PlannedWrite &w = r.writes.at(i);
-            if (!r.oldBytes.at(i).isEmpty())
-                io::writeAt(files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
-        }
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            if (io::fileSize(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
-                truncateFile(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
-            io::syncFile(files.at(i).fd, files.at(i).path);
-        }
-        truncateFile(fd, 0, journal);
+        restore(r, files, tableName, journal, fd);
     } catch (...) {
         handle.close();
         throw;
     }
     return true;
+}
+
+bool rollBackJournal(const QString &tablePath, int tableFd)
+{
+    const QString journal = journalPath(tablePath);
+    const QFileInfo table(tablePath);
+    const QString tableName = table.fileName();
+    JournalHandle handle;
+    qint64 size = -1;
+    const int fd = journalFd(journal, handle, false, &size);
+    if (fd < 0 || !holdsRecord(fd, journal, size))
+        return false;
+    Record r;
+    if (!decode(readFile(fd, journal), r)) {
+        truncateFile(fd, 0, journal);
+        handle.close();
+        removeEmptyJournal(journal);
+        return false;
+    }
+    // The files are found from the names the record gives, not from what the table looks like
+    // now: a secondary index torn by the unfinished append cannot be opened the usual way.
+    if (r.names.isEmpty() || r.names.first().compare(tableName, Qt::CaseInsensitive) != 0)
+        throw FormatError(QStringLiteral("%1: '%2' is not this table's journal: it names '%3'")
+                              .arg(tableName, QFileInfo(journal).fileName(),
+                                  r.names.isEmpty() ? QString() : r.names.first()));
+    QList<JournalFile> files { { tableFd, tablePath } };
+    auto closeFiles = qScopeGuard([&] {
+        for (qsizetype i = 1; i < files.size(); ++i)
+            ::close(files.at(i).fd);
+    });
+    std::vector<std::unique_ptr<io::FileLock>> locks;
+    for (qsizetype i = 1; i < r.names.size(); ++i) {
+        const QString &name = r.names.at(i);
+        const QString path = isJournaledCompanion(name, table.completeBaseName())
+            ? findFile(table.absolutePath(), name)
+            : QString();
+        if (path.isEmpty())
+            throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', which "
+                                             "names '%3', no file of the table: the table needs "
+                                             "a rebuild by the engine's own tools before this "
+                                             "program reads or writes it")
+                                  .arg(tableName, QFileInfo(journal).fileName(), name));
+        files << JournalFile { io::openFile(path, O_RDWR), path };
+        locks.push_back(std::make_unique<io::FileLock>(files.last().fd, path));
+    }
+    restore(r, files, tableName, journal, fd);
+    handle.close();
+    removeEmptyJournal(journal);
+    return true;
+}
+
+bool rollBackJournal(const QString &tablePath)
+{
+    const int fd = io::openFile(tablePath, O_RDWR);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    io::FileLock lock(fd, tablePath);
+    return rollBackJournal(tablePath, fd);
 }
 
 bool journalIsEmpty(const QString &journal)
@@ -417,6 +513,24 @@ bool journalIsEmpty(const QString &journal)
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     return !holdsRecord(fd, journal);
+}
+
+bool hasUnfinishedAppend(const QString &path)
+{
+    const QString journal = journalPath(path);
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw Error(QStringLiteral("cannot open '%1': %2")
+                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    if (!holdsRecord(fd, journal))
+        return false;
+    // One cut short was being written when its process died, before any table byte changed.
+    Record r;
+    return decode(readFile(fd, journal), r);
 }
 
 void removeEmptyJournal(const QString &journal)

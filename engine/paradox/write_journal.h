@@ -70,6 +70,21 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     const QString &tableName, JournalHandle &handle);
 
+// Puts back what an unfinished writeJournaled() on the table at `tablePath` replaced, when the
+// journal beside it holds a whole record, opening and locking (after the table's lock, which
+// the caller holds on `tableFd`, the table opened read-write) the companion files the record
+// names, found beside the table; then removes the emptied journal. True when it rolled
+// something back. For an open, before anything reads the table or its indexes: the files are
+// taken from the journal, not from the table's companions, as an index torn part-way cannot be
+// opened the usual way. Throws FormatError naming the table and the journal, and writes
+// nothing, when the journal names files that are not the table's or they were changed since
+// (recoverJournal()); engine::Error with the system's text when a file cannot be opened.
+bool rollBackJournal(const QString &tablePath, int tableFd);
+
+// The same for a table the caller has no descriptor of for writing (a reader's is read-only):
+// opens it read-write and holds its exclusive lock for the rollback.
+bool rollBackJournal(const QString &tablePath);
+
 // The 8 bytes that end a journal's record: a digest of the bytes before them.
 QByteArray journalDigest(QByteArrayView bytes);
 

@@ -3,6 +3,7 @@
 #include "app/caixas.h"
 #include "app/escala.h"
 #include "app/form1.h"
+#include "tests/config_folders.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,8 +22,7 @@ void TestEscala::keepsScreenPixelsWhenQtWouldScale()
 {
     QTemporaryDir trabalho;
     QVERIFY(QDir::setCurrent(trabalho.path()));
-    qputenv("XDG_CONFIG_HOME", trabalho.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", trabalho.path().toLocal8Bit());
+    testsupport::useConfigFolders(trabalho.path(), trabalho.path());
     QStringList caixas;
     app::definirGanchoCaixas([&](app::TipoCaixa, const QString &, const QString &texto) {
         caixas.append(texto);

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, in a temporary working directory with its own
 // configuration directories: start-up from a settings file, every start-up failure, keys,
 // geometry, the boxes' texts and titles, the pointer, and runs from a click.
+#include "tests/config_folders.h"
 #include "tests/stock/banco_teste.h"
 
 #include "app/caixas.h"
@@ -10,6 +11,7 @@
 #include "app/ponteiro.h"
 #include "app/seletor_data.h"
 #include "engine/error.h"
+#include "engine/ini_file.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -87,8 +89,7 @@ void TestJanela::init()
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home")));
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-dirs")));
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("dados")));
-    qputenv("XDG_CONFIG_HOME", m_trabalho->filePath(QStringLiteral("config-home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_trabalho->filePath(QStringLiteral("config-dirs")).toLocal8Bit());
+    testsupport::useConfigFolders(m_trabalho->filePath(QStringLiteral("config-home")), m_trabalho->filePath(QStringLiteral("config-dirs")));
     QVERIFY(QDir::setCurrent(m_trabalho->path()));
     m_caixas.clear();
     app::definirGanchoCaixas([this](TipoCaixa tipo, const QString &titulo, const QString &texto) {
@@ -174,8 +175,8 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
             << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << false;
     QTest::newRow("alias not configured")
             << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
-            << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in the XDG "
-               "configuration directories."
+            << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
+                       + engine::configDirectoriesText() + "."
             << false
             << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
             << "Dravik" << false;

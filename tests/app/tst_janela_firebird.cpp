@@ -4,6 +4,7 @@
 // goes away in the middle of a run (through a relay the test cuts, so the shared server keeps
 // running for the other tests). Skips, saying why, when no test server is configured.
 #include "tests/app/repasse_tcp.h"
+#include "tests/config_folders.h"
 #include "tests/engine/firebird_test_server.h"
 #include "tests/stock/banco_teste.h"
 
@@ -137,8 +138,8 @@ void TestJanelaFirebird::init()
     QVERIFY(m_trabalho->isValid());
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home/zerar-estoque")));
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-dirs")));
-    qputenv("XDG_CONFIG_HOME", m_trabalho->filePath(QStringLiteral("config-home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_trabalho->filePath(QStringLiteral("config-dirs")).toLocal8Bit());
+    testsupport::useConfigFolders(m_trabalho->filePath(QStringLiteral("config-home")),
+        m_trabalho->filePath(QStringLiteral("config-dirs")));
     escreverArquivo(
         m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/zerar-estoque.ini")),
         "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");

@@ -1,12 +1,11 @@
 #include "tests/engine/firebird_test_server.h"
 
+#include "engine/drivers/firebird_client.h"
 #include "engine/error.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
-
-#include <ibase.h>
 
 namespace testsupport {
 
@@ -17,7 +16,7 @@ QString statusText(const ISC_STATUS *status)
     QStringList lines;
     char buffer[1024];
     const ISC_STATUS *cursor = status;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+    while (engine::firebird::client().fb_interpret(buffer, sizeof buffer, &cursor) > 0)
         lines << QString::fromUtf8(buffer);
     return lines.join(QLatin1String("; "));
 }
@@ -69,10 +68,11 @@ FirebirdDatabase::FirebirdDatabase(
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
+    if (engine::firebird::client().isc_dsql_execute_immediate(
+            status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
         throw engine::Error(QStringLiteral("cannot create test database '%1': %2")
                                 .arg(m_attachName, statusText(status)));
-    isc_detach_database(status, &db);
+    engine::firebird::client().isc_detach_database(status, &db);
 }
 
 FirebirdDatabase::~FirebirdDatabase()
@@ -86,10 +86,10 @@ FirebirdDatabase::~FirebirdDatabase()
     dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
-    if (isc_attach_database(
+    if (engine::firebird::client().isc_attach_database(
             status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())
         == 0)
-        isc_drop_database(status, &db);
+        engine::firebird::client().isc_drop_database(status, &db);
 }
 
 engine::ParamLines FirebirdDatabase::params(const QString &connectionCharset) const

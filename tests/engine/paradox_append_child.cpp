@@ -9,12 +9,30 @@
 //   paradox_append_child crash-employee TABLE N ID    one row of dbdemos' employee (keyed on EmpNo,
 //                                                     indexed on LastName, FirstName), dying at N
 //   paradox_append_child employee TABLE FIRST COUNT STEP  COUNT such rows
+//   paradox_append_child crash-detail TABLE N ID      one row (ID, "CAM-01", ID % 7) of a stock
+//                                                     table keyed on a Long ID with a link to a
+//                                                     product register and a descending index
+//                                                     on the quantity, dying at N
+//   paradox_append_child crash-row TABLE N VALUE...   one row of any table, a value per field in
+//                                                     the text rowFromText() reads, dying at N
+//   paradox_append_child recover TABLE N              opens TABLE for reading, which rolls back
+//                                                     a journal left beside it, dying at the
+//                                                     rollback's write N; then reads every row
+//   paradox_append_child lane TABLE LANE FIRST COUNT  COUNT rows of lane LANE (laneRow()) of a
+//                                                     stress table, seq FIRST, FIRST+1, ...
+//   paradox_append_child balance DIR COUNT            COUNT times the balance query and a count
+//                                                     over DIR's Estoque, one line each read
 // Messages go to standard error; exit 1 on failure.
+#include "tests/engine/paradox_child_rows.h"
+
+#include "engine/connection.h"
+#include "engine/driver.h"
 #include "engine/error.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_access.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdio>
@@ -29,6 +47,35 @@ void stopAfterWrite(int writeNumber)
 {
     if (writeNumber == stopAt)
         ::_exit(77);
+}
+
+// Each read on one line: "balance" and Produto=Estoque/Volumes per row of the balance query, or
+// "count" and COUNT(*), COUNT(DISTINCT Id); then it is flushed, so that a reader killed later
+// leaves whole lines.
+int readBalances(const QString &directory, int times)
+{
+    engine::Connection database(QStringLiteral("Confeccao"));
+    database.setDriverName(QStringLiteral("STANDARD"));
+    database.editParams().add(QStringLiteral("PATH=") + directory);
+    database.open();
+    const QList<engine::BoundParam> cutOff { { QStringLiteral("Data"),
+        QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC) } };
+    for (int i = 0; i < times; ++i) {
+        QByteArray line = "balance";
+        auto rows = database.session().execute(paradoxtest::balanceQuery(), cutOff);
+        while (rows->next())
+            line += ' ' + rows->value(0).toString().toUtf8() + '='
+                + QByteArray::number(rows->value(2).toDouble(), 'g', 17) + '/'
+                + QByteArray::number(rows->value(3).toDouble(), 'g', 17);
+        std::printf("%s\n", line.constData());
+        auto count = database.session().execute(
+            QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Id) FROM Estoque"), {});
+        count->next();
+        std::printf(
+            "count %lld %lld\n", count->value(0).toLongLong(), count->value(1).toLongLong());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 } // namespace
@@ -94,6 +141,41 @@ int main(int argc, char **argv)
             table.close();
             return 0;
         }
+        if (args.size() == 4 && args.at(0) == QLatin1String("crash-detail")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            engine::paradox::TableAppender table(args.at(1));
+            const qint64 id = args.at(3).toLongLong();
+            table.append({ id, QStringLiteral("CAM-01"), double(id % 7) });
+            table.close();
+            return 0;
+        }
+        if (args.size() >= 3 && args.at(0) == QLatin1String("crash-row")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::TableAppender table(args.at(1));
+            const QVariantList row = paradoxtest::rowFromText(table.columns(), args.mid(3));
+            engine::paradox::appendWriteHook = stopAfterWrite;
+            table.append(row);
+            table.close();
+            return 0;
+        }
+        if (args.size() == 3 && args.at(0) == QLatin1String("recover")) {
+            stopAt = args.at(2).toInt();
+            engine::paradox::recoveryWriteHook = stopAfterWrite;
+            engine::paradox::TableReader reader(args.at(1));
+            while (reader.next()) { }
+            return 0;
+        }
+        if (args.size() == 5 && args.at(0) == QLatin1String("lane")) {
+            engine::paradox::TableAppender table(args.at(1));
+            const int lane = args.at(2).toInt(), first = args.at(3).toInt();
+            for (int seq = first; seq < first + args.at(4).toInt(); ++seq)
+                table.append(paradoxtest::laneRow(lane, seq));
+            table.close();
+            return 0;
+        }
+        if (args.size() == 3 && args.at(0) == QLatin1String("balance"))
+            return readBalances(args.at(1), args.at(2).toInt());
         std::fprintf(stderr, "usage: paradox_append_child crash|append ...\n");
         return 1;
     } catch (const engine::Error &error) {

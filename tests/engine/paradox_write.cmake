@@ -3,12 +3,12 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
 
-add_library(paradox_write_support STATIC paradox_write_support.cpp)
-target_link_libraries(paradox_write_support PUBLIC engine PkgConfig::PXLIB)
+add_library(paradox_write_support STATIC paradox_write_support.cpp paradox_child_rows.cpp)
+target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support PkgConfig::PXLIB)
 
 # The child process of the crash and concurrency tests.
-add_executable(paradox_append_child paradox_append_child.cpp)
-target_link_libraries(paradox_append_child PRIVATE engine)
+add_executable(paradox_append_child paradox_append_child.cpp paradox_child_rows.cpp)
+target_link_libraries(paradox_append_child PRIVATE engine dataset_test_support)
 
 foreach(name tst_paradox_append tst_paradox_create)
     add_executable(${name} ${name}.cpp)

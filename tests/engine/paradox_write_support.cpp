@@ -1,10 +1,13 @@
 #include "tests/engine/paradox_write_support.h"
 
+#include "engine/error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTime>
 
 #include <cmath>
@@ -267,6 +270,19 @@ Chain walkChain(const QString &path)
     return chain;
 }
 
+void patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray le16(int v)
+{
+    return QByteArray() + char(v & 0xFF) + char(v >> 8 & 0xFF);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -311,6 +327,26 @@ QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records)
         PX_delete(index);
     }
     return problem;
+}
+
+QMap<QString, QByteArray> folderBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, fileBytes(QDir(dir).filePath(name)));
+    return files;
+}
+
+QString appendError(const QString &path, const QVariantList &row)
+{
+    try {
+        engine::paradox::TableAppender table(path);
+        table.append(row);
+        table.close();
+    } catch (const engine::Error &error) {
+        return error.message();
+    }
+    return QString();
 }
 
 QString copyTableFiles(const QString &table, const QString &dir)

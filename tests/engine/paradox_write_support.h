@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -63,6 +64,18 @@ struct Chain
 Chain walkChain(const QString &path);
 
 QByteArray fileBytes(const QString &path);
+
+// Overwrites `bytes` at `offset` of the file, failing the test when it cannot.
+void patch(const QString &path, qint64 offset, const QByteArray &bytes);
+// A 16-bit number as the format stores it, little-endian.
+QByteArray le16(int v);
+
+// Every file of a folder with its bytes, so that a test sees a file made, removed or changed.
+QMap<QString, QByteArray> folderBytes(const QString &dir);
+
+// Appends one row through a TableAppender of its own and closes it: empty, or the message of
+// what was raised.
+QString appendError(const QString &path, const QVariantList &row);
 
 // Day number of a date as the format stores it (0001-01-01 = 1).
 long dayNumber(const QDate &date);

@@ -2,17 +2,21 @@
 # connections file in ZE_TEST_FIREBIRD (scripts/firebird-start) and skips them without one;
 # tst_mssql needs no server.
 find_package(Qt6 REQUIRED COMPONENTS Network)
-find_path(FBCLIENT_INCLUDE_DIR ibase.h PATH_SUFFIXES firebird REQUIRED)
-find_library(FBCLIENT_LIBRARY NAMES fbclient REQUIRED)
 
 add_library(firebird_test_server STATIC firebird_test_server.cpp)
-target_include_directories(firebird_test_server PRIVATE ${FBCLIENT_INCLUDE_DIR})
-target_link_libraries(firebird_test_server PUBLIC engine PRIVATE ${FBCLIENT_LIBRARY})
+target_link_libraries(firebird_test_server PUBLIC engine PRIVATE firebird_api)
 
-add_executable(tst_firebird tst_firebird.cpp)
-target_link_libraries(tst_firebird PRIVATE firebird_test_server dataset_test_support Qt6::Test)
-add_test(NAME engine.firebird COMMAND tst_firebird)
-set_tests_properties(engine.firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+if(TARGET dataset_test_support)
+    add_executable(tst_firebird tst_firebird.cpp)
+    target_link_libraries(tst_firebird PRIVATE firebird_test_server dataset_test_support Qt6::Test)
+    add_test(NAME engine.firebird COMMAND tst_firebird)
+    set_tests_properties(engine.firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
+
+# Loading the client library, which needs no server.
+add_executable(tst_firebird_client tst_firebird_client.cpp)
+target_link_libraries(tst_firebird_client PRIVATE engine firebird_api Qt6::Test)
+add_test(NAME engine.firebird_client COMMAND tst_firebird_client)
 
 add_executable(tst_mssql tst_mssql.cpp)
 target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)

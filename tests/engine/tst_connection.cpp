@@ -2,6 +2,8 @@
 #include "engine/dataset.h"
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
+#include "engine/ini_file.h"
+#include "tests/config_folders.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/write_file.h"
 
@@ -92,8 +94,8 @@ void TestConnection::init()
     QDir(m_config.path()).removeRecursively();
     QDir().mkpath(m_config.filePath(QStringLiteral("home")));
     QDir().mkpath(m_config.filePath(QStringLiteral("dirs")));
-    qputenv("XDG_CONFIG_HOME", m_config.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_CONFIG_DIRS", m_config.filePath(QStringLiteral("dirs")).toUtf8());
+    testsupport::useConfigFolders(
+        m_config.filePath(QStringLiteral("home")), m_config.filePath(QStringLiteral("dirs")));
     registerRecorder();
 }
 
@@ -198,8 +200,8 @@ void TestConnection::namesAliasThatIsNotConfigured_data()
     QTest::addColumn<QString>("message"); // %1: the file's path
     QTest::newRow("no aliases.ini")
         << QByteArray()
-        << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini "
-           "in the XDG configuration directories";
+        << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
+            + engine::configDirectoriesText();
     QTest::newRow("no section of that name")
         << QByteArray("[Outro]\nDRIVER=INTRBASE\n")
         << "Alias 'Dravik' is not configured: no section [Dravik] in '%1'";

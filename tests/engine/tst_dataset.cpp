@@ -89,6 +89,8 @@ private slots:
     void insertStatementAppendsThroughTheStore();
     void refusesChangingRowsThroughSql();
     void namesMissingTableOfStatement();
+    void refusesTextComparedWithDates_data();
+    void refusesTextComparedWithDates();
 };
 
 void TestDataSet::readsFixtureRowsInTableOrder()
@@ -695,6 +697,56 @@ void TestDataSet::namesMissingTableOfStatement()
         QCOMPARE(error.message(),
                  QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
                          .arg(dir.path()));
+    }
+}
+
+void TestDataSet::refusesTextComparedWithDates_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QVariant>("parameter"); // :D, when the condition names it
+    QTest::addColumn<QString>("result"); // the count, or the error's text
+    const QString quoted = QStringLiteral(
+        "QConta: Estoque.DB: column 'Data' holds dates and is compared with the text '%1': "
+        "compare it with julianday('%1') or a parameter of that kind");
+    QTest::newRow("a quoted date") << "Data <= '2024-01-02'" << QVariant() << quoted.arg("2024-01-02");
+    QTest::newRow("a quoted date on the left") << "'2024-01-02' >= Data" << QVariant()
+                                               << quoted.arg("2024-01-02");
+    QTest::newRow("a quoted date, looked up") << "Data = '2024-01-02'" << QVariant()
+                                              << quoted.arg("2024-01-02");
+    QTest::newRow("a text parameter") << "Data <= :D" << QVariant("2024-1-2")
+                                      << quoted.arg("2024-1-2");
+    QTest::newRow("beside a text column's condition")
+        << "Produto = 'P1' AND Data < :D" << QVariant("02/01/2024") << quoted.arg("02/01/2024");
+    QTest::newRow("julianday()") << "Data <= julianday('2024-01-02')" << QVariant() << "2";
+    QTest::newRow("a date-time parameter") << "Data <= :D" << QVariant(at(2024, 1, 2)) << "2";
+    QTest::newRow("a date parameter, looked up") << "Data = :D" << QVariant(at(2024, 1, 2)) << "1";
+    QTest::newRow("a text column with a text") << "Produto = '2024-01-02'" << QVariant() << "0";
+}
+
+// SQLite orders every number before every text, and dates are numbers there: a quoted date
+// would hold for every row, silently.
+void TestDataSet::refusesTextComparedWithDates()
+{
+    QFETCH(QString, condition);
+    QFETCH(QVariant, parameter);
+    QFETCH(QString, result);
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+        { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 1.0, "F" },
+            { "P1", 2.0, "E", "2", at(2024, 1, 2), "L1", 1.0, "F" },
+            { "P2", 4.0, "E", "3", at(2024, 1, 3), "L2", 1.0, "F" } });
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query query("QConta", &connection);
+    Field *count = query.addField("QContaN", "N", FieldKind::Float);
+    query.setSql({ "SELECT CAST(COUNT(*) AS REAL) N FROM Estoque WHERE " + condition });
+    if (parameter.isValid())
+        query.paramByName("D").value = parameter;
+    try {
+        query.open();
+        QCOMPARE(QString::number(count->asFloat()), result);
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), result);
     }
 }
 

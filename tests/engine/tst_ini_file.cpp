@@ -26,6 +26,8 @@ private slots:
     void readsAbsentFileAsEmpty();
     void findsConfigFile_data();
     void findsConfigFile();
+    void findsConfigFileOnWindows_data();
+    void findsConfigFileOnWindows();
 
 private:
     QList<QPair<const char *, QByteArray>> m_savedEnvironment;
@@ -36,7 +38,8 @@ private:
 void TestIniFile::init()
 {
     m_previousDir = QDir::currentPath();
-    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS" })
+    for (const char *name :
+        { "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "APPDATA", "PROGRAMDATA" })
         m_savedEnvironment.append({ name, qgetenv(name) });
 }
 
@@ -238,6 +241,9 @@ void TestIniFile::findsConfigFile_data()
 
 void TestIniFile::findsConfigFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows looks in %APPDATA% and %PROGRAMDATA%, not in the XDG directories");
+#endif
     QFETCH(QString, configHome);
     QFETCH(QString, configDirs);
     QFETCH(QStringList, files);
@@ -266,6 +272,60 @@ void TestIniFile::findsConfigFile()
 
     QCOMPARE(engine::findConfigFile(QStringLiteral("aliases.ini")),
         found.isEmpty() ? QString() : dir.filePath(found));
+}
+
+void TestIniFile::findsConfigFileOnWindows_data()
+{
+    // As findsConfigFile_data, for %APPDATA% (the user's) and %PROGRAMDATA% (the machine's).
+    QTest::addColumn<QString>("appData");
+    QTest::addColumn<QString>("programData");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("found");
+
+    const QString inUser = QStringLiteral("Roaming/zerar-estoque/aliases.ini");
+    const QString inMachine = QStringLiteral("ProgramData/zerar-estoque/aliases.ini");
+    QTest::newRow("the user's first")
+        << "Roaming"
+        << "ProgramData" << QStringList { inUser, inMachine } << inUser;
+    QTest::newRow("then the machine's") << "Roaming"
+                                        << "ProgramData" << QStringList { inMachine } << inMachine;
+    QTest::newRow("APPDATA unset")
+        << "-"
+        << "ProgramData" << QStringList { inUser, inMachine } << inMachine;
+    QTest::newRow("relative APPDATA ignored")
+        << "@Roaming"
+        << "ProgramData" << QStringList { inUser, inMachine } << inMachine;
+    QTest::newRow("none") << "Roaming"
+                          << "ProgramData" << QStringList {} << QString();
+}
+
+void TestIniFile::findsConfigFileOnWindows()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only the Windows build looks in %APPDATA% and %PROGRAMDATA%");
+#endif
+    QFETCH(QString, appData);
+    QFETCH(QString, programData);
+    QFETCH(QStringList, files);
+    QFETCH(QString, found);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto place = [&](const QString &entry) {
+        return QDir::toNativeSeparators(entry.startsWith(u'@') ? entry.mid(1) : dir.filePath(entry))
+            .toLocal8Bit();
+    };
+    if (appData == u"-")
+        qunsetenv("APPDATA");
+    else
+        qputenv("APPDATA", place(appData));
+    qputenv("PROGRAMDATA", place(programData));
+    for (const QString &file : std::as_const(files))
+        writeFile(dir.filePath(file), "[s]\n");
+
+    QCOMPARE(engine::findConfigFile(QStringLiteral("aliases.ini")),
+        found.isEmpty() ? QString() : QDir::toNativeSeparators(dir.filePath(found)));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

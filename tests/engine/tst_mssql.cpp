@@ -46,31 +46,51 @@ private slots:
 
 void TestMssql::buildsConnectionString_data()
 {
+    QTest::addColumn<odbc::Manager>("manager");
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QString>("expected");
+    const auto freeTds = odbc::Manager::FreeTds;
+    const auto windows = odbc::Manager::Windows;
     const QString driver
         = QStringLiteral("DRIVER={%1};")
               .arg(QFileInfo::exists(FreeTds) ? FreeTds : QStringLiteral("FreeTDS"));
-    QTest::newRow("alias with every line") << QStringList { "SERVER NAME=sqlserver01", "PORT=1433",
-        "DATABASE NAME=Confeccao", "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
-                                           << driver
+    QTest::newRow("alias with every line")
+        << freeTds
+        << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
+               "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+        << driver
             + "SERVER={sqlserver01};PORT={1433};DATABASE={Confeccao};TDS_Version={7.4};"
               "ClientCharset={UTF-8}";
     QTest::newRow("HOST instead of SERVER NAME")
-        << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
+        << freeTds << QStringList { "HOST=10.1.1.9", "DATABASE NAME=Dados" }
         << driver + "SERVER={10.1.1.9};DATABASE={Dados};ClientCharset={UTF-8}";
     QTest::newRow("braces and semicolons stay inside their value")
-        << QStringList { "SERVER NAME=evil};UID=x;{", "DATABASE NAME=a;b" }
+        << freeTds << QStringList { "SERVER NAME=evil};UID=x;{", "DATABASE NAME=a;b" }
         << driver + "SERVER={evil}};UID=x;{};DATABASE={a;b};ClientCharset={UTF-8}";
-    QTest::newRow("driver named by the alias") << QStringList { "ODBC DRIVER=FreeTDS",
-        "SERVER NAME=s" } << "DRIVER={FreeTDS};SERVER={s};ClientCharset={UTF-8}";
+    QTest::newRow("driver named by the alias")
+        << freeTds << QStringList { "ODBC DRIVER=FreeTDS", "SERVER NAME=s" }
+        << "DRIVER={FreeTDS};SERVER={s};ClientCharset={UTF-8}";
+    // Windows' SQL Server drivers take no PORT and know nothing of FreeTDS's lines.
+    QTest::newRow("Windows: every line")
+        << windows
+        << QStringList { "SERVER NAME=sqlserver01", "PORT=1433", "DATABASE NAME=Confeccao",
+               "TDS VERSION=7.4", "USER NAME=sa", "password=Segredo-991" }
+        << "DRIVER={SQL Server};SERVER={sqlserver01,1433};DATABASE={Confeccao}";
+    QTest::newRow("Windows: named instance, driver named by the alias")
+        << windows
+        << QStringList { "ODBC DRIVER=ODBC Driver 17 for SQL Server", "HOST=servidor\\SQLEXPRESS" }
+        << "DRIVER={ODBC Driver 17 for SQL Server};SERVER={servidor\\SQLEXPRESS}";
+    QTest::newRow("Windows: braces and semicolons stay inside their value")
+        << windows << QStringList { "SERVER NAME=evil};UID=x;{", "PORT=1;UID=y" }
+        << "DRIVER={SQL Server};SERVER={evil}};UID=x;{,1;UID=y}";
 }
 
 void TestMssql::buildsConnectionString()
 {
+    QFETCH(odbc::Manager, manager);
     QFETCH(QStringList, params);
     QFETCH(QString, expected);
-    const QString text = odbc::connectionString(lines(params));
+    const QString text = odbc::connectionString(lines(params), manager);
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QLatin1String("Segredo")));
     QVERIFY(!text.contains(QLatin1String("PWD=")));

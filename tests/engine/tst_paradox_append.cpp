@@ -43,19 +43,6 @@ QString makeSmallTable(const QString &dir, int rows)
     return path;
 }
 
-void patch(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray le16(int v)
-{
-    return QByteArray() + char(v & 0xFF) + char(v >> 8 & 0xFF);
-}
-
 // Swaps blocks 2 and 3 of a table with blocks 1, 2 full and 3 partly filled, so that the chain
 // runs 1 -> 3 -> 2 and its last block (2) is neither the highest-numbered nor in file order.
 void reorderChain(const QString &path)

@@ -77,8 +77,6 @@ private slots:
     void fillsDefaults();
     void refusesRequiredField_data();
     void refusesRequiredField();
-    void refusesUncheckedLookups_data();
-    void refusesUncheckedLookups();
     void refusesStaleChecks();
     void refusesBusyTableAtOpen();
     void refusesBusyTableAtAppend();
@@ -142,36 +140,6 @@ void TestParadoxCheckedAppend::refusesRequiredField()
     QCOMPARE(contents(path), before);
     appender.close();
     QCOMPARE(rows(path).last(), good);
-}
-
-void TestParadoxCheckedAppend::refusesUncheckedLookups_data()
-{
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("joinb: lookup") << "leonhad-fields/joinb.db"
-                                   << "joinb.db: field 'Id' takes its values from the lookup "
-                                      "table 'joina.db', which this program does not check";
-    QTest::newRow("origin: lookup") << "leonhad-fields/origin.db"
-                                    << "origin.db: field 'FK' takes its values from the lookup "
-                                       "table 'destination.db', which this program does not "
-                                       "check";
-}
-
-void TestParadoxCheckedAppend::refusesUncheckedLookups()
-{
-    QFETCH(QString, table);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const QString path = copyTable(table, dir);
-    const QByteArray before = contents(path);
-    try {
-        TableAppender appender(path);
-        QFAIL("a table with a lookup was opened for appending");
-    } catch (const engine::ValidityCheckError &error) {
-        QCOMPARE(error.message(), message);
-    }
-    QCOMPARE(contents(path), before);
 }
 
 void TestParadoxCheckedAppend::refusesStaleChecks()

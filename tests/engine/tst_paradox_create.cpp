@@ -71,7 +71,7 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
         QSKIP("the paradox-real fixtures are not in ZE_SHARED_FIXTURES");
     QTemporaryDir dir;
     const QString path = dir.filePath(QFileInfo(fixture).fileName());
-    createTable(path, { field }, { level, codePage, 2 });
+    createTable(path, { field }, { level, codePage, 2, {} });
     const QByteArray ours = fileBytes(path);
     QCOMPARE(ours.size(), 2048);
 
@@ -129,7 +129,7 @@ void TestParadoxCreate::pxlibReadsEveryFieldType()
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tipos.db"));
-    createTable(path, fields, { 7, 1252, 4 });
+    createTable(path, fields, { 7, 1252, 4, {} });
     const TableReader reader(path);
     QCOMPARE(reader.header().fields.size(), fields.size());
     for (int i = 0; i < fields.size(); ++i) {
@@ -268,7 +268,7 @@ void TestParadoxCreate::refuses()
     const QString path = dir.filePath(QStringLiteral("t.db"));
     QString raised;
     try {
-        createTable(path, fields, { level, 1252, 1 });
+        createTable(path, fields, { level, 1252, 1, {} });
     } catch (const engine::Error &error) {
         raised = error.message();
     }

@@ -82,13 +82,12 @@ void TestParadoxIndexCheck::acceptsRealIndexes_data()
             << QStringList{"country.px: 1 levels, 1 data blocks, 18 rows (key order under "
                            "'intl850' not checked)"}
             << QStringList{};
-    QTest::newRow("AREACODES: 16 KiB blocks") << "leonhad-fields/AREACODES.DB"
-            << QStringList{"AREACODES.PX: 1 levels, 4 data blocks, 370 rows (key order under "
-                           "'DBWINUS0' not checked)",
-                           "AREACODES.XG0: 370 records on State",
-                           "AREACODES.YG0: 1 levels, 1 data blocks, 370 rows (key order under "
-                           "'DBWINUS0' not checked)"}
-            << QStringList{};
+    QTest::newRow("AREACODES: 16 KiB blocks")
+        << "leonhad-fields/AREACODES.DB"
+        << QStringList { "AREACODES.PX: 1 levels, 4 data blocks, 370 rows",
+               "AREACODES.XG0: 370 records on State",
+               "AREACODES.YG0: 1 levels, 1 data blocks, 370 rows" }
+        << QStringList {};
     QTest::newRow("ORDERS 7.x") << "leonhad-fields/ORDERS.DB"
             << QStringList{"ORDERS.PX: 1 levels, 8 data blocks, 224 rows"} << QStringList{};
     QTest::newRow("long: autoincrement key") << "leonhad-fields/long.db"

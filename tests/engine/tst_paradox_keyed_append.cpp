@@ -225,14 +225,15 @@ void TestParadoxKeyedAppend::refusesDuplicateKey()
     verifyTable(path, expected);
 }
 
-// ANSIINTL and the other orders collate letters in a way the fixtures do not show; a key that
-// holds text is refused there rather than placed by a guess.
+// intl850 and the other orders whose collation the fixtures do not show: a key that holds text
+// is refused there rather than placed by a guess.
 void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
 {
     QTemporaryDir dir;
-    if (!copyFixture(fixtures + QStringLiteral("/leonhad-fields"), dir.path()))
-        QSKIP("the leonhad-fields fixtures are not in ZE_SHARED_FIXTURES");
-    const QString path = dir.filePath(QStringLiteral("AREACODES.DB"));
+    const QString source = fixtures + QStringLiteral("/dbdemos/country.db");
+    if (!QFile::exists(source))
+        QSKIP("the dbdemos fixtures are not in ZE_SHARED_FIXTURES");
+    const QString path = copyTableFiles(source, dir.path());
     const QByteArray before = fileBytes(path);
     QString raised;
     try {
@@ -241,9 +242,10 @@ void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
         raised = error.message();
     }
     QCOMPARE(raised,
-        QStringLiteral("AREACODES.DB: cannot append: the key holds text, and the table's sort "
-                       "order 'DBWINUS0' collates text in a way this program does not reproduce "
-                       "(only 'ascii' it does), so the row could land out of key order"));
+        QStringLiteral("country.db: cannot append: the key holds text, and the order of text "
+                       "under the table's sort order 'intl850' is not established (only that of "
+                       "'ascii', 'DBWINUS0', 'ANSIINTL' and of tables with no sort-order name "
+                       "is), so the row could land out of key order"));
     QCOMPARE(fileBytes(path), before);
 }
 
@@ -292,8 +294,9 @@ void TestParadoxKeyedAppend::crashIsRolledBack_data()
     QTest::newRow("new block after the last") << 136 << qint64(5000);
 }
 
-// A child dies right after each write of one keyed append. The next open of ours puts back
-// the old bytes, byte for byte, unless the append had finished; then the table takes rows.
+// A child dies right after each write of one keyed append. The next open of ours, here one for
+// reading, puts back the old bytes, byte for byte, unless the append had finished; then the
+// table takes rows.
 void TestParadoxKeyedAppend::crashIsRolledBack()
 {
     QFETCH(int, rows);
@@ -323,10 +326,7 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
 
         QList<qint64> expected = keys(QStringLiteral("ascending"), rows);
         std::sort(expected.begin(), expected.end());
-        {
-            TableAppender table(path); // rolls back what the child left
-            table.close();
-        }
+        readOurs(path); // an open for reading rolls back what the child left
         // Until the last write, which empties the journal, the old bytes come back exactly;
         // after it the append stands.
         const bool journalEmpty

@@ -219,6 +219,8 @@ private slots:
     void readsBlobValues();
     void deliversBcdAsDecimal();
     void distinguishesNullFromZero();
+    void readsDatesOutsideTheUsualYears_data();
+    void readsDatesOutsideTheUsualYears();
     void describesColumns();
     void readsChainInChainOrder();
     void rewindStartsOver();
@@ -596,6 +598,66 @@ void TestParadoxRead::distinguishesNullFromZero()
     QCOMPARE(rows[1], nulls);
     for (const QVariant &value : rows[1])
         QVERIFY(!value.isValid());
+}
+
+void TestParadoxRead::readsDatesOutsideTheUsualYears_data()
+{
+    // The stored day number (0001-01-01 is day 1) and milliseconds (0001-01-01 00:00 is one
+    // day), the values as read, the dates as ISO 8601 writes them.
+    QTest::addColumn<qint32>("day");
+    QTest::addColumn<double>("msecs");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QDateTime>("timestamp");
+    QTest::addColumn<QString>("isoDate");
+
+    const QTime midnight(0, 0);
+    QTest::newRow("day 0: 0000-12-31, 1 BC")
+        << 0 << 0.0 << QDate(-1, 12, 31) << QDateTime(QDate(-1, 12, 31), midnight, Qt::UTC)
+        << "0000-12-31";
+    QTest::newRow("the first day of 1 BC, a leap year")
+        << -365 << -365.0 * 86400000 << QDate(-1, 1, 1)
+        << QDateTime(QDate(-1, 1, 1), midnight, Qt::UTC) << "0000-01-01";
+    QTest::newRow("the last day of 2 BC")
+        << -366 << -1.0 << QDate(-2, 12, 31)
+        << QDateTime(QDate(-1, 12, 30), QTime(23, 59, 59, 999), Qt::UTC) << "-0001-12-31";
+    QTest::newRow("the year after 9999")
+        << 3652060 << 3652060.0 * 86400000 << QDate(10000, 1, 1)
+        << QDateTime(QDate(10000, 1, 1), midnight, Qt::UTC) << "+10000-01-01";
+    QTest::newRow("an ordinary day")
+        << 730120 << 730120.0 * 86400000 + 1500 << QDate(2000, 1, 1)
+        << QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 500), Qt::UTC) << "2000-01-01";
+}
+
+// Some real tables hold day numbers below 1; they are read as stored, not refused, and the text
+// form tells them from NULL and from each other.
+void TestParadoxRead::readsDatesOutsideTheUsualYears()
+{
+    QFETCH(qint32, day);
+    QFETCH(double, msecs);
+    QFETCH(QDate, date);
+    QFETCH(QDateTime, timestamp);
+    QFETCH(QString, isoDate);
+    const QList<FieldDesc> fields { field("D", FieldType::Date, 4),
+        field("@", FieldType::Timestamp, 8) };
+    QByteArray file = buildTable(fields, { { QDate(2000, 1, 1), QDate(2000, 1, 1) } });
+    // The record after the 2048-byte header and the block's 6 bytes: the sign-flipped day
+    // number, then the order-preserving double (FORMAT.md 5.1).
+    char *record = file.data() + 2048 + 6;
+    qToBigEndian(quint32(day) ^ 0x80000000u, record);
+    quint64 bits = 0;
+    std::memcpy(&bits, &msecs, 8);
+    bits = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+    qToBigEndian(bits, record + 4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("datas.db"));
+    writeAll(path, file);
+
+    const QList<QVariantList> rows = readRows(path);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toDate(), date);
+    QCOMPARE(rows[0][1].toDateTime(), timestamp);
+    QCOMPARE(engine::paradox::isoDate(rows[0][0].toDate()), isoDate);
+    QCOMPARE(QDate(1, 1, 1).addDays(day - 1), date);
 }
 
 void TestParadoxRead::describesColumns()

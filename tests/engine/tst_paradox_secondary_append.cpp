@@ -2,6 +2,7 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 
@@ -119,6 +120,8 @@ private slots:
     void indexOnANumber();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
+    void crashInADetailTableIsRolledBack_data();
+    void crashInADetailTableIsRolledBack();
     void concurrentAppendersLoseNothing();
     void interleavedAppendersSeeEachOthersWrites();
     void journalGoneWithoutClose();
@@ -188,12 +191,12 @@ void TestParadoxSecondaryAppend::refuses_data()
     QTest::newRow("text under another sort order")
         << "intl"
         << "employee.db: cannot append: the secondary index employee.xg0 orders text by the sort "
-           "order 'intl', which this program does not reproduce (only 'ascii' it does)";
+           "order 'intl', whose order is not established (only that of 'ascii', 'DBWINUS0', "
+           "'ANSIINTL' and of tables with no sort-order name is)";
     QTest::newRow("records ending in another field")
         << "tuple"
         << "employee.db: cannot append: the secondary index employee.xg0 ends its records in "
-           "'Tup Num', not in the block number this program keeps (the 7.x descending kind is "
-           "not maintained)";
+           "'Tup Num', not in the block number a maintained index keeps";
     QTest::newRow("an index that counts other rows")
         << "count"
         << "employee.db: the secondary index employee.xg0 holds 41 records for 42 rows; refusing "
@@ -266,7 +269,7 @@ void TestParadoxSecondaryAppend::unknownCaseRefusedOnlyWhereItMatters()
         { { QStringLiteral("Id"), FieldType::Long, 4 },
             { QStringLiteral("Produto"), FieldType::Alpha, 10 },
             { QStringLiteral("Qtd"), FieldType::Number, 8 } },
-        1, { { { 1 }, true } }, { 7, 850, 2 });
+        1, { { { 1 }, true } }, { 7, 850, 2, {} });
     TableAppender table(path);
     table.append({ qint64(2), QStringLiteral("CAM-2"), 1.0 });
     const QStringList names = { QStringLiteral("stock.db"), QStringLiteral("stock.PX"),
@@ -302,7 +305,7 @@ void TestParadoxSecondaryAppend::indexOnANumber()
         { { QStringLiteral("Id"), FieldType::Long, 4 },
             { QStringLiteral("Produto"), FieldType::Alpha, 10 },
             { QStringLiteral("Qtd"), FieldType::Number, 8 } },
-        1, { { { 2 }, false } }, { 7, 1252, 2 });
+        1, { { { 2 }, false } }, { 7, 1252, 2, {} });
     QList<qint64> list;
     for (int i = 1; i <= 2000; ++i)
         list << i;
@@ -323,21 +326,35 @@ void TestParadoxSecondaryAppend::indexOnANumber()
 
 void TestParadoxSecondaryAppend::crashIsRolledBack_data()
 {
+    QTest::addColumn<int>("first"); // rows appended before the one that dies, EmpNo 1001...
     QTest::addColumn<qint64>("id");
-    QTest::newRow("full block splits, hints of moved rows") << qint64(3);
-    QTest::newRow("new block after the last") << qint64(5000);
+    QTest::newRow("full block splits, hints of moved rows") << 0 << qint64(3);
+    QTest::newRow("new block after the last") << 0 << qint64(5000);
+    // 42 + 7 records fill the .XG0's one block: the 8th append splits it, and an open that read
+    // the index before rolling back found its chain leaving the file.
+    QTest::newRow("the 8th append splits the index block") << 7 << qint64(1008);
 }
 
-// A child dies right after each write of one append. The next open of ours puts back the old
-// bytes of all four files, byte for byte, unless the append had finished; then the table takes
-// rows.
+// A child dies right after each write of one append. The next open for reading puts back the
+// old bytes of all four files, byte for byte, unless the append had finished; then the table
+// takes rows.
 void TestParadoxSecondaryAppend::crashIsRolledBack()
 {
+    QFETCH(int, first);
     QFETCH(qint64, id);
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 40, "an append that never finishes");
         QTemporaryDir dir;
         const QString path = employeeCopy(dir);
+        QList<qint64> expected = fixtureIds();
+        {
+            TableAppender table(path);
+            for (int i = 1; i <= first; ++i) {
+                table.append(employeeRow(1000 + i));
+                expected << 1000 + i;
+            }
+            table.close();
+        }
         const QList<QByteArray> before = filesOf(dir, employeeFiles);
         QProcess process;
         process.start(child(),
@@ -348,13 +365,10 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
                                     .arg(QString::fromLocal8Bit(process.readAllStandardError()));
         const bool finished = process.exitCode() == 0;
         QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
-        {
-            TableAppender table(path); // rolls back what the child left
-            table.close();
-        }
-        QList<qint64> expected = fixtureIds();
+        readOurs(path); // rolls back what the child left
         const bool journalEmpty
             = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        QVERIFY2(journalEmpty, qPrintable(context));
         if (filesOf(dir, employeeFiles) != before) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;
@@ -369,6 +383,99 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         expected << 7;
         std::sort(expected.begin(), expected.end());
         verifyTable(path, expected, employeeLine(expected.size()));
+        if (finished)
+            break;
+    }
+}
+
+void TestParadoxSecondaryAppend::crashInADetailTableIsRolledBack_data()
+{
+    QTest::addColumn<int>("rows"); // in the table before, IDs 10, 20, ...
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("room in the block") << 20 << qint64(55);
+    QTest::newRow("full blocks split") << 200 << qint64(55);
+    QTest::newRow("new block after the last") << 200 << qint64(5000);
+}
+
+// The same for a stock table as a shop keeps it: keyed on Id, a link from Produto to a product
+// register, and an index descending on Quantidade, whose order puts the new entry elsewhere
+// than an ascending one would. The register is only read.
+void TestParadoxSecondaryAppend::crashInADetailTableIsRolledBack()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, id);
+    auto row = [](qint64 i) { return QVariantList { i, QStringLiteral("CAM-01"), double(i % 7) }; };
+    for (int stop = 1;; ++stop) {
+        QVERIFY2(stop < 60, "an append that never finishes");
+        QTemporaryDir dir;
+        const CreateOptions options { 7, 1252, 1, QStringLiteral("DBWINUS0") };
+        const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+        createKeyedTable(
+            produtos, { { QStringLiteral("Produto"), FieldType::Alpha, 15 } }, 1, {}, options);
+        {
+            TableAppender table(produtos);
+            table.append({ QStringLiteral("CAM-01") });
+            table.close();
+        }
+        const QString path = dir.filePath(QStringLiteral("Estoque.DB"));
+        createKeyedTable(path,
+            { { QStringLiteral("Id"), FieldType::Long, 4 },
+                { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+                { QStringLiteral("Quantidade"), FieldType::Number, 8 } },
+            1, { { { 2 }, true, true } }, options);
+        createValidity(path,
+            { {}, {},
+                { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
+                {} });
+        QList<qint64> expected;
+        {
+            TableAppender table(path);
+            for (qint64 i = 1; i <= rows; ++i) {
+                table.append(row(i * 10));
+                expected << i * 10;
+            }
+            table.close();
+        }
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        const QList<QByteArray> before = filesOf(dir, names);
+        QProcess process;
+        process.start(child(),
+            { QStringLiteral("crash-detail"), path, QString::number(stop), QString::number(id) });
+        QVERIFY(process.waitForFinished(30000));
+        const QString context = QStringLiteral("stop at write %1: %2")
+                                    .arg(stop)
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        const bool finished = process.exitCode() == 0;
+        QVERIFY2(finished || process.exitCode() == 77, qPrintable(context));
+        {
+            TableAppender table(path); // rolls back what the child left
+            table.close();
+        }
+        const bool journalEmpty
+            = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
+        if (filesOf(dir, names) != before) {
+            QVERIFY2(finished || journalEmpty, qPrintable(context));
+            expected << id;
+        } else {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
+        }
+        std::sort(expected.begin(), expected.end());
+        const QString line = QStringLiteral("Estoque.XG0: %1 records on Quantidade, descending");
+        QCOMPARE(ids(path), expected);
+        QCOMPARE(pxlibDisagreement(path), QString());
+        IndexReport report = checkIndexes(path);
+        QCOMPARE(report.problems, QStringList());
+        QVERIFY(report.checked.at(1).startsWith(line.arg(expected.size())));
+        {
+            TableAppender table(path);
+            table.append(row(7));
+            table.close();
+        }
+        expected << 7;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(ids(path), expected);
+        report = checkIndexes(path);
+        QCOMPARE(report.problems, QStringList());
         if (finished)
             break;
     }

@@ -90,30 +90,51 @@ private slots:
 void TestParadoxValidity::decodesRealChecks_data()
 {
     QTest::addColumn<QString>("table");
-    // One line per check: field name, R for required, then the items present.
+    // One line per check: field name, R for required, then the items present; then one per
+    // link in which the table is the detail (its field numbers, the master and its field
+    // numbers) and one per link in which it is the master.
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<bool>("referentialIntegrity");
 
     QTest::newRow("logical: required, default true")
-            << "leonhad-fields/logical.db" << QStringList{"BOOL R default 81"} << false;
-    QTest::newRow("joinb: lookup") << "leonhad-fields/joinb.db"
-                                   << QStringList{"Id lookup joina.db"} << false;
+        << "leonhad-fields/logical.db" << QStringList { "BOOL R default 81" };
+    QTest::newRow("joinb: lookup")
+        << "leonhad-fields/joinb.db" << QStringList { "Id lookup joina.db" };
     QTest::newRow("origin: lookup on the second field")
-            << "leonhad-fields/origin.db" << QStringList{"FK lookup destination.db"} << false;
-    QTest::newRow("paradox-ascii: required") << "leonhad-fields/paradox-ascii.db"
-                                             << QStringList{"A R"} << false;
-    QTest::newRow("orders: two required fields and links")
-            << "dbdemos/orders.db" << QStringList{"CustNo R", "EmpNo R"} << true;
-    QTest::newRow("customer: links only") << "dbdemos/customer.db" << QStringList{} << true;
-    QTest::newRow("parts: links only") << "dbdemos/parts.db" << QStringList{} << true;
-    QTest::newRow("vendors: links only") << "dbdemos/vendors.db" << QStringList{} << true;
+        << "leonhad-fields/origin.db" << QStringList { "FK lookup destination.db" };
+    QTest::newRow("paradox-ascii: required")
+        << "leonhad-fields/paradox-ascii.db" << QStringList { "A R" };
+    QTest::newRow("orders: two required fields, a detail and a master")
+        << "dbdemos/orders.db"
+        << QStringList { "CustNo R", "EmpNo R", "link 'RefCustinOrders': 2 -> customer.db 1",
+               "master of 'RefOrders' from items.db" };
+    QTest::newRow("customer: a master")
+        << "dbdemos/customer.db" << QStringList { "master of 'RefCustinOrders' from orders.db" };
+    QTest::newRow("parts: a detail and a master")
+        << "dbdemos/parts.db"
+        << QStringList { "link 'CheckVendor': 2 -> vendors.db 1",
+               "master of 'CheckPartNo' from items.db" };
+    QTest::newRow("fk1: a detail, update rule cascade")
+        << "leonhad-joins/fk1.db" << QStringList { "link 'reference': 2 -> primary.db 1 cascade" };
+    QTest::newRow("two: the master of a link of two fields")
+        << "leonhad-joins/two.db" << QStringList { "master of 'reference' from fk4.DB" };
+    QTest::newRow("to_multiple: a detail of a master that is not there")
+        << "leonhad-joins/to_multiple.db"
+        << QStringList { "link 'to_multiple': 2 -> multiple.DB 1 cascade" };
+    QTest::newRow("primary: a master of five links")
+        << "leonhad-joins/primary.db"
+        << QStringList { "master of 'fk_multiple_primary' from multiple.DB",
+               "master of 'reference' from fk2.DB", "master of 'reference' from fk3.db",
+               "master of 'reference' from fk1.DB", "master of 'fk2' from multiple.DB" };
+    QTest::newRow("Chamadas: checks by position where the field ids differ")
+        << "d5rat/Dados/Chamadas.DB"
+        << QStringList { "CHMFinalizado default 80", "CHMAvaliado default 80",
+               "CHMConcluido default 80" };
 }
 
 void TestParadoxValidity::decodesRealChecks()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, expected);
-    QFETCH(bool, referentialIntegrity);
     if (!QFile::exists(fixture(table)))
         QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
 
@@ -138,8 +159,22 @@ void TestParadoxValidity::decodesRealChecks()
             line += QStringLiteral(" picture ") + check.picture;
         got << line;
     }
+    auto numbers = [](const QList<int> &list) {
+        QStringList out;
+        for (int n : list)
+            out << QString::number(n);
+        return out.join(QStringLiteral(", "));
+    };
+    for (const DetailLink &link : checks.details)
+        got << QStringLiteral("link '%1': %2 -> %3 %4%5")
+                   .arg(link.name, numbers(link.fields), link.masterTable,
+                       numbers(link.masterFields),
+                       link.cascade ? QStringLiteral(" cascade") : QString());
+    for (const MasterReference &reference : checks.masters)
+        got << QStringLiteral("master of '%1' from %2").arg(reference.name, reference.detailTable);
     QCOMPARE(got, expected);
-    QCOMPARE(checks.hasReferentialIntegrity, referentialIntegrity);
+    QCOMPARE(
+        checks.hasReferentialIntegrity, !checks.details.isEmpty() || !checks.masters.isEmpty());
 }
 
 // The stamp at 0x03 ties the checks to one structure of the table; after a restructure that
@@ -172,16 +207,23 @@ void TestParadoxValidity::rejectsCutShort_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("val");
-    QTest::addColumn<int>("checksEnd"); // offset just past the last check's items
+    // The offset just past what is decoded: the last check's items, or the links, which end
+    // where the field list starts.
+    QTest::addColumn<int>("checksEnd");
 
     QTest::newRow("logical: default") << "leonhad-fields/logical.db"
                                       << "leonhad-fields/logical.val" << 0x52;
     QTest::newRow("joinb: lookup name") << "leonhad-fields/joinb.db"
                                         << "leonhad-fields/joinb.val" << 0xA1;
-    QTest::newRow("orders: two checks") << "dbdemos/orders.db" << "dbdemos/orders.VAL" << 0x6D;
+    QTest::newRow("orders: two checks and links") << "dbdemos/orders.db"
+                                                  << "dbdemos/orders.VAL" << 0x433;
+    QTest::newRow("primary: a master of five links") << "leonhad-joins/primary.db"
+                                                     << "leonhad-joins/primary.val" << 0x6C3;
+    QTest::newRow("two: a master of two key fields") << "leonhad-joins/two.db"
+                                                     << "leonhad-joins/two.val" << 0x21B;
 }
 
-// Every prefix that cuts into the checks raises the format error; none crashes.
+// Every prefix that cuts into the checks or the links raises the format error; none crashes.
 void TestParadoxValidity::rejectsCutShort()
 {
     QFETCH(QString, table);

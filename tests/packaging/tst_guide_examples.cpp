@@ -11,6 +11,7 @@
 #include "settings/senha.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
+#include "tests/config_folders.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -116,8 +117,8 @@ void TestGuideExamples::init()
     QDir().mkpath(m_dir->filePath(QStringLiteral("work")));
     QDir().mkpath(m_dir->filePath(QStringLiteral("xdg")));
     QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("work"))));
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_dir->filePath(QStringLiteral("xdg")).toLocal8Bit());
+    testsupport::useConfigFolders(
+        m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("xdg")));
     g_recordedLines.clear();
 }
 

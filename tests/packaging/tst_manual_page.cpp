@@ -1,6 +1,7 @@
-// The manual page of pxtool against the tool itself: every command that `pxtool --help` lists
-// has its entry, with every option its own --help names, and the page describes no command
-// the tool lacks.
+// The manual pages against the tools themselves. pxtool's: every command that `pxtool --help`
+// lists has its entry, with every option its own --help names, and the page describes no
+// command the tool lacks. zerar-estoque-saldos's: the same for its commands, its options and
+// its exit codes, which its one --help lists together.
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -55,6 +56,56 @@ QMap<QString, QString> pageEntries()
     return entries;
 }
 
+QString saldosHelp()
+{
+    QProcess saldos;
+    saldos.start(QStringLiteral(ZE_SALDOS), { QStringLiteral("--help") });
+    if (!saldos.waitForFinished() || saldos.exitCode() != 0)
+        qFatal("zerar-estoque-saldos --help failed: %s", saldos.readAllStandardError().constData());
+    return QString::fromUtf8(saldos.readAllStandardOutput());
+}
+
+// The first words of the "  WORD  ..." lines of the help's block under `heading`.
+QStringList helpBlock(const QString &help, const QString &heading)
+{
+    QStringList words;
+    const qsizetype start = help.indexOf(u'\n' + heading + u'\n');
+    if (start < 0)
+        return words;
+    static const QRegularExpression line(QStringLiteral("^  (\\S+)"));
+    for (const QString &text : help.mid(start + heading.size() + 2).split(u'\n')) {
+        if (text.isEmpty())
+            break;
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            words << match.captured(1).remove(u',');
+    }
+    return words;
+}
+
+// The tags of the .TP entries of one section of the page, and its text.
+QStringList sectionTags(const QString &page, const QString &section, QString *text = nullptr)
+{
+    const qsizetype start = page.indexOf(QStringLiteral("\n.SH ") + section + u'\n');
+    const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
+    const QString body = start < 0 ? QString() : page.mid(start, end - start);
+    if (text)
+        *text = body;
+    QStringList tags;
+    static const QRegularExpression tag(QStringLiteral("\n\\.TP\n\\.B[IR]? (\\S+)"));
+    for (const QRegularExpressionMatch &match : tag.globalMatch(body))
+        tags << match.captured(1);
+    return tags;
+}
+
+QString saldosPage()
+{
+    QFile file(QStringLiteral(ZE_SALDOS_PAGE));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the manual page: %s", qPrintable(file.errorString()));
+    return QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+}
+
 } // namespace
 
 class TestManualPage : public QObject
@@ -65,6 +116,7 @@ private slots:
     void describesTheCommand_data();
     void describesTheCommand();
     void describesNoOtherCommand();
+    void balanceToolPageMatchesItsHelp();
 };
 
 void TestManualPage::describesTheCommand_data()
@@ -92,6 +144,26 @@ void TestManualPage::describesNoOtherCommand()
     for (const QString &name : pageEntries().keys())
         QVERIFY2(commands.contains(name),
             qPrintable(name + QStringLiteral(" is not a command of pxtool")));
+}
+
+void TestManualPage::balanceToolPageMatchesItsHelp()
+{
+    const QString help = saldosHelp();
+    const QString page = saldosPage();
+    const QStringList commands = helpBlock(help, QStringLiteral("Comandos:"));
+    QCOMPARE(commands, (QStringList { "previa", "lancamentos", "conferir" }));
+    QCOMPARE(sectionTags(page, QStringLiteral("COMANDOS")), commands);
+
+    QString options;
+    sectionTags(page, QStringLiteral("OPÇÕES"), &options);
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (const QRegularExpressionMatch &match : option.globalMatch(help))
+        QVERIFY2(options.contains(match.captured()),
+            qPrintable(QStringLiteral("the page lacks ") + match.captured()));
+
+    const QStringList codes = helpBlock(help, QStringLiteral("Códigos de saída:"));
+    QCOMPARE(codes, (QStringList { "0", "1", "2", "3" }));
+    QCOMPARE(sectionTags(page, QStringLiteral("CÓDIGOS DE SAÍDA")), codes);
 }
 
 QTEST_GUILESS_MAIN(TestManualPage)

@@ -8,6 +8,7 @@
 #include "settings/conectar_banco.h"
 #include "settings/configuracao_banco.h"
 #include "settings/senha.h"
+#include "tests/config_folders.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -146,8 +147,8 @@ void TestSettings::init()
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("work"))));
     QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("work"))));
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_dir->filePath(QStringLiteral("xdg")).toLocal8Bit());
+    testsupport::useConfigFolders(
+        m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("xdg")));
     g_events.clear();
     g_handedLines.clear();
     g_refusal.clear();
@@ -261,6 +262,9 @@ void TestSettings::prefersExactFileName_data()
 
 void TestSettings::prefersExactFileName()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder on Windows holds one spelling of a name, the system matching without case");
+#endif
     QFETCH(QStringList, names);
     QFETCH(QByteArray, Tipo);
 

@@ -4,14 +4,23 @@
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
+#include "engine/paradox/keyed_create.h"
+#include "engine/paradox/validity_create.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace teste {
 
@@ -62,6 +71,19 @@ Banco bancoConferido()
         {"P5", 9.0, dia1, "L1", 1.0, F}, // product not registered
         {"P6", -8.0, dataHora(2024, 2, 29, 23, 59), "L6", -2.0, F},
     };
+    return b;
+}
+
+Banco bancoComRestos()
+{
+    Banco b = bancoConferido();
+    b.produtos.append({ "P7", QStringLiteral("G1") });
+    const QString lote = QStringLiteral("Lã-Ção");
+    const QDateTime dia = dataHora(2024, 3, 2);
+    const QString F = QStringLiteral("F");
+    b.estoque.append({ "P7", 0.1, dia, lote, 0.7, F });
+    b.estoque.append({ "P7", 0.2, dia, lote, 0.1, F });
+    b.estoque.append({ "P7", -0.3, dia, lote, -0.8, F });
     return b;
 }
 
@@ -141,6 +163,61 @@ void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
                         {QStringLiteral("Descricao"), FieldType::Alpha, 50}},
                        pares(banco.supergrupos));
     }
+}
+
+void escreverParadoxChaveado(const QString &pasta, const Banco &banco, const QString &ordem)
+{
+    const QDir dir(pasta);
+    const engine::paradox::CreateOptions opcoes { 7, 1252, 2, ordem };
+    const QString estoque = dir.filePath(QStringLiteral("Estoque.DB"));
+    engine::paradox::createKeyedTable(estoque,
+        { { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+            { QStringLiteral("Codigo"), FieldType::AutoInc, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+            { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+            { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+            { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+            { QStringLiteral("Unidade"), FieldType::Number, 8 },
+            { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } },
+        2, { { { 2 }, false } }, opcoes);
+    {
+        engine::paradox::TableAppender appender(estoque);
+        for (const QVariantList &l : linhasEstoque(banco))
+            appender.append({ l[4], QVariant(), l[0], l[1], l[2], l[3], l[5], l[6], l[7] });
+        appender.close();
+    }
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    engine::paradox::createKeyedTable(produtos,
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        1, {}, opcoes);
+    {
+        engine::paradox::TableAppender appender(produtos);
+        for (const QVariantList &linha : pares(banco.produtos))
+            appender.append(linha);
+        appender.close();
+    }
+    engine::paradox::createValidity(estoque,
+        { {}, {},
+            { { QStringLiteral("ProdutoEstoque"), { 2 }, QStringLiteral("Cad_Produtos.DB") } },
+            {} });
+    engine::paradox::createValidity(produtos,
+        { {}, {}, {},
+            { { QStringLiteral("ProdutoEstoque"), QStringLiteral("Estoque.DB"), { 2 } } } });
+    escreverTabela(dir.filePath(QStringLiteral("Cad_Grupos.DB")),
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 5 },
+            { QStringLiteral("Supergrupo"), FieldType::Alpha, 2 } },
+        pares(banco.grupos));
+    escreverTabela(dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB")),
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 2 },
+            { QStringLiteral("Descricao"), FieldType::Alpha, 50 } },
+        pares(banco.supergrupos));
+}
+
+QVariantList linhaComoEstoque(const QVariantList &l)
+{
+    return { l[2], l[3], l[4], l[5], l[0], l[6], l[7], l[8] };
 }
 
 void escreverFirebird(engine::Connection &database, const Banco &banco)
@@ -399,6 +476,124 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+class TabelaCanceladoF : public engine::TableHandle
+{
+public:
+    explicit TabelaCanceladoF(std::unique_ptr<engine::TableHandle> base) : m_base(std::move(base))
+    { }
+    const engine::ColumnList &columns() const override { return m_base->columns(); }
+    std::unique_ptr<engine::RowCursor> scan() override { return m_base->scan(); }
+    QVariantList newRow() const override
+    {
+        QVariantList linha = m_base->newRow();
+        for (qsizetype i = 0; i < columns().size() && i < linha.size(); ++i) {
+            if (columns().at(i).name.compare(QLatin1String("Cancelado"), Qt::CaseInsensitive) == 0)
+                linha[i] = QStringLiteral("F");
+        }
+        return linha;
+    }
+    void append(const QVariantList &row) override { m_base->append(row); }
+
+private:
+    std::unique_ptr<engine::TableHandle> m_base;
+};
+
+class SessaoCanceladoF : public engine::Session
+{
+public:
+    explicit SessaoCanceladoF(std::unique_ptr<engine::Session> base) : m_base(std::move(base)) { }
+    std::unique_ptr<engine::TableHandle> openTable(const QString &name) override
+    {
+        return std::make_unique<TabelaCanceladoF>(m_base->openTable(name));
+    }
+    std::unique_ptr<engine::RowCursor> execute(
+        const QString &sql, const QList<engine::BoundParam> &params) override
+    {
+        return m_base->execute(sql, params);
+    }
+
+private:
+    std::unique_ptr<engine::Session> m_base;
+};
+
+} // namespace
+
+std::unique_ptr<engine::Session> abrirSessaoCanceladoF(const engine::ParamLines &params)
+{
+    return std::make_unique<SessaoCanceladoF>(engine::openStandardSession(params));
+}
+
+void registrarDriverCanceladoF()
+{
+    engine::registerDriver(QStringLiteral("CANCELADO_F"), abrirSessaoCanceladoF);
+}
+
+QList<QVariantList> lerEstoqueFirebird(engine::Connection &database)
+{
+    const auto cursor = database.session().execute(
+        QStringLiteral("SELECT Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, "
+                       "Cancelado FROM Estoque"),
+        {});
+    QList<QVariantList> linhas;
+    while (cursor->next()) {
+        QVariantList linha;
+        for (int i = 0; i < 8; ++i)
+            linha.append(cursor->value(i));
+        linhas.append(linha);
+    }
+    return linhas;
+}
+
+QMap<QString, QByteArray> bytesDaPasta(const QString &pasta)
+{
+    QMap<QString, QByteArray> arquivos;
+    for (const QString &nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden)) {
+        QFile arquivo(QDir(pasta).filePath(nome));
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw engine::Error(QStringLiteral("cannot read '%1': %2")
+                                    .arg(arquivo.fileName(), arquivo.errorString()));
+        arquivos.insert(nome, arquivo.readAll());
+    }
+    return arquivos;
+}
+
+void deixarDiarioInacabado(const QString &tabela)
+{
+    struct Parar
+    {
+    };
+    const int fd = engine::paradox::io::openFile(tabela, O_RDWR);
+    engine::paradox::JournalHandle diario;
+    try {
+        engine::paradox::writeJournaled(
+            engine::paradox::journalPath(tabela), { { fd, tabela } },
+            { { 0, 0x100, QByteArray(4, 'X') } },
+            [](int n) {
+                if (n == 2)
+                    throw Parar {};
+            },
+            diario);
+    } catch (const Parar &) { }
+    diario.close();
+    ::close(fd);
+}
+
+QString travaLivre(const QString &travaTeste, const QString &pasta)
+{
+    QStringList argumentos { QStringLiteral("livre") };
+    for (const QString &nome : QDir(pasta).entryList({ QStringLiteral("*.DB") }, QDir::Files))
+        argumentos.append(QDir(pasta).filePath(nome));
+    QProcess trava;
+    trava.start(travaTeste, argumentos);
+    if (!trava.waitForFinished(10000))
+        return QStringLiteral("%1 did not finish").arg(travaTeste);
+    if (trava.exitStatus() == QProcess::NormalExit && trava.exitCode() == 0)
+        return QString();
+    return QString::fromLocal8Bit(trava.readAllStandardError()).trimmed();
+}
 
 void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base)
 {

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -42,10 +43,24 @@ struct Banco
 
 // The hand-checked database of the zeroing tests: each row says which case it stands for.
 Banco bancoConferido();
+// bancoConferido() and a product of Camisas whose sums leave remainders of rounding
+// (0.1 + 0.2 - 0.3 and 0.7 + 0.1 - 0.8), in a lot with letters outside ASCII.
+Banco bancoComRestos();
 
 // Writes the four tables into `pasta` (level 7, code page 1252). `semGrupo` leaves the column
 // Grupo out of Cad_SuperGruposProdutos.
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = false);
+
+// The same four tables as a shop of the larger system keeps them: Estoque keyed on Data and an
+// autoincrement Codigo (Data first: entries go among the rows of their date, not at the end),
+// with a secondary index on Produto and the referential-integrity link 'ProdutoEstoque' from
+// Produto to Cad_Produtos, which is keyed on Produto; all under the sort order `ordem`. The
+// link is added after the rows, as the engine keeps rows from before a link.
+void escreverParadoxChaveado(const QString &pasta, const Banco &banco, const QString &ordem);
+
+// The columns of the keyed Estoque above in the order camposEstoque() declares them, as
+// lancamentoDe() reads them.
+QVariantList linhaComoEstoque(const QVariantList &chaveada);
 
 // Creates the four tables on the Firebird database `database` is configured for (Cancelado
 // CHAR(1) DEFAULT 'F', so a row that does not set it counts) and inserts the rows, NULLs
@@ -83,6 +98,25 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
 // hands it to the store); the hook may throw, and the row is then not stored.
 using GanchoAppend = std::function<void(int n, const QVariantList &row)>;
 void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base = {});
+
+// A session of the STANDARD driver whose tables give a new row "F" in a column Cancelado, as a
+// .VAL default would, so that the entries of a run count; registrarDriverCanceladoF() registers
+// it as the driver "CANCELADO_F".
+std::unique_ptr<engine::Session> abrirSessaoCanceladoF(const engine::ParamLines &params);
+void registrarDriverCanceladoF();
+
+// Every row of Estoque on a Firebird connection, in the server's order, with the columns of
+// lerTabela (Produto, Quantidade, Tipo, Chave1, Data, Lote, Unidade, Cancelado).
+QList<QVariantList> lerEstoqueFirebird(engine::Connection &database);
+
+// Every file of a folder with its bytes, so that a test sees a file made, removed or changed.
+QMap<QString, QByteArray> bytesDaPasta(const QString &pasta);
+// Leaves beside `tabela` the journal a keyed append leaves when its process dies right after
+// its first write (4 bytes at 0x100): a whole record, which a writer would put back.
+void deixarDiarioInacabado(const QString &tabela);
+// Empty when the program `travaTeste` (trava_teste.cpp) gets the exclusive lock on every table
+// file of `pasta` at once; its message otherwise.
+QString travaLivre(const QString &travaTeste, const QString &pasta);
 
 // An Estoque row as the store is handed it or reads it back, as an entry; `fixas` is set to
 // false when a column every entry carries alike (Tipo, Chave1, Data, and Cancelado, which is

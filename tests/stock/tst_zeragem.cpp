@@ -5,11 +5,15 @@
 
 #include "engine/connection.h"
 #include "engine/error.h"
+#include "engine/paradox/index_check.h"
+#include "engine/paradox/keyed_create.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +74,52 @@ QList<teste::Lancamento> lancamentosApos(const QString &arquivo, int antes, cons
     return resultado;
 }
 
+// A keyed Estoque as an installation may have it: keyed on Produto, Lote, Data and Chave1, in
+// 1 KiB blocks of 13 rows, code page 850 (sort order 'ascii', under which text keys are kept).
+// Three pairs of 20, 10 and 10 movements in February fill three full blocks and part of a
+// fourth; quantities and volumes are quarters, so every sum is exact.
+const QList<engine::paradox::FieldDesc> camposEstoqueChaveado {
+    { QStringLiteral("Produto"), engine::paradox::FieldType::Alpha, 15 },
+    { QStringLiteral("Lote"), engine::paradox::FieldType::Alpha, 20 },
+    { QStringLiteral("Data"), engine::paradox::FieldType::Timestamp, 8 },
+    { QStringLiteral("Chave1"), engine::paradox::FieldType::Alpha, 5 },
+    { QStringLiteral("Quantidade"), engine::paradox::FieldType::Number, 8 },
+    { QStringLiteral("Tipo"), engine::paradox::FieldType::Alpha, 10 },
+    { QStringLiteral("Unidade"), engine::paradox::FieldType::Number, 8 },
+    { QStringLiteral("Cancelado"), engine::paradox::FieldType::Alpha, 1 },
+};
+
+QList<QVariantList> movimentosChaveados()
+{
+    QList<QVariantList> linhas;
+    const QList<std::pair<QString, QString>> pares { { QStringLiteral("P1"), QStringLiteral("L1") },
+        { QStringLiteral("P1"), QStringLiteral("L2") },
+        { QStringLiteral("P2"), QStringLiteral("L9") } };
+    for (qsizetype p = 0; p < pares.size(); ++p) {
+        for (int i = 0; i < (p == 0 ? 20 : 10); ++i)
+            linhas.append({ pares[p].first, pares[p].second, teste::dataHora(2024, 2, 1, i),
+                QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), 1.25 * (i + 1) + 2 * p,
+                QStringLiteral("ENTRADA"), 0.25 * i, QStringLiteral("F") });
+    }
+    return linhas;
+}
+
+// The entry each pair of `linhas` needs, sorted: its sums negated.
+QList<teste::Lancamento> lancamentosDe(const QList<QVariantList> &linhas)
+{
+    QMap<std::pair<QString, QString>, std::pair<double, double>> somas;
+    for (const QVariantList &l : linhas) {
+        auto &soma = somas[{ l[0].toString(), l[1].toString() }];
+        soma.first += l[4].toDouble();
+        soma.second += l[6].toDouble();
+    }
+    QList<teste::Lancamento> lancamentos;
+    for (auto it = somas.begin(); it != somas.end(); ++it)
+        lancamentos.append(
+            { it.key().first, it.key().second, -it.value().first, -it.value().second });
+    return lancamentos;
+}
+
 } // namespace
 
 class TestZeragem : public QObject
@@ -86,6 +136,9 @@ private slots:
     void missingTableCleansUp();
     void fixtureDatabaseMatchesPlainSql_data();
     void fixtureDatabaseMatchesPlainSql();
+    void keyedEstoqueLeftWithAJournal();
+    void runsOnAKeyedLinkedStockTable_data();
+    void runsOnAKeyedLinkedStockTable();
 };
 
 void TestZeragem::statementIsTheTwelveDeclaredLines()
@@ -308,6 +361,112 @@ void TestZeragem::fixtureDatabaseMatchesPlainSql()
     QCOMPARE(teste::descrever(obtidos), teste::descrever(esperados));
     QCOMPARE(obtidos, esperados);
 #endif
+}
+
+// Another program's append into the middle of a keyed Estoque (a full block splits) dies after
+// each of its writes in turn; then the run goes. Its entries are those of the balances the
+// table holds once the journal is rolled back, never of the half-made append the table shows
+// until then.
+void TestZeragem::keyedEstoqueLeftWithAJournal()
+{
+    const QStringList novo { QStringLiteral("P1"), QStringLiteral("L1"),
+        QStringLiteral("2024-02-01T05:30:00"), QStringLiteral("M0099"), QStringLiteral("26"),
+        QStringLiteral("ENTRADA"), QStringLiteral("1.5"), QStringLiteral("F") };
+    bool terminou = false;
+    for (int parada = 1; !terminou; ++parada) {
+        QVERIFY2(parada < 40, "an append that never finishes");
+        teste::Banco registros = teste::bancoConferido();
+        registros.estoque.clear();
+        Ambiente ambiente(registros);
+        QVERIFY(QFile::remove(ambiente.estoque()));
+        engine::paradox::createKeyedTable(ambiente.estoque(), camposEstoqueChaveado, 4, {},
+            { 7, 850, 1, QStringLiteral("ascii") });
+        {
+            engine::paradox::TableAppender tabela(ambiente.estoque());
+            for (const QVariantList &linha : movimentosChaveados())
+                tabela.append(linha);
+            tabela.close();
+        }
+        QProcess filho;
+        filho.start(QStringLiteral(ZE_APPEND_CHILD),
+            QStringList { QStringLiteral("crash-row"), ambiente.estoque(), QString::number(parada) }
+                + novo);
+        QVERIFY(filho.waitForFinished(30000));
+        const QString contexto = QStringLiteral("stop at write %1: %2")
+                                     .arg(parada)
+                                     .arg(QString::fromLocal8Bit(filho.readAllStandardError()));
+        QVERIFY2(filho.exitCode() == 0 || filho.exitCode() == 77, qPrintable(contexto));
+        terminou = filho.exitCode() == 0;
+
+        TelaFalsa tela;
+        stock::ZerarEstoque(*ambiente.dados, tela);
+
+        QList<QVariantList> movimentos, entradas;
+        for (const QVariantList &linha : teste::lerTabela(ambiente.estoque()))
+            (linha[3].toString() == QLatin1String("BAL") ? entradas : movimentos).append(linha);
+        QList<QVariantList> esperados = movimentosChaveados();
+        if (movimentos.size() != esperados.size())
+            esperados.append({ QStringLiteral("P1"), QStringLiteral("L1"),
+                teste::dataHora(2024, 2, 1, 5, 30), QStringLiteral("M0099"), 26.0,
+                QStringLiteral("ENTRADA"), 1.5, QStringLiteral("F") });
+        QCOMPARE(movimentos.size(), esperados.size());
+        QList<teste::Lancamento> gravados;
+        for (const QVariantList &e : entradas)
+            gravados.append({ e[0].toString(), e[1], e[4].toDouble(), e[6].toDouble() });
+        std::sort(gravados.begin(), gravados.end());
+        QVERIFY2(gravados == lancamentosDe(esperados),
+            qPrintable(contexto + u' ' + teste::descrever(gravados) + QStringLiteral(" / ")
+                + teste::descrever(lancamentosDe(esperados))));
+        QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
+        QCOMPARE(engine::paradox::checkIndexes(ambiente.estoque()).problems, QStringList());
+    }
+}
+
+void TestZeragem::runsOnAKeyedLinkedStockTable_data()
+{
+    QTest::addColumn<QString>("ordem");
+    QTest::newRow("DBWINUS0") << "DBWINUS0";
+    QTest::newRow("ANSIINTL, ASCII product codes") << "ANSIINTL";
+}
+
+// A stock table as a real installation keeps it: keyed, indexed on Produto and linked to the
+// product register. Every entry goes in where its key belongs, each one checked against the
+// register, and the indexes stay true to the rows.
+void TestZeragem::runsOnAKeyedLinkedStockTable()
+{
+    QFETCH(QString, ordem);
+    const teste::Banco banco = teste::bancoConferido();
+    QTemporaryDir pasta;
+    teste::escreverParadoxChaveado(pasta.path(), banco, ordem);
+    engine::Connection database(QStringLiteral("Confeccao"));
+    database.editParams().add(QStringLiteral("PATH=") + pasta.path());
+    stock::DadosEstoque dados(&database);
+    TelaFalsa tela;
+
+    stock::ZerarEstoque(dados, tela);
+
+    const QString estoque = QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB"));
+    QList<teste::Lancamento> gravados;
+    QList<QDateTime> datas;
+    for (const QVariantList &linha : teste::lerTabela(estoque)) {
+        datas.append(linha[0].toDateTime());
+        if (linha[4].toString() != QLatin1String("BLExtra"))
+            continue;
+        bool fixas = true;
+        gravados.append(teste::lancamentoDe(teste::linhaComoEstoque(linha), tela.corte, &fixas));
+        QVERIFY(fixas);
+    }
+    QCOMPARE(datas.size(), banco.estoque.size() + 7);
+    QVERIFY(std::is_sorted(datas.cbegin(), datas.cend()));
+    QVERIFY(datas.last() > tela.corte); // the entries are not at the end
+    std::sort(gravados.begin(), gravados.end());
+    QCOMPARE(gravados,
+        teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
+    const engine::paradox::IndexReport relatorio = engine::paradox::checkIndexes(estoque);
+    QCOMPARE(relatorio.problems, QStringList());
+    QCOMPARE(relatorio.checked.at(1),
+        QStringLiteral("Estoque.X03: %1 records on Produto").arg(banco.estoque.size() + 7));
+    QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
 }
 
 QTEST_GUILESS_MAIN(TestZeragem)

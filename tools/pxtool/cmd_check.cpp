@@ -14,7 +14,8 @@ int runCheck(const QStringList &arguments)
                            "against the data blocks: first keys, block numbers, counts, key\n"
                            "order and the rows each index holds. Prints one line per index\n"
                            "checked or skipped and one per problem; exits 1 when there is a\n"
-                           "problem.\n"))
+                           "problem. Reads only: an append that did not finish (a journal left\n"
+                           "beside the table) is reported as a problem, not rolled back.\n"))
                      .toUtf8());
         return 0;
     }

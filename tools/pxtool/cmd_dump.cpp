@@ -16,7 +16,11 @@ int runDump(const QStringList &arguments)
                            "back to the same value, dates YYYY-MM-DD, times HH:MM:SS.mmm, "
                            "timestamps\nYYYY-MM-DD HH:MM:SS.mmm, logicals T/F, memos as "
                            "text, other blobs and bytes as lowercase\nhex; an empty "
-                           "unquoted field is NULL.\n\n"
+                           "unquoted field is NULL. Years outside 0001..9999 as the table "
+                           "holds them,\nin ISO 8601's expanded form: 0000 is 1 BC, -0001 "
+                           "2 BC, +10000 the year after 9999.\nLike every open of a table, it "
+                           "first rolls back an append that did not finish (a\njournal left "
+                           "beside the table).\n\n"
                            "  --codepage N  read the text in code page N instead of the "
                            "header's\n"))
                      .toUtf8());

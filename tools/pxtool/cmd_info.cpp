@@ -18,7 +18,9 @@ int runInfo(const QStringList &arguments)
             QStringLiteral("Prints the table's level, code page, record count, "
                            "block size, whether it is keyed, and each field\n"
                            "with its name, type letter and size (decimals for "
-                           "#).\n"))
+                           "#). An append that did not finish, whose\njournal the "
+                           "next open rolls back, is named first: the counts are then "
+                           "not the\ntable's.\n"))
                      .toUtf8());
         return 0;
     }
@@ -36,6 +38,9 @@ int runInfo(const QStringList &arguments)
         = engine::paradox::decodeHeader(bytes, QFileInfo(path).fileName());
 
     QString text;
+    if (engine::paradox::hasUnfinishedAppend(path))
+        text += QStringLiteral("Unfinished append: %1-journal, rolled back by the next open\n")
+                    .arg(QFileInfo(path).fileName());
     text += QStringLiteral("Level: %1 (version byte %2)\n")
                 .arg(levelName(header.fileVersion))
                 .arg(header.fileVersion);

@@ -12,7 +12,7 @@ namespace {
 
 // A value given on the command line: a date or a date and time becomes a date-time, so that
 // it compares with date columns; everything else is text, which SQLite turns into a number
-// where it meets a numeric column.
+// where it meets a numeric column and the directory store refuses where it meets a date.
 QVariant parameterValue(const QString &text)
 {
     for (const char *format : { "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" }) {
@@ -42,7 +42,8 @@ int runQuery(const QStringList &arguments)
                            "  --codepage N        read and write text in code page N "
                            "instead of the header's\n\n"
                            "Date-time columns compare with date-time parameters, or with "
-                           "julianday('YYYY-MM-DD').\n"))
+                           "julianday('YYYY-MM-DD');\na date column compared with a text "
+                           "(a quoted date, a parameter in another form) is\nan error.\n"))
                      .toUtf8());
         return 0;
     }

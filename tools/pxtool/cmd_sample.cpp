@@ -29,7 +29,7 @@ private:
 
 void fill(const QString &path, const QList<FieldDesc> &fields, const QList<QVariantList> &rows)
 {
-    engine::paradox::createTable(path, fields, { 7, 1252, 2 });
+    engine::paradox::createTable(path, fields, { 7, 1252, 2, {} });
     engine::paradox::TableAppender table(path);
     for (const QVariantList &row : rows)
         table.append(row);

@@ -45,11 +45,15 @@ QByteArray formatValue(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? "T" : "F";
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate).toLatin1();
+        return engine::paradox::isoDate(value.toDate()).toLatin1();
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return (engine::paradox::isoDate(dateTime.date()) + QLatin1Char(' ')
+            + dateTime.time().toString(QStringLiteral("HH:mm:ss.zzz")))
+            .toLatin1();
+    }
     case QMetaType::QByteArray:
         return value.toByteArray().toHex();
     default:

@@ -1,0 +1,15 @@
+// STANDARD in a build without the Paradox store (the Windows build, until the store has a file
+// layer for Windows): the driver is there, so that a configured Standard kind gets a message
+// that says what is missing instead of "driver not found".
+#include "engine/drivers/builtin.h"
+#include "engine/error.h"
+
+namespace engine {
+
+std::unique_ptr<Session> openStandardSession(const ParamLines &)
+{
+    throw Error(QStringLiteral("STANDARD: this build of the program cannot open Paradox tables "
+                               "(it was built without the Paradox store)"));
+}
+
+} // namespace engine

@@ -1,0 +1,407 @@
+// Rows that refer to other tables: the master of each referential-integrity link in which the
+// table is the detail, and the lookup table of a field. A row stored past them is one the
+// engine's own programs refuse, or cannot relate to its master.
+#include "engine/error.h"
+#include "engine/paradox/index_check.h"
+#include "engine/paradox/keyed_create.h"
+#include "engine/paradox/table.h"
+#include "engine/paradox/validity_create.h"
+#include "engine/paradox/write_io.h"
+#include "engine/paradox/write_journal.h"
+#include "tests/engine/paradox_write_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace engine::paradox;
+using namespace paradoxtest;
+
+namespace {
+
+const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+
+// Every file of a directory, by name, with its bytes.
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A stock table and its product register as a shop keeps them: Estoque keyed on Id, with a
+// secondary index on Produto and the link 'ProdutoEstoque' from Produto to the key of
+// Cad_Produtos, which holds CAM-01, CAM-02 and MEIA-01.
+QString stockDatabase(const QString &dir, const QString &sortOrder = QStringLiteral("DBWINUS0"))
+{
+    const CreateOptions options { 7, 1252, 2, sortOrder };
+    const QString produtos = QDir(dir).filePath(QStringLiteral("Cad_Produtos.DB"));
+    createKeyedTable(produtos,
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        1, {}, options);
+    createValidity(produtos,
+        { {}, {}, {},
+            { { QStringLiteral("ProdutoEstoque"), QStringLiteral("Estoque.DB"), { 1 } } } });
+    {
+        TableAppender table(produtos);
+        for (const char *code : { "CAM-01", "CAM-02", "MEIA-01" })
+            table.append({ QString::fromLatin1(code), QStringLiteral("G1") });
+        table.close();
+    }
+    const QString estoque = QDir(dir).filePath(QStringLiteral("Estoque.DB"));
+    createKeyedTable(estoque,
+        { { QStringLiteral("Id"), FieldType::Long, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Quantidade"), FieldType::Number, 8 } },
+        1, { { { 1 }, true } }, options);
+    createValidity(estoque,
+        { {}, {},
+            { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
+            {} });
+    return estoque;
+}
+
+} // namespace
+
+class TestParadoxReferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checksTheMaster_data();
+    void checksTheMaster();
+    void mastersTakeRowsFreely();
+    void checksLinksOfTwoFields();
+    void findsKeysTheCollationCannotPlace();
+    void refusesLinksItCannotCheck_data();
+    void refusesLinksItCannotCheck();
+    void checksRealLinks_data();
+    void checksRealLinks();
+    void checksLookups_data();
+    void checksLookups();
+};
+
+void TestParadoxReferences::checksTheMaster_data()
+{
+    QTest::addColumn<QString>("sortOrder");
+    QTest::addColumn<QVariant>("produto");
+    QTest::addColumn<QString>("message"); // empty: stored
+
+    for (const char *order : { "DBWINUS0", "ANSIINTL", "ascii" }) {
+        const QString o = QString::fromLatin1(order);
+        QTest::addRow("%s: a registered product", order) << o << QVariant("CAM-02") << QString();
+        QTest::addRow("%s: a product not registered", order)
+            << o << QVariant("CAM-03")
+            << "Estoque.DB: the link 'ProdutoEstoque' needs a row of its master table "
+               "'Cad_Produtos.DB' with the key 'CAM-03', and there is none";
+        QTest::addRow("%s: the code in another case", order)
+            << o << QVariant("cam-02")
+            << "Estoque.DB: the link 'ProdutoEstoque' needs a row of its master table "
+               "'Cad_Produtos.DB' with the key 'cam-02', and there is none";
+        QTest::addRow("%s: no product at all", order) << o << QVariant() << QString();
+    }
+}
+
+// A detail row goes in only when its master holds its key; one whose linked fields are all
+// blank refers to nothing and goes in. A refused row leaves every file as it was.
+void TestParadoxReferences::checksTheMaster()
+{
+    QFETCH(QString, sortOrder);
+    QFETCH(QVariant, produto);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path(), sortOrder);
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(path, { qint64(1), produto, 2.0 }), message);
+    if (!message.isEmpty()) {
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+    QCOMPARE(readOurs(path).values, QList<QVariantList>({ { qint64(1), produto, 2.0 } }));
+    const IndexReport report = checkIndexes(path);
+    QCOMPARE(report.problems, QStringList());
+}
+
+// The engine checks a master when its keys change or its rows go, which an append never does.
+void TestParadoxReferences::mastersTakeRowsFreely()
+{
+    QTemporaryDir dir;
+    stockDatabase(dir.path());
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    QCOMPARE(appendError(produtos, { QStringLiteral("BONE-01"), QStringLiteral("G2") }), QString());
+    QCOMPARE(readOurs(produtos).values.size(), 4);
+    QCOMPARE(pxlibDisagreement(produtos), QString());
+}
+
+// A link over two fields refers to a master keyed on both; a row with one of them blank still
+// needs a master row with that key.
+void TestParadoxReferences::checksLinksOfTwoFields()
+{
+    QTemporaryDir dir;
+    const CreateOptions options { 7, 850, 2, QStringLiteral("ascii") };
+    const QString lotes = dir.filePath(QStringLiteral("Lotes.DB"));
+    createKeyedTable(lotes,
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Lote"), FieldType::Long, 4 } },
+        2, {}, options);
+    {
+        TableAppender table(lotes);
+        table.append({ QStringLiteral("CAM-01"), qint64(7) });
+        table.append({ QStringLiteral("CAM-01"), QVariant() });
+        table.close();
+    }
+    const QString estoque = dir.filePath(QStringLiteral("Estoque.DB"));
+    createKeyedTable(estoque,
+        { { QStringLiteral("Id"), FieldType::Long, 4 },
+            { QStringLiteral("Lote"), FieldType::Long, 4 },
+            { QStringLiteral("Produto"), FieldType::Alpha, 15 } },
+        1, {}, options);
+    createValidity(estoque,
+        { {}, {}, { { QStringLiteral("Lotes"), { 2, 1 }, QStringLiteral("Lotes.DB"), true } },
+            {} });
+    QCOMPARE(appendError(estoque, { qint64(1), qint64(7), QStringLiteral("CAM-01") }), QString());
+    QCOMPARE(appendError(estoque, { qint64(2), QVariant(), QStringLiteral("CAM-01") }), QString());
+    QCOMPARE(appendError(estoque, { qint64(3), qint64(8), QStringLiteral("CAM-01") }),
+        QStringLiteral("Estoque.DB: the link 'Lotes' needs a row of its master table 'Lotes.DB' "
+                       "with the key 'CAM-01', 8, and there is none"));
+    QCOMPARE(appendError(estoque, { qint64(4), QVariant(), QVariant() }), QString());
+    QCOMPARE(readOurs(estoque).values.size(), 3);
+}
+
+// Under ANSIINTL a master key with a letter whose place is not established cannot be found by
+// descending the master's index; every row is read instead. The register is filled under
+// DBWINUS0, where the CAÇA codes go after CAMA-01 by their byte, and then marked ANSIINTL: a
+// lookup of CAMA-01 meets them on the way down.
+void TestParadoxReferences::findsKeysTheCollationCannotPlace()
+{
+    QTemporaryDir dir;
+    const QString estoque = stockDatabase(dir.path(), QStringLiteral("ANSIINTL"));
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    for (const char *file : { "Cad_Produtos.DB", "Cad_Produtos.PX", "Cad_Produtos.VAL" })
+        QVERIFY(QFile::remove(dir.filePath(QString::fromLatin1(file))));
+    createKeyedTable(produtos,
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        1, {}, { 7, 1252, 2, QStringLiteral("DBWINUS0") });
+    {
+        TableAppender table(produtos);
+        for (int i = 1; i <= 300; ++i)
+            table.append({ QStringLiteral("CAÇA-%1").arg(i, 3, 10, QLatin1Char('0')),
+                QStringLiteral("G1") });
+        table.append({ QStringLiteral("CAMA-01"), QStringLiteral("G1") });
+        table.close();
+    }
+    QByteArray header = fileBytes(produtos);
+    const qsizetype name = header.indexOf(QByteArrayLiteral("DBWINUS0\0"));
+    QVERIFY(name > 0 && name < 2048);
+    header.replace(name, 9, QByteArrayLiteral("ANSIINTL\0"));
+    header[0x29] = char(0x62);
+    writeFile(produtos, header);
+    QCOMPARE(readOurs(produtos).values.first().first().toString(), QStringLiteral("CAMA-01"));
+    QCOMPARE(appendError(estoque, { qint64(1), QStringLiteral("CAMA-01"), 1.0 }), QString());
+    QCOMPARE(appendError(estoque, { qint64(2), QStringLiteral("CAMA-02"), 1.0 }),
+        QStringLiteral("Estoque.DB: the link 'ProdutoEstoque' needs a row of its master table "
+                       "'Cad_Produtos.DB' with the key 'CAMA-02', and there is none"));
+}
+
+void TestParadoxReferences::refusesLinksItCannotCheck_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the master is missing")
+        << "no master"
+        << "Estoque.DB: the link 'ProdutoEstoque' needs its master table 'Cad_Produtos.DB', "
+           "which is missing";
+    QTest::newRow("the master cannot be read")
+        << "damaged master"
+        << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: version "
+           "byte 0 at offset 0x39 is not a known table level";
+    QTest::newRow("an append to the master did not finish")
+        << "journal"
+        << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: an append "
+           "that did not finish left its old bytes in 'Cad_Produtos.DB-journal'; the next open "
+           "of the table puts them back";
+    QTest::newRow("the master is named with a path")
+        << "path"
+        << "Estoque.DB: the link 'ProdutoEstoque' names the table '..\\Cad_Produtos.DB', which is "
+           "not a file name in the table's folder; only such tables are read";
+    QTest::newRow("the master is keyed on another field")
+        << "other key"
+        << "Estoque.DB: the link 'ProdutoEstoque' refers to fields of 'Cad_Produtos.DB' that are "
+           "not its primary key";
+}
+
+void TestParadoxReferences::refusesLinksItCannotCheck()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path());
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    if (damage == QLatin1String("no master"))
+        QVERIFY(QFile::remove(produtos));
+    if (damage == QLatin1String("damaged master")) {
+        QByteArray bytes = fileBytes(produtos);
+        bytes[0x39] = 0;
+        writeFile(produtos, bytes);
+    }
+    if (damage == QLatin1String("journal")) {
+        // What an append leaves when its process dies right after writing the journal: a whole
+        // record, and the register not yet touched.
+        const int fd = io::openFile(produtos, O_RDWR);
+        JournalHandle handle;
+        struct Stop
+        {
+        };
+        try {
+            writeJournaled(
+                journalPath(produtos), { { fd, produtos } }, { { 0, 0x100, QByteArray(4, 'X') } },
+                [](int n) {
+                    if (n == 1)
+                        throw Stop {};
+                },
+                handle);
+        } catch (const Stop &) { }
+        handle.close();
+        ::close(fd);
+        QVERIFY(hasUnfinishedAppend(produtos));
+    }
+    if (damage == QLatin1String("path")) {
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("Estoque.VAL"))));
+        createValidity(path,
+            { {}, {},
+                { { QStringLiteral("ProdutoEstoque"), { 1 },
+                    QStringLiteral("..\\Cad_Produtos.DB") } },
+                {} });
+    }
+    if (damage == QLatin1String("other key")) {
+        for (const char *file : { "Cad_Produtos.DB", "Cad_Produtos.PX", "Cad_Produtos.VAL" })
+            QVERIFY(QFile::remove(dir.filePath(QString::fromLatin1(file))));
+        createKeyedTable(produtos,
+            { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+                { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+            2, {}, { 7, 1252, 2, QStringLiteral("DBWINUS0") });
+    }
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), message);
+    QCOMPARE(folderBytes(dir.path()), before);
+}
+
+void TestParadoxReferences::checksRealLinks_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QVariantList>("row");
+    QTest::addColumn<QString>("message");
+
+    // fk1, fk2 and fk3 refer to primary (empty), through the field FK (FK2 in fk3).
+    QTest::newRow("fk1: a key primary holds")
+        << "leonhad-joins"
+        << "fk1.db" << QVariantList { QVariant(), qint64(1) } << "";
+    QTest::newRow("fk1: a key primary lacks")
+        << "leonhad-joins"
+        << "fk1.db" << QVariantList { QVariant(), qint64(2) }
+        << "fk1.db: the link 'reference' needs a row of its master table 'primary.db' with the "
+           "key 2, and there is none";
+    QTest::newRow("fk3: through its second field")
+        << "leonhad-joins"
+        << "fk3.db" << QVariantList { QVariant(), qint64(9), qint64(2) }
+        << "fk3.db: the link 'reference' needs a row of its master table 'primary.db' with the "
+           "key 2, and there is none";
+    QTest::newRow("to_multiple: its master is not there")
+        << "leonhad-joins"
+        << "to_multiple.db" << QVariantList { QVariant(), qint64(1) }
+        << "to_multiple.db: the link 'to_multiple' needs its master table 'multiple.DB', which is "
+           "missing";
+    QTest::newRow("to_multiple: a blank key needs no master")
+        << "leonhad-joins"
+        << "to_multiple.db" << QVariantList { QVariant(), QVariant() } << "";
+}
+
+// leonhad-joins' details and masters, made by the engine; primary gets the row with key 1
+// first, as a master takes rows without a check.
+void TestParadoxReferences::checksRealLinks()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, table);
+    QFETCH(QVariantList, row);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!copyFixture(fixtures + QLatin1Char('/') + folder, dir.path()))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QCOMPARE(appendError(dir.filePath(QStringLiteral("primary.db")),
+                 { QVariant(), QStringLiteral("first") }),
+        QString());
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(dir.filePath(table), row), message);
+    if (!message.isEmpty()) {
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+    QCOMPARE(readOurs(dir.filePath(table)).values.size(), 1);
+    const IndexReport report = checkIndexes(dir.filePath(table));
+    QCOMPARE(report.problems, QStringList());
+    QCOMPARE(pxlibDisagreement(dir.filePath(table)), QString());
+}
+
+void TestParadoxReferences::checksLookups_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("remove"); // a file to remove first
+    QTest::addColumn<QVariantList>("row");
+    QTest::addColumn<QString>("message");
+
+    // joinb's Id looks up joina (1, 2, 3), origin's FK destination (1); both unkeyed.
+    QTest::newRow("joinb: a value joina holds") << "joinb.db"
+                                                << "" << QVariantList { 3 } << "";
+    QTest::newRow("joinb: a value joina lacks")
+        << "joinb.db"
+        << "" << QVariantList { 5 }
+        << "joinb.db: field 'Id' value 5 is not in the lookup table 'joina.db'";
+    QTest::newRow("joinb: no value") << "joinb.db"
+                                     << "" << QVariantList { QVariant() } << "";
+    QTest::newRow("origin: the second field")
+        << "origin.db"
+        << "" << QVariantList { QVariant(), 7 }
+        << "origin.db: field 'FK' value 7 is not in the lookup table 'destination.db'";
+    QTest::newRow("origin: a value destination holds")
+        << "origin.db"
+        << "" << QVariantList { QVariant(), 1 } << "";
+    QTest::newRow("joinb: the lookup table is missing")
+        << "joinb.db"
+        << "joina.db" << QVariantList { 3 }
+        << "joinb.db: field 'Id' takes its values from the lookup table 'joina.db', which is "
+           "missing";
+}
+
+void TestParadoxReferences::checksLookups()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, remove);
+    QFETCH(QVariantList, row);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!copyFixture(fixtures + QStringLiteral("/leonhad-fields"), dir.path()))
+        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    if (!remove.isEmpty())
+        QVERIFY(QFile::remove(dir.filePath(remove)));
+    const qsizetype rows = readOurs(dir.filePath(table)).values.size();
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(dir.filePath(table), row), message);
+    if (!message.isEmpty()) {
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+    QCOMPARE(readOurs(dir.filePath(table)).values.size(), rows + 1);
+    QCOMPARE(pxlibDisagreement(dir.filePath(table)), QString());
+}
+
+QTEST_GUILESS_MAIN(TestParadoxReferences)
+#include "tst_paradox_references.moc"

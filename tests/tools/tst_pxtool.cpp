@@ -1,0 +1,70 @@
+// pxtool's output as a user reads it.
+#include "engine/paradox/table.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstring>
+
+using namespace engine::paradox;
+
+class TestPxtool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dumpsDatesOutsideTheUsualYears();
+};
+
+// A day number below 1 reads back as the engine stored it; the dump must not print it as an
+// empty field, which is NULL, nor as another year.
+void TestPxtool::dumpsDatesOutsideTheUsualYears()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("datas.db"));
+    createTable(path,
+        { { QStringLiteral("Dia"), FieldType::Date, 4 },
+            { QStringLiteral("Momento"), FieldType::Timestamp, 8 } });
+    {
+        TableAppender table(path);
+        for (int i = 0; i < 3; ++i)
+            table.append({ QDate(2000, 1, 1), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC) });
+        table.close();
+    }
+    // Day numbers 0 and -366 (0000-12-31 and -0001-12-31) and the year after 9999, written over
+    // the rows as FORMAT.md 5.1 encodes them.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int header = qFromLittleEndian<quint16>(bytes.constData() + 2);
+    const qint32 days[] = { 0, -366, 3652060 };
+    for (int i = 0; i < 3; ++i) {
+        char *record = bytes.data() + header + 6 + i * 12;
+        qToBigEndian(quint32(days[i]) ^ 0x80000000u, record);
+        double msecs = double(days[i]) * 86400000.0 + 1;
+        quint64 bits = 0;
+        std::memcpy(&bits, &msecs, 8);
+        bits = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+        qToBigEndian(bits, record + 4);
+    }
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    QProcess pxtool;
+    pxtool.start(QStringLiteral(ZE_PXTOOL), { QStringLiteral("dump"), path });
+    QVERIFY(pxtool.waitForFinished());
+    QCOMPARE(pxtool.readAllStandardError(), QByteArray());
+    QCOMPARE(pxtool.exitCode(), 0);
+    QCOMPARE(pxtool.readAllStandardOutput(),
+        QByteArray("Dia,Momento\r\n"
+                   "0000-12-31,0000-12-31 00:00:00.001\r\n"
+                   "-0001-12-31,-0001-12-31 00:00:00.001\r\n"
+                   "+10000-01-01,+10000-01-01 00:00:00.001\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPxtool)
+#include "tst_pxtool.moc"

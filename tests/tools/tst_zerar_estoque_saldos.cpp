@@ -1,0 +1,697 @@
+// zerar-estoque-saldos as an installation runs it: a process in a working directory whose
+// Tarvolin.ini the window reads too. On the window's data sets (Paradox and Firebird) its
+// preview is what a click on "Executar" then appends, row by row; it lists the entries after the
+// run and the check fails before and passes after where the entries count. Every command leaves
+// the files byte for byte and holds no lock, also while another process holds one and while the
+// window's run holds the table; a journal left beside a table stops it. Its command line, its
+// output and pxtool's refusal of a date compared with a text. Firebird rows run against
+// ZE_TEST_FIREBIRD's server and skip without one.
+#include "tests/engine/firebird_test_server.h"
+#include "tests/stock/banco_teste.h"
+#include "tests/write_file.h"
+
+#include "app/caixas.h"
+#include "app/escala.h"
+#include "app/form1.h"
+#include "app/lista_ordenada.h"
+#include "app/seletor_data.h"
+#include "engine/connection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+using testsupport::writeFile;
+
+namespace {
+
+const QDateTime Corte = teste::dataHora(2024, 3, 10);
+
+struct Execucao
+{
+    int codigo = -1;
+    QByteArray saida;
+    QString erros;
+};
+
+Execucao executar(const QString &programa, const QStringList &argumentos, const QString &pasta)
+{
+    QProcess processo;
+    processo.setWorkingDirectory(pasta);
+    processo.start(programa, argumentos);
+    Execucao execucao;
+    if (!processo.waitForFinished(60000) || processo.exitStatus() != QProcess::NormalExit) {
+        processo.kill();
+        processo.waitForFinished();
+        execucao.erros = QStringLiteral("%1 did not finish").arg(programa);
+        return execucao;
+    }
+    execucao.codigo = processo.exitCode();
+    execucao.saida = processo.readAllStandardOutput();
+    execucao.erros = QString::fromUtf8(processo.readAllStandardError());
+    return execucao;
+}
+
+Execucao saldos(const QStringList &argumentos, const QString &pasta)
+{
+    return executar(QStringLiteral(ZE_SALDOS), argumentos, pasta);
+}
+
+// RFC 4180 records, an empty unquoted field as NULL.
+QList<QList<std::optional<QString>>> lerCsv(const QString &texto)
+{
+    QList<QList<std::optional<QString>>> registros;
+    QList<std::optional<QString>> registro;
+    QString campo;
+    bool aspas = false, citado = false;
+    auto fecharCampo = [&] {
+        registro.append(campo.isEmpty() && !citado ? std::nullopt : std::optional(campo));
+        campo.clear();
+        citado = false;
+    };
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (aspas) {
+            if (c == u'"' && i + 1 < texto.size() && texto.at(i + 1) == u'"') {
+                campo += u'"';
+                ++i;
+            } else if (c == u'"') {
+                aspas = false;
+            } else {
+                campo += c;
+            }
+        } else if (c == u'"') {
+            aspas = citado = true;
+        } else if (c == u',') {
+            fecharCampo();
+        } else if (c == u'\r' && i + 1 < texto.size() && texto.at(i + 1) == u'\n') {
+            fecharCampo();
+            registros.append(registro);
+            registro.clear();
+            ++i;
+        } else {
+            campo += c;
+        }
+    }
+    return registros;
+}
+
+// The entries of a CSV of previa or lancamentos (header Produto,Lote,Quantidade,Unidade...).
+QList<teste::Lancamento> lancamentosDoCsv(const QByteArray &csv)
+{
+    QList<teste::Lancamento> lancamentos;
+    const auto registros = lerCsv(QString::fromUtf8(csv));
+    for (qsizetype i = 1; i < registros.size(); ++i) {
+        const auto &r = registros.at(i);
+        lancamentos.append({ r.value(0).value_or(QString()),
+            r.value(1) ? QVariant(*r.value(1)) : QVariant(),
+            r.value(2).value_or(QString()).toDouble(), r.value(3).value_or(QString()).toDouble() });
+    }
+    return lancamentos;
+}
+
+QStringList tabelasDe(const QString &pasta)
+{
+    QStringList arquivos;
+    for (const QString &nome : QDir(pasta).entryList({ QStringLiteral("*.DB") }, QDir::Files))
+        arquivos.append(QDir(pasta).filePath(nome));
+    return arquivos;
+}
+
+QString travaLivre(const QString &pasta)
+{
+    return teste::travaLivre(QStringLiteral(ZE_TRAVA_TESTE), pasta);
+}
+
+} // namespace
+
+class TestZerarEstoqueSaldos : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void previewIsWhatTheWindowAppends_data();
+    void previewIsWhatTheWindowAppends();
+    void printsAlignedTableAndCsv_data();
+    void printsAlignedTableAndCsv();
+    void refusesBadCommandLine_data();
+    void refusesBadCommandLine();
+    void takesBothDateForms();
+    void leavesFilesAndLocksAlone_data();
+    void leavesFilesAndLocksAlone();
+    void readsWhileAnotherProcessHoldsTheLock();
+    void readsWhileTheWindowsRunHoldsTheTable();
+    void stopsAtJournalLeftBesideATable();
+    void helpNamesEveryCommandAndExitCode();
+    void pxtoolRefusesDateComparedWithText_data();
+    void pxtoolRefusesDateComparedWithText();
+
+private:
+    QString dados() const { return m_trabalho->filePath(QStringLiteral("dados")); }
+    // The four tables of `banco` in dados(), and a Tarvolin.ini of the Standard kind for them
+    // in `pasta` (the working directory by default).
+    void paradox(const teste::Banco &banco, const QString &pasta = QString());
+    // The tables on a database of the server, and the Interbase kind's three files.
+    void firebird(const teste::Banco &banco);
+    // The window as the program shows it, started in the working directory.
+    std::unique_ptr<app::TForm1> janela();
+    void clicar(app::TForm1 &janela, const QString &escolha);
+    // The rows the window's runs appended, in the store's order.
+    QList<teste::Lancamento> anexados(bool *fixas, const QVariant &cancelado);
+
+    testsupport::FirebirdServer m_servidor;
+    QString m_semFirebird;
+    std::unique_ptr<QTemporaryDir> m_trabalho;
+    std::unique_ptr<testsupport::FirebirdDatabase> m_banco;
+    int m_carregadas = 0;
+    QStringList m_caixas;
+    QString m_diretorioInicial = QDir::currentPath();
+};
+
+void TestZerarEstoqueSaldos::initTestCase()
+{
+    m_servidor = testsupport::FirebirdServer::fromEnvironment(&m_semFirebird);
+    if (m_semFirebird.isEmpty()
+        && m_servidor.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive))
+        m_semFirebird = QStringLiteral("the Firebird test server's user is not SYSDBA");
+}
+
+void TestZerarEstoqueSaldos::init()
+{
+    m_trabalho = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_trabalho->isValid());
+    for (const char *pasta : { "dados", "config-home/zerar-estoque", "config-dirs" })
+        QVERIFY(QDir(m_trabalho->path()).mkpath(QString::fromLatin1(pasta)));
+    // The tool inherits them: it finds the same aliases and password as the window.
+    qputenv("XDG_CONFIG_HOME", m_trabalho->filePath(QStringLiteral("config-home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", m_trabalho->filePath(QStringLiteral("config-dirs")).toLocal8Bit());
+    QVERIFY(QDir::setCurrent(m_trabalho->path()));
+    m_caixas.clear();
+    app::definirGanchoCaixas([this](app::TipoCaixa tipo, const QString &, const QString &texto) {
+        m_caixas.append(
+            (tipo == app::TipoCaixa::Erro ? QStringLiteral("erro: ") : QString()) + texto);
+    });
+}
+
+void TestZerarEstoqueSaldos::cleanup()
+{
+    app::definirGanchoCaixas({});
+    teste::registrarDriverFalha({});
+    QDir::setCurrent(m_diretorioInicial);
+    m_banco.reset();
+    m_trabalho.reset();
+}
+
+void TestZerarEstoqueSaldos::paradox(const teste::Banco &banco, const QString &pasta)
+{
+    teste::escreverParadox(dados(), banco);
+    m_carregadas = int(banco.estoque.size());
+    writeFile(
+        QDir(pasta.isEmpty() ? m_trabalho->path() : pasta).filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=Standard\r\nCaminho=" + dados().toLocal8Bit() + "\r\n");
+}
+
+void TestZerarEstoqueSaldos::firebird(const teste::Banco &banco)
+{
+    m_banco = std::make_unique<testsupport::FirebirdDatabase>(
+        m_servidor, QStringLiteral("saldos"), QStringLiteral("WIN1252"));
+    engine::Connection direto;
+    direto.setDriverName(QStringLiteral("INTRBASE"));
+    direto.editParams() = m_banco->params();
+    teste::escreverFirebird(direto, banco);
+    m_carregadas = int(banco.estoque.size());
+    const QString config = m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/"));
+    writeFile(config + QStringLiteral("aliases.ini"), "[Dravik]\nDRIVER=INTRBASE\n");
+    writeFile(config + QStringLiteral("zerar-estoque.ini"),
+        "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");
+    QFile(config + QStringLiteral("zerar-estoque.ini"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=Interbase\r\nCaminho=" + m_banco->attachName().toLocal8Bit() + "\r\n");
+}
+
+std::unique_ptr<app::TForm1> TestZerarEstoqueSaldos::janela()
+{
+    auto form = std::make_unique<app::TForm1>();
+    form->show();
+    return form;
+}
+
+void TestZerarEstoqueSaldos::clicar(app::TForm1 &form, const QString &escolha)
+{
+    form.DTPAtual->setDate(Corte.date());
+    const int indice = form.CBSupergrupo->findText(escolha);
+    QVERIFY2(indice >= 0, qPrintable(escolha));
+    form.CBSupergrupo->setCurrentIndex(indice);
+    const qsizetype caixas = m_caixas.size();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(
+        m_caixas.mid(caixas), QStringList { QStringLiteral("Processo realizado com sucesso.") });
+}
+
+QList<teste::Lancamento> TestZerarEstoqueSaldos::anexados(bool *fixas, const QVariant &cancelado)
+{
+    QList<QVariantList> linhas;
+    if (m_banco) {
+        engine::Connection direto;
+        direto.setDriverName(QStringLiteral("INTRBASE"));
+        direto.editParams() = m_banco->params();
+        linhas = teste::lerEstoqueFirebird(direto);
+    } else {
+        linhas = teste::lerTabela(QDir(dados()).filePath(QStringLiteral("Estoque.DB")));
+    }
+    QList<teste::Lancamento> resultado;
+    for (qsizetype i = m_carregadas; i < linhas.size(); ++i)
+        resultado.append(teste::lancamentoDe(linhas[i], Corte, fixas, cancelado));
+    return resultado;
+}
+
+void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends_data()
+{
+    QTest::addColumn<QString>("loja");
+    QTest::addColumn<bool>("restos"); // bancoComRestos() rather than bancoConferido()
+    QTest::addColumn<QString>("escolha");
+    QTest::newRow("Paradox, Todos") << "paradox" << true << "Todos";
+    QTest::newRow("Paradox, a quote") << "paradox" << true << "Calças d'Água";
+    QTest::newRow("Paradox, a colon and no product") << "paradox" << true << "Moda: Íntima";
+    QTest::newRow("Firebird, Todos") << "firebird" << false << "Todos";
+    QTest::newRow("Firebird, a quote") << "firebird" << false << "Calças d'Água";
+    QTest::newRow("Firebird, remainders of rounding") << "firebird" << true << "Camisas";
+}
+
+void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
+{
+    QFETCH(QString, loja);
+    QFETCH(bool, restos);
+    QFETCH(QString, escolha);
+    if (loja == u"firebird" && !m_semFirebird.isEmpty())
+        QSKIP(qPrintable(m_semFirebird));
+    const teste::Banco banco = restos ? teste::bancoComRestos() : teste::bancoConferido();
+    if (loja == u"firebird")
+        firebird(banco);
+    else
+        paradox(banco);
+    // A Paradox table without a .VAL gives a new row no Cancelado; the server gives 'F'.
+    const bool contam = loja == u"firebird";
+    const QStringList escolhida = escolha == u"Todos"
+        ? QStringList()
+        : QStringList { QStringLiteral("--supergrupo"), escolha };
+    const QString pasta = m_trabalho->path();
+
+    const Execucao antes
+        = saldos(QStringList { "conferir", "--data", "10/03/2024" } + escolhida, pasta);
+    const Execucao previa
+        = saldos(QStringList { "previa", "--data", "2024-03-10", "--csv" } + escolhida, pasta);
+    QCOMPARE(previa.codigo, 0);
+    const QList<teste::Lancamento> previstos = lancamentosDoCsv(previa.saida);
+    QCOMPARE(antes.codigo, previstos.isEmpty() ? 0 : 1);
+    QCOMPARE(previstos.isEmpty(), escolha == u"Moda: Íntima");
+    QVERIFY2(previa.erros.endsWith(
+                 QStringLiteral(" seriam acrescentados ao Estoque %1.\n")
+                     .arg(escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
+                                              : "(supergrupo \"" + escolha + "\")"))
+            || previstos.isEmpty(),
+        qPrintable(previa.erros));
+
+    const auto form = janela();
+    QCOMPARE(m_caixas, QStringList());
+    clicar(*form, escolha);
+
+    // Row by row, in the order the window appended them; the tool writes -0 as 0.
+    bool fixas = true;
+    const QVariant cancelado = contam ? QVariant(QStringLiteral("F")) : QVariant();
+    const QList<teste::Lancamento> primeira = anexados(&fixas, cancelado);
+    QVERIFY(fixas);
+    QCOMPARE(teste::descrever(teste::semSinalNoZero(primeira)), teste::descrever(previstos));
+    QCOMPARE(teste::semSinalNoZero(primeira), previstos);
+
+    const Execucao listados = saldos({ "lancamentos", "--data", "2024-03-10", "--csv" }, pasta);
+    QCOMPARE(listados.codigo, 0);
+    QList<teste::Lancamento> ordenados = teste::semSinalNoZero(primeira);
+    std::sort(ordenados.begin(), ordenados.end());
+    QCOMPARE(lancamentosDoCsv(listados.saida), ordenados);
+    QCOMPARE(listados.erros,
+        QStringLiteral("%1 lançamento(s) de zeragem no Estoque com data 10/03/2024; %2 "
+                       "conta(m) no saldo (Cancelado \"F\").\n")
+            .arg(primeira.size())
+            .arg(contam ? primeira.size() : 0));
+
+    // Where the entries count the check passes, save for a remainder the server's summation
+    // leaves once the entry is among the rows it adds up; where they do not, nothing changed.
+    const Execucao depois
+        = saldos(QStringList { "conferir", "--data", "2024-03-10" } + escolhida, pasta);
+    const Execucao restante
+        = saldos(QStringList { "previa", "--data", "2024-03-10", "--csv" } + escolhida, pasta);
+    const QList<teste::Lancamento> segundaPrevia = lancamentosDoCsv(restante.saida);
+    if (!contam) {
+        QCOMPARE(depois.codigo, antes.codigo);
+        QCOMPARE(depois.saida, antes.saida);
+        QCOMPARE(segundaPrevia, previstos);
+    } else if (!restos) {
+        QCOMPARE(depois.codigo, 0);
+        QCOMPARE(QString::fromUtf8(depois.saida),
+            QStringLiteral("Conferido: até 10/03/2024 todos os saldos são zero %1.\n")
+                .arg(escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
+                                         : "(supergrupo \"" + escolha + "\")"));
+        QVERIFY(segundaPrevia.isEmpty());
+    } else {
+        QCOMPARE(depois.codigo, segundaPrevia.isEmpty() ? 0 : 1);
+        for (const teste::Lancamento &resto : segundaPrevia)
+            QVERIFY(std::abs(resto.quantidade) < 1e-12 && std::abs(resto.unidade) < 1e-12);
+    }
+
+    // A second run: twice as many entries where the first ones do not count.
+    clicar(*form, escolha);
+    const QList<teste::Lancamento> todas = anexados(&fixas, cancelado);
+    QCOMPARE(teste::semSinalNoZero(todas.mid(primeira.size())), segundaPrevia);
+    const Execucao duas = saldos({ "lancamentos", "--data", "2024-03-10" }, pasta);
+    QCOMPARE(duas.codigo, 0);
+    const qsizetype total = primeira.size() + segundaPrevia.size();
+    const QString tabela = u'\n' + QString::fromUtf8(duas.saida);
+    QVERIFY2(tabela.contains(QStringLiteral("\n%1 lançamento(s) de zeragem no Estoque com data "
+                                            "10/03/2024; %2 conta(m) no saldo")
+                                 .arg(total)
+                                 .arg(contam ? total : 0)),
+        qPrintable(tabela));
+    if (!contam && !primeira.isEmpty())
+        QVERIFY(QString::fromUtf8(duas.saida)
+                    .contains(QStringLiteral(
+                        "%1 produto(s) e lote(s) têm mais de um lançamento nesta data: a "
+                        "zeragem foi executada mais de uma vez.")
+                                  .arg(primeira.size())));
+}
+
+void TestZerarEstoqueSaldos::printsAlignedTableAndCsv_data()
+{
+    QTest::addColumn<QStringList>("opcoes");
+    QTest::addColumn<QByteArray>("saida");
+    const QByteArray conferida = "Produto  Lote                Quantidade                 Unidade\n"
+                                 "P1                                   -5                       0\n"
+                                 "P1       L1                          -6                      -1\n"
+                                 "P1       L2                          -3                       0\n"
+                                 "P7       Lã-Ção  -5.551115123125783e-17  1.1102230246251565e-16\n"
+                                 "\n"
+                                 "4 lançamento(s) com data 10/03/2024 seriam acrescentados ao "
+                                 "Estoque (supergrupo \"Camisas\").\n";
+    QTest::newRow("aligned table") << QStringList() << conferida;
+    QTest::newRow("aligned table in Windows-1252") << QStringList { "--codificacao",
+        "windows-1252" } << QString::fromUtf8(conferida).toLatin1();
+    const QByteArray csv = "Produto,Lote,Quantidade,Unidade\r\n"
+                           "P1,,-5,0\r\n"
+                           "P1,L1,-6,-1\r\n"
+                           "P1,L2,-3,0\r\n"
+                           "P7,Lã-Ção,-5.551115123125783e-17,1.1102230246251565e-16\r\n";
+    QTest::newRow("CSV") << QStringList { "--csv" } << csv;
+    QTest::newRow("CSV in Windows-1252") << QStringList { "--csv", "--codificacao=Windows-1252" }
+                                         << QString::fromUtf8(csv).toLatin1();
+    QTest::newRow("CSV in UTF-8, said") << QStringList { "--codificacao", "UTF-8", "--csv" } << csv;
+}
+
+void TestZerarEstoqueSaldos::printsAlignedTableAndCsv()
+{
+    QFETCH(QStringList, opcoes);
+    QFETCH(QByteArray, saida);
+    paradox(teste::bancoComRestos());
+    const Execucao previa = saldos(
+        QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "Camisas" } + opcoes,
+        m_trabalho->path());
+    QCOMPARE(previa.codigo, 0);
+    QCOMPARE(previa.saida, saida);
+}
+
+void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("mensagem"); // after "zerar-estoque-saldos: "
+    const QString dica = QStringLiteral(" (veja 'zerar-estoque-saldos --help')");
+    QTest::newRow("no command") << QStringList() << 2
+                                << "falta o comando: previa, lancamentos ou conferir" + dica;
+    QTest::newRow("an option first") << QStringList { "--data", "2024-03-10" } << 2
+                                     << "falta o comando: previa, lancamentos ou conferir" + dica;
+    QTest::newRow("unknown command") << QStringList { "zerar", "--data",
+        "2024-03-10" } << 2 << "'zerar' não é um comando: previa, lancamentos ou conferir" + dica;
+    QTest::newRow("no date") << QStringList { "previa" } << 2 << "falta --data AAAA-MM-DD" + dica;
+    QTest::newRow("date without a value")
+        << QStringList { "previa", "--data" } << 2 << "--data precisa de um valor" + dica;
+    QTest::newRow("month of one digit")
+        << QStringList { "previa", "--data", "2024-3-10" } << 2
+        << "a data '2024-3-10' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+    QTest::newRow("dashes in the Brazilian order")
+        << QStringList { "conferir", "--data", "10-03-2024" } << 2
+        << "a data '10-03-2024' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+    QTest::newRow("a time after the date")
+        << QStringList { "previa", "--data", "2024-03-10 00:00" } << 2
+        << "a data '2024-03-10 00:00' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+    QTest::newRow("a day the calendar lacks") << QStringList { "previa", "--data=2023-02-29" } << 2
+                                              << "a data '2023-02-29' não existe" + dica;
+    QTest::newRow("month 13 in the Brazilian order") << QStringList { "previa", "--data",
+        "10/13/2024" } << 2 << "a data '10/13/2024' não existe" + dica;
+    QTest::newRow("year zero") << QStringList { "previa", "--data", "0000-01-01" } << 2
+                               << "a data '0000-01-01' não existe" + dica;
+    QTest::newRow("unknown option") << QStringList { "previa", "--data", "2024-03-10", "--todos" }
+                                    << 2 << "'--todos' não é uma opção de previa" + dica;
+    QTest::newRow("repeated option") << QStringList { "previa", "--data", "2024-03-10", "--data",
+        "2024-03-11" } << 2 << "--data foi dada mais de uma vez" + dica;
+    QTest::newRow("supergroup for the entries")
+        << QStringList { "lancamentos", "--data", "2024-03-10", "--supergrupo", "Camisas" } << 2
+        << "lancamentos lista as entradas de todos os supergrupos: não aceita --supergrupo" + dica;
+    QTest::newRow("unknown encoding")
+        << QStringList { "previa", "--data", "2024-03-10", "--codificacao", "latin1" } << 2
+        << "a codificação 'latin1' não é UTF-8 nem Windows-1252" + dica;
+    // The window offers only the registered descriptions: letter case counts, as there.
+    QTest::newRow("supergroup that is not registered")
+        << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "camisas" } << 2
+        << "o supergrupo 'camisas' não está em Cad_SuperGruposProdutos, que tem 'Camisas', "
+           "'Calças d'Água', 'Moda: Íntima'"
+            + dica;
+    QTest::newRow("malformed stored password") << QStringList { "previa", "--data", "2024-03-10",
+        "senha" } << 3 << "'vaz' is not a valid integer value";
+    QTest::newRow("data folder that does not exist") << QStringList { "previa", "--data",
+        "2024-03-10", "pasta" } << 3 << "Directory '%1/nao-existe' does not exist";
+}
+
+void TestZerarEstoqueSaldos::refusesBadCommandLine()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, codigo);
+    QFETCH(QString, mensagem);
+    paradox(teste::bancoConferido());
+    // The last two rows break the settings instead of the command line.
+    if (argumentos.endsWith(QStringLiteral("senha"))) {
+        argumentos.removeLast();
+        writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+            "[BDados]\nTipo=Standard\nCaminho=" + dados().toLocal8Bit()
+                + "\nSenhaCriptografada=vazio\n");
+    } else if (argumentos.endsWith(QStringLiteral("pasta"))) {
+        argumentos.removeLast();
+        writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+            "[BDados]\nTipo=Standard\nCaminho=" + dados().toLocal8Bit() + "/nao-existe\n");
+    }
+    const Execucao execucao = saldos(argumentos, m_trabalho->path());
+    QCOMPARE(execucao.codigo, codigo);
+    QCOMPARE(execucao.saida, QByteArray());
+    QCOMPARE(execucao.erros,
+        QStringLiteral("zerar-estoque-saldos: %1\n").arg(mensagem.replace("%1", dados())));
+}
+
+void TestZerarEstoqueSaldos::takesBothDateForms()
+{
+    paradox(teste::bancoComRestos());
+    for (const char *comando : { "previa", "conferir", "lancamentos" }) {
+        const Execucao iso = saldos({ comando, "--data", "2024-03-10" }, m_trabalho->path());
+        const Execucao brasileira = saldos({ comando, "--data", "10/03/2024" }, m_trabalho->path());
+        QCOMPARE(brasileira.codigo, iso.codigo);
+        QCOMPARE(brasileira.saida, iso.saida);
+        QVERIFY(!iso.saida.isEmpty());
+    }
+}
+
+void TestZerarEstoqueSaldos::leavesFilesAndLocksAlone_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::newRow("previa") << QStringList { "previa", "--data", "2024-03-10" };
+    QTest::newRow("previa of one supergroup")
+        << QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "Calças d'Água" };
+    QTest::newRow("lancamentos") << QStringList { "lancamentos", "--data", "2024-03-10", "--csv" };
+    QTest::newRow("conferir") << QStringList { "conferir", "--data", "2024-03-10" };
+}
+
+void TestZerarEstoqueSaldos::leavesFilesAndLocksAlone()
+{
+    QFETCH(QStringList, argumentos);
+    paradox(teste::bancoComRestos());
+    {
+        const auto form = janela();
+        clicar(*form, QStringLiteral("Todos"));
+    }
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
+    const Execucao execucao = saldos(argumentos, m_trabalho->path());
+    QVERIFY2(execucao.codigo == 0 || execucao.codigo == 1, qPrintable(execucao.erros));
+    QCOMPARE(teste::bytesDaPasta(dados()), antes);
+    QCOMPARE(travaLivre(dados()), QString());
+}
+
+// Our appenders lock a table's files for each append; a read that waited for or took such a
+// lock would stall behind them, or stall them.
+void TestZerarEstoqueSaldos::readsWhileAnotherProcessHoldsTheLock()
+{
+    paradox(teste::bancoComRestos());
+    QProcess trava;
+    trava.start(QStringLiteral(ZE_TRAVA_TESTE),
+        QStringList { QStringLiteral("segurar") } + tabelasDe(dados()));
+    QVERIFY(trava.waitForReadyRead(10000));
+    QCOMPARE(trava.readLine(), QByteArray("travado\n"));
+    const Execucao previa
+        = saldos({ "previa", "--data", "2024-03-10", "--csv" }, m_trabalho->path());
+    QCOMPARE(previa.codigo, 0);
+    QCOMPARE(lancamentosDoCsv(previa.saida).size(), 8);
+    QVERIFY(travaLivre(dados()).contains(QStringLiteral("is locked by someone else")));
+    trava.closeWriteChannel();
+    QVERIFY(trava.waitForFinished(10000));
+    QCOMPARE(travaLivre(dados()), QString());
+}
+
+// The window's run holds TEstoque open from its first entry to its last. The tool, run in
+// between, sees the entries posted so far and changes nothing, and the run goes on.
+void TestZerarEstoqueSaldos::readsWhileTheWindowsRunHoldsTheTable()
+{
+    const teste::Banco banco = teste::bancoComRestos();
+    const QString ferramenta = m_trabalho->filePath(QStringLiteral("ferramenta"));
+    QVERIFY(QDir().mkpath(ferramenta));
+    paradox(banco, ferramenta);
+    writeFile(m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/aliases.ini")),
+        "[Falha]\nDRIVER=FALHA\nPATH=" + dados().toLocal8Bit() + "\n");
+    writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\nTipo=MSSQL\nCaminho=Falha\n");
+    const Execucao previa = saldos({ "previa", "--data", "2024-03-10", "--csv" }, ferramenta);
+    const QList<teste::Lancamento> previstos = lancamentosDoCsv(previa.saida);
+    QCOMPARE(previstos.size(), 8);
+
+    Execucao durante;
+    QMap<QString, QByteArray> antes, depois;
+    QString trava;
+    teste::registrarDriverFalha([&](int n, const QVariantList &) {
+        if (n != 4)
+            return;
+        antes = teste::bytesDaPasta(dados());
+        durante = saldos({ "lancamentos", "--data", "2024-03-10", "--csv" }, ferramenta);
+        depois = teste::bytesDaPasta(dados());
+        trava = travaLivre(dados());
+    });
+    const auto form = janela();
+    QCOMPARE(m_caixas, QStringList());
+    clicar(*form, QStringLiteral("Todos"));
+
+    QCOMPARE(durante.codigo, 0);
+    QCOMPARE(lancamentosDoCsv(durante.saida), teste::semSinalNoZero([&] {
+        QList<teste::Lancamento> tres = previstos.mid(0, 3);
+        std::sort(tres.begin(), tres.end());
+        return tres;
+    }()));
+    QVERIFY(!antes.isEmpty());
+    QCOMPARE(depois, antes);
+    QCOMPARE(trava, QString());
+    bool fixas = true;
+    QCOMPARE(teste::semSinalNoZero(anexados(&fixas, QVariant())), previstos);
+}
+
+void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
+{
+    paradox(teste::bancoComRestos());
+    teste::deixarDiarioInacabado(QDir(dados()).filePath(QStringLiteral("Estoque.DB")));
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
+    for (const char *comando : { "previa", "lancamentos", "conferir" }) {
+        const Execucao execucao = saldos({ comando, "--data", "2024-03-10" }, m_trabalho->path());
+        QCOMPARE(execucao.codigo, 3);
+        QCOMPARE(execucao.saida, QByteArray());
+        QCOMPARE(execucao.erros,
+            QStringLiteral("zerar-estoque-saldos: %1: Estoque.DB: 'Estoque.DB-journal' "
+                           "beside it holds an append that did not finish or is under way: "
+                           "a read-only connection does not read the table before a writer "
+                           "has put the journal back\n")
+                .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque"));
+        QCOMPARE(teste::bytesDaPasta(dados()), antes);
+    }
+}
+
+void TestZerarEstoqueSaldos::helpNamesEveryCommandAndExitCode()
+{
+    for (const QStringList &argumentos : { QStringList { "--help" }, QStringList { "previa", "-h" },
+             QStringList { "x", "--help" } }) {
+        const Execucao ajuda = saldos(argumentos, m_trabalho->path());
+        QCOMPARE(ajuda.codigo, 0);
+        QCOMPARE(ajuda.erros, QString());
+        const QString texto = QString::fromUtf8(ajuda.saida);
+        for (const char *palavra : { "previa", "lancamentos", "conferir", "--data", "--supergrupo",
+                 "--csv", "--codificacao", "Tarvolin.ini" })
+            QVERIFY2(texto.contains(QLatin1String(palavra)), palavra);
+        for (int codigo = 0; codigo <= 3; ++codigo)
+            QVERIFY(texto.contains(QStringLiteral("\n  %1  ").arg(codigo)));
+    }
+}
+
+void TestZerarEstoqueSaldos::pxtoolRefusesDateComparedWithText_data()
+{
+    QTest::addColumn<QString>("condicao");
+    QTest::addColumn<QString>("parametro");
+    QTest::addColumn<QString>("resultado"); // standard output, or standard error
+    const QString recusa = QStringLiteral(
+        "pxtool query: Estoque.DB: column 'Data' holds dates and is compared with the text "
+        "'%1': compare it with julianday('%1') or a parameter of that kind\n");
+    QTest::newRow("a quoted date") << "Data <= '2024-03-10'"
+                                   << "" << recusa.arg("2024-03-10");
+    QTest::newRow("a parameter in another form") << "Data <= :Corte"
+                                                 << "Corte=10/03/2024" << recusa.arg("10/03/2024");
+    QTest::newRow("a parameter of a day the calendar lacks")
+        << "Data <= :Corte"
+        << "Corte=2024-02-30" << recusa.arg("2024-02-30");
+    QTest::newRow("a date parameter") << "Data <= :Corte"
+                                      << "Corte=2024-03-10"
+                                      << "N\r\n13\r\n";
+    QTest::newRow("julianday()") << "Data <= julianday('2024-03-10')"
+                                 << ""
+                                 << "N\r\n13\r\n";
+}
+
+// Of the 14 rows of bancoConferido(), 13 are dated up to 10 March at midnight; a quoted date
+// used to count all 14, as SQLite orders every number before every text.
+void TestZerarEstoqueSaldos::pxtoolRefusesDateComparedWithText()
+{
+    QFETCH(QString, condicao);
+    QFETCH(QString, parametro);
+    QFETCH(QString, resultado);
+    paradox(teste::bancoConferido());
+    QStringList argumentos { "query", dados(), "SELECT COUNT(*) N FROM Estoque WHERE " + condicao };
+    if (!parametro.isEmpty())
+        argumentos << QStringLiteral("--param") << parametro;
+    const Execucao query = executar(QStringLiteral(ZE_PXTOOL), argumentos, m_trabalho->path());
+    if (resultado.startsWith(QLatin1String("pxtool"))) {
+        QCOMPARE(query.codigo, 1);
+        QCOMPARE(query.erros, resultado);
+    } else {
+        QCOMPARE(query.erros, QString());
+        QCOMPARE(QString::fromUtf8(query.saida), resultado);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    app::fixarPixelsDaTela();
+    QApplication aplicacao(argc, argv);
+    TestZerarEstoqueSaldos teste;
+    return QTest::qExec(&teste, argc, argv);
+}
+
+#include "tst_zerar_estoque_saldos.moc"

@@ -1,0 +1,177 @@
+#include "tools/zerar-estoque-saldos/comandos.h"
+
+#include "engine/connection.h"
+#include "settings/conectar_banco.h"
+#include "settings/configuracao_banco.h"
+#include "settings/senha.h"
+#include "stock/dados_estoque.h"
+#include "stock/saldos.h"
+#include "stock/zeragem.h"
+#include "tools/zerar-estoque-saldos/saida.h"
+
+#include <QScopeGuard>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace saldos {
+
+namespace {
+
+void escrever(std::FILE *arquivo, const QByteArray &bytes)
+{
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), arquivo) != size_t(bytes.size())
+        || std::fflush(arquivo) != 0)
+        throw engine::Error(QStringLiteral("não foi possível escrever a saída: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The table on standard output, and the summary after it or, beside a CSV that a program
+// reads, on standard error.
+void mostrar(const Pedido &pedido, const Tabela &tabela, const QString &resumo)
+{
+    if (pedido.csv) {
+        escrever(stdout, codificar(tabela.csv(), pedido.codificacao));
+        escrever(stderr, (resumo + u'\n').toLocal8Bit());
+        return;
+    }
+    QString texto = tabela.vazia() ? QString() : tabela.alinhada() + u'\n';
+    escrever(stdout, codificar(texto + resumo + u'\n', pedido.codificacao));
+}
+
+// The window offers only the descriptions of Cad_SuperGruposProdutos and "Todos"; a name typed
+// here that is none of them would silently find no product.
+QString supergrupoEscolhido(stock::DadosEstoque &dados, const Pedido &pedido)
+{
+    if (!pedido.supergrupo || *pedido.supergrupo == QLatin1String("Todos"))
+        return QStringLiteral("Todos");
+    QStringList descricoes;
+    stock::LerSupergrupos(dados, [&](const QString &descricao) { descricoes.append(descricao); });
+    if (!descricoes.contains(*pedido.supergrupo)) {
+        QStringList citadas;
+        for (const QString &descricao : std::as_const(descricoes))
+            citadas.append(u'\'' + descricao + u'\'');
+        throw ErroUso(QStringLiteral("o supergrupo '%1' não está em Cad_SuperGruposProdutos, "
+                                     "que tem %2")
+                          .arg(*pedido.supergrupo, citadas.join(QStringLiteral(", "))));
+    }
+    return *pedido.supergrupo;
+}
+
+QString escolhaNoResumo(const QString &supergrupo)
+{
+    return supergrupo == QLatin1String("Todos")
+        ? QStringLiteral("(todos os supergrupos)")
+        : QStringLiteral("(supergrupo \"%1\")").arg(supergrupo);
+}
+
+int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &corte)
+{
+    const QString supergrupo = supergrupoEscolhido(dados, pedido);
+    Tabela tabela({ QStringLiteral("Produto"), QStringLiteral("Lote"), QStringLiteral("Quantidade"),
+                      QStringLiteral("Unidade") },
+        { false, false, true, true });
+    const QList<stock::LancamentoZeragem> lancamentos
+        = stock::PreverZeragem(dados, corte, supergrupo);
+    for (const stock::LancamentoZeragem &l : lancamentos)
+        tabela.adicionar(
+            { l.Produto, celulaLote(l.Lote), textoNumero(l.Quantidade), textoNumero(l.Unidade) });
+    const QString data = textoData(pedido.data);
+    mostrar(pedido, tabela,
+        lancamentos.isEmpty()
+            ? QStringLiteral("Nenhum lançamento: até %1 todos os saldos são zero %2.")
+                  .arg(data, escolhaNoResumo(supergrupo))
+            : QStringLiteral("%1 lançamento(s) com data %2 seriam acrescentados ao "
+                             "Estoque %3.")
+                  .arg(lancamentos.size())
+                  .arg(data, escolhaNoResumo(supergrupo)));
+    return 0;
+}
+
+int lancamentos(engine::Connection &banco, const Pedido &pedido, const QDateTime &corte)
+{
+    Tabela tabela({ QStringLiteral("Produto"), QStringLiteral("Lote"), QStringLiteral("Quantidade"),
+                      QStringLiteral("Unidade"), QStringLiteral("Conta") },
+        { false, false, true, true, false });
+    const QList<stock::LancamentoGravado> gravados = stock::ListarLancamentos(banco, corte);
+    int contam = 0;
+    QSet<QString> vistos, repetidos;
+    for (const stock::LancamentoGravado &g : gravados) {
+        const stock::LancamentoZeragem &l = g.lancamento;
+        tabela.adicionar(
+            { l.Produto, celulaLote(l.Lote), textoNumero(l.Quantidade), textoNumero(l.Unidade),
+                g.contaNoSaldo ? QStringLiteral("sim") : QStringLiteral("não") });
+        contam += g.contaNoSaldo;
+        // A NULL lot and an empty one are two pairs.
+        const QString par
+            = l.Produto + u'\n' + (l.Lote.isValid() ? u'=' + l.Lote.toString() : QString());
+        if (vistos.contains(par))
+            repetidos.insert(par);
+        vistos.insert(par);
+    }
+    QString resumo = QStringLiteral("%1 lançamento(s) de zeragem no Estoque com data %2; %3 "
+                                    "conta(m) no saldo (Cancelado \"F\").")
+                         .arg(gravados.size())
+                         .arg(textoData(pedido.data))
+                         .arg(contam);
+    if (!repetidos.isEmpty())
+        resumo += QStringLiteral("\n%1 produto(s) e lote(s) têm mais de um lançamento nesta data: "
+                                 "a zeragem foi executada mais de uma vez.")
+                      .arg(repetidos.size());
+    mostrar(pedido, tabela, resumo);
+    return 0;
+}
+
+int conferir(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &corte)
+{
+    const QString supergrupo = supergrupoEscolhido(dados, pedido);
+    Tabela tabela({ QStringLiteral("Produto"), QStringLiteral("Lote"), QStringLiteral("Estoque"),
+                      QStringLiteral("Volumes") },
+        { false, false, true, true });
+    const QList<stock::SaldoEstoque> saldos = stock::LerSaldos(dados, corte, supergrupo);
+    for (const stock::SaldoEstoque &s : saldos)
+        tabela.adicionar(
+            { s.Produto, celulaLote(s.Lote), textoNumero(s.Estoque), textoNumero(s.Volumes) });
+    const QString data = textoData(pedido.data);
+    mostrar(pedido, tabela,
+        saldos.isEmpty()
+            ? QStringLiteral("Conferido: até %1 todos os saldos são zero %2.")
+                  .arg(data, escolhaNoResumo(supergrupo))
+            : QStringLiteral("%1 produto(s) e lote(s) têm saldo diferente de zero até %2 "
+                             "%3.")
+                  .arg(saldos.size())
+                  .arg(data, escolhaNoResumo(supergrupo)));
+    return saldos.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int Executar(const Pedido &pedido)
+{
+    // The window's start-up, steps 1 to 3, on a connection that writes nothing.
+    settings::SenhaBanco SenhaBanco;
+    const settings::ConfiguracaoBanco configuracao = settings::LerConfiguracaoBanco();
+    if (configuracao.SenhaCriptografada != "Vazio")
+        SenhaBanco.definir(settings::DescriptografarSenha(configuracao.SenhaCriptografada));
+    QByteArray senhaInterbase = settings::LerSenhaInterbase();
+    const auto apagar = qScopeGuard([&] { settings::SenhaBanco::apagar(senhaInterbase); });
+    engine::Connection Database1(QStringLiteral("Confeccao"));
+    Database1.setReadOnly(true);
+    settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
+    stock::DadosEstoque Dados(&Database1);
+
+    const QDateTime corte(pedido.data, QTime(0, 0), Qt::UTC);
+    switch (pedido.comando) {
+    case Comando::Previa:
+        return previa(Dados, pedido, corte);
+    case Comando::Lancamentos:
+        return lancamentos(Database1, pedido, corte);
+    case Comando::Conferir:
+        return conferir(Dados, pedido, corte);
+    }
+    return 0;
+}
+
+} // namespace saldos

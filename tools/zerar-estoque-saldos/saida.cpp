@@ -1,0 +1,146 @@
+#include "tools/zerar-estoque-saldos/saida.h"
+
+#include "settings/windows_1252.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace saldos {
+
+namespace {
+
+QString textoCelula(const Celula &celula)
+{
+    if (!celula)
+        return QString();
+    return celula->isEmpty() ? QStringLiteral("\"\"") : *celula;
+}
+
+QString campoCsv(const Celula &celula)
+{
+    if (!celula)
+        return QString();
+    QString campo = *celula;
+    if (campo.isEmpty() || campo.contains(u',') || campo.contains(u'"') || campo.contains(u'\r')
+        || campo.contains(u'\n')) {
+        campo.replace(u'"', QStringLiteral("\"\""));
+        campo = u'"' + campo + u'"';
+    }
+    return campo;
+}
+
+} // namespace
+
+Tabela::Tabela(const QStringList &titulos, const QList<bool> &numericas)
+    : m_titulos(titulos), m_numericas(numericas)
+{
+    Q_ASSERT(titulos.size() == numericas.size());
+}
+
+void Tabela::adicionar(const QList<Celula> &linha)
+{
+    Q_ASSERT(linha.size() == m_titulos.size());
+    m_linhas.append(linha);
+}
+
+QString Tabela::alinhada() const
+{
+    QList<qsizetype> larguras;
+    for (const QString &titulo : m_titulos)
+        larguras.append(titulo.size());
+    for (const QList<Celula> &linha : m_linhas) {
+        for (qsizetype c = 0; c < linha.size(); ++c)
+            larguras[c] = std::max(larguras[c], textoCelula(linha.at(c)).size());
+    }
+    auto formatar = [&](const QStringList &textos) {
+        QString saida;
+        for (qsizetype c = 0; c < textos.size(); ++c) {
+            if (c > 0)
+                saida += QStringLiteral("  ");
+            saida += m_numericas.at(c) ? textos.at(c).rightJustified(larguras.at(c))
+                                       : textos.at(c).leftJustified(larguras.at(c));
+        }
+        while (saida.endsWith(u' '))
+            saida.chop(1);
+        return saida + u'\n';
+    };
+    QString saida = formatar(m_titulos);
+    for (const QList<Celula> &linha : m_linhas) {
+        QStringList textos;
+        for (const Celula &celula : linha)
+            textos.append(textoCelula(celula));
+        saida += formatar(textos);
+    }
+    return saida;
+}
+
+QString Tabela::csv() const
+{
+    QStringList cabecalho;
+    for (const QString &titulo : m_titulos)
+        cabecalho.append(campoCsv(titulo));
+    QString saida = cabecalho.join(u',') + QStringLiteral("\r\n");
+    for (const QList<Celula> &linha : m_linhas) {
+        QStringList campos;
+        for (const Celula &celula : linha)
+            campos.append(campoCsv(celula));
+        saida += campos.join(u',') + QStringLiteral("\r\n");
+    }
+    return saida;
+}
+
+QString textoNumero(double valor)
+{
+    if (valor == 0)
+        valor = 0.0; // drops the sign of negative zero
+    return QString::number(valor, 'g', QLocale::FloatingPointShortest);
+}
+
+Celula celulaLote(const QVariant &lote)
+{
+    if (!lote.isValid())
+        return std::nullopt;
+    return lote.toString();
+}
+
+QString textoData(const QDate &data)
+{
+    return data.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QByteArray codificar(const QString &texto, Codificacao codificacao)
+{
+    if (codificacao == Codificacao::Utf8)
+        return texto.toUtf8();
+    // The inverse of the one table of the code page the program has, so that every byte
+    // written here reads back as the same character.
+    static const QHash<char16_t, char> bytes = [] {
+        QHash<char16_t, char> inversa;
+        for (int codigo = 0; codigo < 256; ++codigo) {
+            const char byte = char(codigo);
+            inversa.insert(
+                settings::decodificarWindows1252(QByteArrayView(&byte, 1)).at(0).unicode(), byte);
+        }
+        return inversa;
+    }();
+    QByteArray saida;
+    saida.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const auto achado = bytes.constFind(texto.at(i).unicode());
+        if (achado == bytes.constEnd()) {
+            const QString caractere = texto.mid(i, texto.at(i).isHighSurrogate() ? 2 : 1);
+            const QString codigo = QString::number(caractere.toUcs4().value(0), 16)
+                                       .toUpper()
+                                       .rightJustified(4, u'0');
+            throw engine::Error(QStringLiteral("o caractere '%1' (U+%2) não existe em "
+                                               "Windows-1252: use --codificacao UTF-8")
+                                    .arg(caractere, codigo));
+        }
+        saida.append(*achado);
+    }
+    return saida;
+}
+
+} // namespace saldos

@@ -1,0 +1,54 @@
+#pragma once
+// What the commands print: a table of texts, laid out in aligned columns for a person or as
+// CSV for a program, and the bytes of a text in the chosen encoding.
+#include "tools/zerar-estoque-saldos/linha_comando.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace saldos {
+
+// A cell; std::nullopt is NULL, which an empty text is not.
+using Celula = std::optional<QString>;
+
+class Tabela
+{
+public:
+    // `numericas`: the columns whose cells are numbers, aligned to the right.
+    Tabela(const QStringList &titulos, const QList<bool> &numericas);
+    // Requires: one cell per column.
+    void adicionar(const QList<Celula> &linha);
+    bool vazia() const { return m_linhas.isEmpty(); }
+
+    // The titles and the rows in columns two blanks apart, each as wide as its widest cell,
+    // one line each ending in LF; a NULL cell is blank and an empty text "".
+    QString alinhada() const;
+    // RFC 4180: a header line of the titles, then the rows, fields joined by commas, every line
+    // ending in CR LF; a NULL is an empty field and an empty text "", and a field holding a
+    // comma, a quote, CR or LF is quoted with its quotes doubled.
+    QString csv() const;
+
+private:
+    QStringList m_titulos;
+    QList<bool> m_numericas;
+    QList<QList<Celula>> m_linhas;
+};
+
+// A double in the shortest form that reads back to the same value, with a decimal point;
+// negative zero, which the entries carry where a sum was zero, is "0".
+QString textoNumero(double valor);
+// A lot as a cell: NULL when the QVariant is invalid.
+Celula celulaLote(const QVariant &lote);
+// A day as DD/MM/AAAA.
+QString textoData(const QDate &data);
+
+// `texto` in UTF-8 or Windows-1252. Throws engine::Error quoting the first character that
+// Windows-1252 cannot hold, rather than write another in its place.
+QByteArray codificar(const QString &texto, Codificacao codificacao);
+
+} // namespace saldos
