@@ -7,6 +7,7 @@
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
 #include "engine/paradox/references.h"
+#include "engine/paradox/scan_memo.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
@@ -171,6 +172,8 @@ struct TableAppender::Impl
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
     std::optional<Counters> known;
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
+    int lastBlockCount = 0; // rows the last block's header counts
+    qint64 fileSize = 0;
 
     // Per journaled file of a keyed table: the blocks and header earlier appends read and
     // wrote, kept while the table's header read under our lock is the one our last append
@@ -555,18 +558,29 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     const Counters c = Counters::from(fixed);
     const bool emptyChain = c.firstBlock == 0;
+    // While the header is the one our last append left, nobody has written since: the rows
+    // before the last block, its count and the file's size are the ones it left.
+    const bool ours = known && *known == c;
     quint32 before = 0;
     if (!emptyChain) {
-        if (known && *known == c)
+        if (ours) {
             before = recordsBeforeLast;
-        else
-            before = countBeforeLast(c, fixed);
+        } else {
+            // A scan of this process that walked the chain as it still is (scan_memo.h) has
+            // checked it as the reader does, and found where it ends.
+            const std::optional<ChainEnd> scanned
+                = chainEnd(io::changeStamp(fd, path), headerCounters(fixed));
+            if (scanned && scanned->lastBlock == c.lastBlock)
+                before = scanned->rowsBeforeLast;
+            else
+                before = countBeforeLast(c, fixed);
+        }
     }
     const quint32 inLast = c.numRecords - before;
     if (!emptyChain) {
         // The stored count is the true one, or one more when an append died before its
         // header write; anything else means the header and the blocks disagree.
-        const qint64 stored = storedCount(c.lastBlock);
+        const qint64 stored = ours ? lastBlockCount : storedCount(c.lastBlock);
         if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
             inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
                                         "for it")
@@ -602,14 +616,18 @@ void TableAppender::Impl::appendLocked(QByteArray record)
             n.firstBlock = block;
     }
 
+    // A write that fails leaves the file as no append of ours left it: the next one asks again.
+    known.reset();
     int writeNumber = 0;
     // A table may end inside its last counted block (FORMAT.md 6, "short last block"); zeros
     // up to that block's end first, so that the file never has a hole in a counted block.
+    qint64 size = ours ? fileSize : io::fileSize(fd, path);
     if (c.fileBlocks > 0) {
         const qint64 countedEnd = blockOffset(c.fileBlocks) + header.blockSize;
-        const qint64 size = io::fileSize(fd, path);
-        if (size < countedEnd)
+        if (size < countedEnd) {
             write(size, QByteArray(countedEnd - size, '\0'), writeNumber);
+            size = countedEnd;
+        }
     }
     if (newBlock) {
         QByteArray bytes(header.blockSize, '\0');
@@ -644,6 +662,10 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     known = n;
     recordsBeforeLast = newBlock ? (emptyChain ? 0 : c.numRecords) : before;
+    lastBlockCount = newBlock ? 1 : int(inLast) + 1;
+    fileSize = qMax(size,
+        newBlock ? blockOffset(block) + header.blockSize
+                 : blockOffset(block) + BlockHeaderSize + qint64(inLast + 1) * header.recordSize);
     header.numRecords = n.numRecords;
     header.usedBlocks = n.usedBlocks;
     header.fileBlocks = n.fileBlocks;

@@ -3,6 +3,7 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/scan_memo.h"
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 
@@ -28,17 +29,6 @@ constexpr int FirstBlockAt = 0x0E;
 using detail::hexOffset;
 using detail::isBlob;
 
-// The header bytes every writer changes: numRecords, the block counters, first and last block,
-// the word at 0x12 that the engine changes with each write, changeCount1 and 2, maxBlocks,
-// autoInc and the free list (FORMAT.md 3.1). The run-time pointers between them are left out:
-// they say nothing about the rows.
-QByteArray counters(const QByteArray &fixed)
-{
-    if (fixed.size() < FixedPartSize)
-        return fixed;
-    return fixed.mid(0x06, 0x10) + fixed.mid(0x2D, 2) + fixed.mid(0x3A, 2) + fixed.mid(0x49, 6);
-}
-
 } // namespace
 
 struct TableReader::Impl
@@ -51,7 +41,7 @@ struct TableReader::Impl
     // Declared after the file, so that it is released before the file closes.
     io::SharedLock scanLock;
     bool fresh = false; // the header is the one the current scan starts from
-    QByteArray openedCounters; // counters() of that header
+    QByteArray openedCounters; // headerCounters() of that header
     QByteArray decodedFrom; // the header's bytes, as `header` was decoded from them
     qint64 fileSize = 0;
     TableHeader header;
@@ -198,7 +188,7 @@ QByteArray TableReader::Impl::currentCounters()
     qint64 got = 0;
     readAt(file, 0, fixed.data(), FixedPartSize, got);
     fixed.truncate(got);
-    return counters(fixed);
+    return headerCounters(fixed);
 }
 
 // The journal first: an append that began before this look and wrote while the scan read has
@@ -254,7 +244,7 @@ void TableReader::Impl::startScan()
         decodedFrom = bytes;
     }
     fileSize = file.size();
-    openedCounters = counters(bytes);
+    openedCounters = headerCounters(bytes);
     visited.fill(false);
     visited.resize(header.fileBlocks);
     fresh = true;
@@ -441,7 +431,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->scanLock.unlock();
     d->header = detail::decodeHeader(bytes, d->fileName, options.codePageOverride);
     d->decodedFrom = bytes;
-    d->openedCounters = counters(bytes);
+    d->openedCounters = headerCounters(bytes);
 
     if (d->header.encrypted)
         throw Error(QStringLiteral("%1: the table is encrypted, which this program does not read")
@@ -530,6 +520,12 @@ bool TableReader::next()
                 if (d->mode == ScanMode::Held) {
                     if (d->changedSinceOpen())
                         d->changed();
+                    // The whole chain, walked under the lock: an appender of this process
+                    // may start from its end (scan_memo.h).
+                    if (d->header.numRecords > 0)
+                        rememberChainEnd(
+                            { io::changeStamp(d->file.handle(), d->path), d->openedCounters,
+                                d->blockNumber, d->delivered - quint32(d->indexInBlock) - 1 });
                     d->scanLock.unlock();
                 }
                 return false;

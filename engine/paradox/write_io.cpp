@@ -141,6 +141,19 @@ FileStamp fileStamp(int fd, const QString &path)
     return s;
 }
 
+ChangeStamp changeStamp(int fd, const QString &path)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_INO | STATX_CTIME, &st) != 0)
+        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    ChangeStamp s;
+    s.file.size = qint64(st.stx_size);
+    s.file.device = quint64(st.stx_dev_major) << 32 | st.stx_dev_minor;
+    s.file.inode = st.stx_ino;
+    s.changed = qint64(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec;
+    return s;
+}
+
 void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)

@@ -38,6 +38,15 @@ struct FileStamp
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp fileStamp(int fd, const QString &path);
+// The same with the time of its last change (nanoseconds since 1970), which every write moves
+// on: for a look now and then, as asking for it costs the next write (see fileSize()).
+struct ChangeStamp
+{
+    FileStamp file;
+    qint64 changed = 0;
+    bool operator==(const ChangeStamp &) const = default;
+};
+ChangeStamp changeStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
 
 // A file for the bytes of one operation, in `directory`, that no other program can open and
