@@ -172,8 +172,12 @@ struct TableAppender::Impl
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
     std::optional<Counters> known;
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
-    int lastBlockCount = 0; // rows the last block's header counts
     qint64 fileSize = 0;
+    // The last block's bytes as the last append left them, which an append into it rewrites
+    // from its count to its new record in one write; kept while no program of the engine uses
+    // the directory, read again otherwise.
+    QByteArray lastBlockBytes;
+    int lastBlockKept = 0; // the block they are of
 
     // Per journaled file of a keyed table: the blocks and header earlier appends read and
     // wrote, kept while the table's header read under our lock is the one our last append
@@ -252,11 +256,20 @@ struct TableAppender::Impl
         return qint64(header.headerSize) + qint64(block - 1) * header.blockSize;
     }
 
-    int storedCount(int block) const
+    // A block's bytes, as much of them as the file holds (the last block may end early),
+    // made up to a whole block with zeros.
+    QByteArray readBlock(int block, qint64 size) const
     {
-        char bytes[BlockHeaderSize];
-        io::readAt(fd, blockOffset(block), bytes, BlockHeaderSize, path);
-        const int addDataSize = qint16(u16At(bytes + BlockAddDataSize));
+        const qint64 start = blockOffset(block);
+        const qint64 held = qBound(qint64(BlockHeaderSize), size - start, qint64(header.blockSize));
+        QByteArray bytes = io::readAt(fd, start, held, path);
+        bytes.resize(header.blockSize, '\0');
+        return bytes;
+    }
+
+    int storedCount(const QByteArray &block) const
+    {
+        const int addDataSize = qint16(u16At(block.constData() + BlockAddDataSize));
         if (addDataSize < 0)
             return 0;
         return addDataSize / header.recordSize + 1;
@@ -577,10 +590,15 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         }
     }
     const quint32 inLast = c.numRecords - before;
+    qint64 size = ours ? fileSize : io::fileSize(fd, path);
     if (!emptyChain) {
+        if (!ours || !directoryAlone || lastBlockKept != c.lastBlock) {
+            lastBlockBytes = readBlock(c.lastBlock, size);
+            lastBlockKept = c.lastBlock;
+        }
         // The stored count is the true one, or one more when an append died before its
         // header write; anything else means the header and the blocks disagree.
-        const qint64 stored = ours ? lastBlockCount : storedCount(c.lastBlock);
+        const qint64 stored = storedCount(lastBlockBytes);
         if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
             inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
                                         "for it")
@@ -621,7 +639,6 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     int writeNumber = 0;
     // A table may end inside its last counted block (FORMAT.md 6, "short last block"); zeros
     // up to that block's end first, so that the file never has a hole in a counted block.
-    qint64 size = ours ? fileSize : io::fileSize(fd, path);
     if (c.fileBlocks > 0) {
         const qint64 countedEnd = blockOffset(c.fileBlocks) + header.blockSize;
         if (size < countedEnd) {
@@ -641,12 +658,18 @@ void TableAppender::Impl::appendLocked(QByteArray record)
             putU16(link.data(), block);
             write(blockOffset(c.lastBlock) + BlockNext, link, writeNumber);
         }
+        lastBlockBytes = bytes;
+        lastBlockKept = block;
     } else {
-        write(blockOffset(block) + BlockHeaderSize + qint64(inLast) * header.recordSize, record,
-            writeNumber);
-        QByteArray addDataSize(2, '\0');
-        putU16(addDataSize.data(), quint16(qint16(inLast * header.recordSize)));
-        write(blockOffset(block) + BlockAddDataSize, addDataSize, writeNumber);
+        // The count and the record in one write, the rows between as they are: after it the
+        // block counts one record more than numRecords covers, as before the header write.
+        char *b = lastBlockBytes.data();
+        std::memcpy(b + BlockHeaderSize + qint64(inLast) * header.recordSize, record.constData(),
+            size_t(record.size()));
+        putU16(b + BlockAddDataSize, quint16(qint16(inLast * header.recordSize)));
+        const qint64 end = BlockHeaderSize + qint64(inLast + 1) * header.recordSize;
+        write(blockOffset(block) + BlockAddDataSize,
+            QByteArray::fromRawData(b + BlockAddDataSize, end - BlockAddDataSize), writeNumber);
     }
 
     char *p = fixed.data();
@@ -662,7 +685,6 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     known = n;
     recordsBeforeLast = newBlock ? (emptyChain ? 0 : c.numRecords) : before;
-    lastBlockCount = newBlock ? 1 : int(inLast) + 1;
     fileSize = qMax(size,
         newBlock ? blockOffset(block) + header.blockSize
                  : blockOffset(block) + BlockHeaderSize + qint64(inLast + 1) * header.recordSize);

@@ -327,11 +327,11 @@ void TestParadoxAppend::crashLeavesOldOrNewTable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("writes"); // the writes one append makes
-    QTest::newRow("room in the last block") << "room in the last block" << 3;
+    QTest::newRow("room in the last block") << "room in the last block" << 2;
     QTest::newRow("new block") << "new block" << 3;
     QTest::newRow("empty table") << "empty table" << 2;
-    QTest::newRow("short last block") << "short last block" << 4;
-    QTest::newRow("chain out of file order") << "chain out of file order" << 3;
+    QTest::newRow("short last block") << "short last block" << 3;
+    QTest::newRow("chain out of file order") << "chain out of file order" << 2;
 }
 
 // A child dies right after each write of one append. Both readers then see the table with or
