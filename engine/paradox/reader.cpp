@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace engine::paradox {
 
 namespace {
@@ -60,6 +62,12 @@ struct TableReader::Impl
     bool current = false;
     bool atEnd = false;
     QBitArray visited;
+
+    // Blocks read ahead in one read while the chain runs through the file in order, as an
+    // unkeyed table's does: a read per block was most of what a scan asked of the system.
+    // Only under a scan's one lock (ScanMode::Held), which keeps them the file's.
+    QByteArray ahead;
+    qint64 aheadStart = 0;
 
     // The .MB companion, opened the first time a value lives there.
     QFile blobFile;
@@ -232,6 +240,7 @@ void TableReader::Impl::startScan()
 {
     if (fresh)
         return;
+    ahead.clear();
     lockClean();
     const QByteArray bytes = readHeaderBytes();
     if (bytes != decodedFrom) {
@@ -272,10 +281,28 @@ void TableReader::Impl::loadBlock(int number)
 
 void TableReader::Impl::loadBlockLocked(int number)
 {
+    constexpr qint64 AheadSize = 64 * 1024;
     const qint64 start = header.headerSize + qint64(number - 1) * header.blockSize;
     qint64 got = 0;
-    if (start + BlockHeaderSize <= fileSize)
+    const bool inOrder = mode == ScanMode::Held && number == blockNumber + 1 && blockNumber > 0;
+    if (start + BlockHeaderSize > fileSize) {
+        // the file ends before the block: blockRecords() says so
+    } else if (inOrder && start >= aheadStart
+        && start + header.blockSize <= aheadStart + ahead.size()) {
+        got = header.blockSize;
+        std::memcpy(block.data(), ahead.constData() + (start - aheadStart), size_t(got));
+    } else if (inOrder && start + header.blockSize < fileSize) {
+        const qint64 blocks = qMax<qint64>(1, AheadSize / header.blockSize);
+        ahead.resize(qMin(blocks * header.blockSize, fileSize - start));
+        qint64 read = 0;
+        readAt(file, start, ahead.data(), ahead.size(), read);
+        ahead.truncate(read);
+        aheadStart = start;
+        got = qMin<qint64>(read, header.blockSize);
+        std::memcpy(block.data(), ahead.constData(), size_t(got));
+    } else {
         readAt(file, start, block.data(), header.blockSize, got);
+    }
     recordsInBlock
         = detail::blockRecords(block.constData(), got, number, start, fileSize, header, fileName);
     nextBlock = qFromLittleEndian<quint16>(block.constData());
