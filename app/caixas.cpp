@@ -2,10 +2,13 @@
 
 #include "engine/error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 #include <exception>
 
@@ -17,6 +20,72 @@ GanchoCaixas &gancho()
 {
     static GanchoCaixas instancia;
     return instancia;
+}
+
+// Keeps a box in the centre of its screen's work area, frame included. Qt places a dialog by
+// an estimate of the frame, and a window manager tells the real one only once the box is
+// mapped, with no event for it; without a window manager there is no frame. So the box is
+// placed when it is shown, and placed again while, in its first two seconds, the frame the
+// window manager reports changes.
+class CentroDaTela : public QObject
+{
+public:
+    CentroDaTela(QWidget *caixa, QScreen *tela) : QObject(caixa), m_caixa(caixa), m_tela(tela)
+    {
+        caixa->installEventFilter(this);
+        m_relogio.setInterval(50);
+        connect(&m_relogio, &QTimer::timeout, this, [this] {
+            centrar();
+            if (++m_voltas >= 40)
+                m_relogio.stop();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_caixa && event->type() == QEvent::Show) {
+            centrar();
+            m_relogio.start();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void centrar()
+    {
+        if (!m_tela)
+            return;
+        const QSize moldura = m_caixa->frameGeometry().size();
+        if (moldura == m_ultimaMoldura)
+            return;
+        m_ultimaMoldura = moldura;
+        const QRect area = m_tela->availableGeometry();
+        m_caixa->move(area.x() + (area.width() - moldura.width()) / 2,
+            area.y() + (area.height() - moldura.height()) / 2);
+    }
+
+    QWidget *m_caixa;
+    QPointer<QScreen> m_tela;
+    QTimer m_relogio;
+    QSize m_ultimaMoldura;
+    int m_voltas = 0;
+};
+
+// Shows the box modally in the centre of the screen and, once it is closed, gives the keyboard
+// back to the control that had it: without a window manager nobody else does.
+void executar(QMessageBox &caixa)
+{
+    const QPointer<QWidget> foco = QApplication::focusWidget();
+    const QPointer<QWidget> janela = QApplication::activeWindow();
+    QScreen *tela = janela ? janela->screen() : QGuiApplication::primaryScreen();
+    new CentroDaTela(&caixa, tela);
+    caixa.exec();
+    if (janela && janela->isVisible()) {
+        janela->activateWindow();
+        if (foco)
+            foco->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace
@@ -58,7 +127,7 @@ void MostrarErro(const QString &mensagem)
     }
     QMessageBox caixa(QMessageBox::Critical, tituloAplicacao(), texto, QMessageBox::Ok);
     caixa.setTextFormat(Qt::PlainText);
-    caixa.exec();
+    executar(caixa);
 }
 
 void ShowMessage(const QString &texto)
@@ -72,7 +141,7 @@ void ShowMessage(const QString &texto)
     caixa.setTextFormat(Qt::PlainText);
     caixa.setDefaultButton(QMessageBox::Ok);
     caixa.setEscapeButton(QMessageBox::Ok);
-    caixa.exec();
+    executar(caixa);
 }
 
 void executarTratador(const std::function<void()> &tratador)

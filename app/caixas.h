@@ -26,10 +26,11 @@ enum class TipoCaixa { Erro, Mensagem };
 using GanchoCaixas = std::function<void(TipoCaixa tipo, const QString &titulo, const QString &texto)>;
 void definirGanchoCaixas(GanchoCaixas gancho);
 
+// Both boxes stand in the centre of the screen, frame included, and give the keyboard back to
+// the control that had it when they close.
 // Shows textoCaixaErro(mensagem) with the error icon and one OK button; returns when closed.
 void MostrarErro(const QString &mensagem);
-// The message box: no icon, one OK button that is both default and escape, centred on the
-// screen; returns when closed.
+// The message box: no icon, one OK button that is both default and escape; returns when closed.
 void ShowMessage(const QString &texto);
 
 // Runs a handler; a failure that leaves it is shown in the error box and the caller goes on

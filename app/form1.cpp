@@ -72,16 +72,16 @@ TForm1::TForm1(QWidget *parent)
 
     // The controls keep their client positions; the scroll bars appear only when the window
     // is made smaller than the area they cover.
-    auto *rolagem = new QScrollArea(this);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setFocusPolicy(Qt::NoFocus);
-    rolagem->setWidgetResizable(true);
+    m_rolagem = new QScrollArea(this);
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    m_rolagem->setFocusPolicy(Qt::NoFocus);
+    m_rolagem->setWidgetResizable(true);
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("AreaControles"));
-    rolagem->setWidget(area);
+    m_rolagem->setWidget(area);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(rolagem);
+    layout->addWidget(m_rolagem);
 
     Label2 = novoRotulo(QStringLiteral("Label2"), QStringLiteral("Data atual"), {8, 4}, area);
 
@@ -140,7 +140,9 @@ void TForm1::FormCreate()
     const settings::ConfiguracaoBanco configuracao = settings::LerConfiguracaoBanco();
     if (configuracao.SenhaCriptografada != "Vazio")
         SenhaBanco.definir(DescriptografarSenha(configuracao.SenhaCriptografada));
-    QByteArray senhaInterbase = settings::LerSenhaInterbase();
+    // Only the Interbase kind uses it, so a file of it that cannot be read stops no other kind.
+    QByteArray senhaInterbase
+        = configuracao.Tipo == "Interbase" ? settings::LerSenhaInterbase() : QByteArray();
     const auto apagar = qScopeGuard([&] { settings::SenhaBanco::apagar(senhaInterbase); });
     settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
     stock::LerSupergrupos(Dados, [this](const QString &descricao) {
@@ -158,9 +160,14 @@ bool TForm1::FormKeyPress(QWidget *sender, const QKeyEvent &key)
 {
     if (!ehRetornoDeCarro(key))
         return false;
-    // Sender holds the focus, so the window's forward step starts from it and wraps.
+    // Sender holds the focus, so the window's forward step starts from it and wraps. It is a
+    // move by the keyboard, as Tab's is: the focus frame is drawn for it, and the control it
+    // reaches is scrolled into view in a window made smaller than its controls.
     Q_ASSERT(sender->hasFocus());
+    setAttribute(Qt::WA_KeyboardFocusChange);
     focusNextChild();
+    if (QWidget *foco = focusWidget())
+        m_rolagem->ensureWidgetVisible(foco);
     return true;
 }
 

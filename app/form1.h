@@ -15,6 +15,7 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace app {
 
@@ -67,6 +68,7 @@ private:
 
     void ajustarMoldura();
 
+    QScrollArea *m_rolagem = nullptr;
     bool m_molduraAjustada = false;
 };
 

@@ -1,6 +1,8 @@
 #include "app/lista_ordenada.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 
 namespace app {
@@ -33,11 +35,30 @@ QString chave(const QString &texto)
     return resultado.toCaseFolded();
 }
 
+// The application's style, except that the open list drops down below the control as a list of
+// at most maxVisibleItems rows that scrolls: Fusion, among others, opens a pick-only list over
+// the control with every entry at once and ignores maxVisibleItems.
+class EstiloListaRolante : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 ListaOrdenada::ListaOrdenada(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);
+    auto *estilo = new EstiloListaRolante(QApplication::style()->name());
+    estilo->setParent(this);
+    setStyle(estilo);
     setMaxVisibleItems(8);
     setItemDelegate(new DelegadoLinha16(this));
 }

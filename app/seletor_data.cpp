@@ -1,6 +1,7 @@
 #include "app/seletor_data.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -16,6 +17,30 @@ SeletorData::SeletorData(QWidget *parent) : QDateEdit(parent)
     setDisplayFormat(formatoDataCurta(locale()));
     clearMinimumDate();
     clearMaximumDate();
+    // The calendar sets the date as its selection moves, so Escape alone would keep the day
+    // the user only passed over: the date from when it opened is put back.
+    QCalendarWidget *calendario = calendarWidget();
+    calendario->window()->installEventFilter(this);
+    calendario->installEventFilter(this);
+    for (QWidget *parte : calendario->findChildren<QWidget *>())
+        parte->installEventFilter(this);
+}
+
+bool SeletorData::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *janelaCalendario = calendarWidget()->window();
+    if (watched == janelaCalendario && event->type() == QEvent::Show) {
+        m_dataAoAbrir = date();
+    } else if (watched != janelaCalendario && event->type() == QEvent::KeyPress) {
+        const auto *tecla = static_cast<QKeyEvent *>(event);
+        if (tecla->key() == Qt::Key_Escape
+            && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            janelaCalendario->close();
+            setDate(m_dataAoAbrir);
+            return true;
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 QString SeletorData::formatoDataCurta(const QLocale &locale)

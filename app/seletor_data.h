@@ -1,7 +1,8 @@
 #pragma once
 // The date picker: a QDateEdit that behaves as a user of a date picker expects. Tab and
 // Shift+Tab leave the control instead of walking its sections, Left and Right move between
-// day, month and year, and F4 or Alt+Down open the month calendar, aligned with its left edge.
+// day, month and year, F4 or Alt+Down open the month calendar, aligned with its left edge, and
+// Escape in the open calendar closes it with the date it had when it opened.
 #include <QDateEdit>
 
 namespace app {
@@ -20,8 +21,12 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+
+private:
+    QDate m_dataAoAbrir;
 };
 
 } // namespace app

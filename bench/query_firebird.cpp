@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     const QString file = qEnvironmentVariable("ZE_TEST_FIREBIRD");
     if (file.isEmpty() || !QFileInfo(file).isReadable()) {
         std::printf("skipped: no Firebird test server (ZE_TEST_FIREBIRD names no readable "
-                    "connections file; run eval \"$(scripts/firebird-start)\" as root)\n");
+                    "connections file; run eval \"$(scripts/firebird-start)\")\n");
         return 0;
     }
     QSettings settings(file, QSettings::IniFormat);

@@ -390,6 +390,23 @@ void Table::setTableName(const QString &tableName)
     m_tableName = tableName;
 }
 
+void Table::setReadOnly(bool readOnly)
+{
+    if (m_active)
+        throw Error(QStringLiteral("%1: cannot change ReadOnly while open").arg(m_name));
+    m_readOnly = readOnly;
+}
+
+QString Table::readOnlyReason() const
+{
+    if (m_readOnly)
+        return QStringLiteral("the table is open for reading only");
+    // The connection's mode cannot change while it is open, and closing it closes this table.
+    if (m_connection && m_connection->readOnly())
+        return QStringLiteral("the connection is read-only");
+    return QString();
+}
+
 void Table::open()
 {
     if (m_active)
@@ -399,6 +416,10 @@ void Table::open()
     Session &session = requireConnection(m_connection, m_name).session();
     std::unique_ptr<TableHandle> handle = session.openTable(m_tableName);
     bindFields(handle->columns());
+    // A read-only connection's store opens no appender and may sit where nothing can be
+    // written, so only a table that may take rows is readied for them.
+    if (readOnlyReason().isEmpty())
+        handle->prepareAppend();
     std::unique_ptr<RowCursor> cursor = handle->scan();
     m_handle = std::move(handle);
     startCursor(std::move(cursor));
@@ -411,8 +432,9 @@ void Table::insert()
         throw Error(QStringLiteral("%1: cannot insert: the table is closed").arg(m_name));
     if (m_inserting)
         throw Error(QStringLiteral("%1: cannot insert: a started row is not posted").arg(m_name));
-    if (m_connection && m_connection->readOnly())
-        throw Error(QStringLiteral("%1: cannot insert: the connection is read-only").arg(m_name));
+    const QString readOnly = readOnlyReason();
+    if (!readOnly.isEmpty())
+        throw Error(QStringLiteral("%1: cannot insert: %2").arg(m_name, readOnly));
     QVariantList row = m_handle->newRow();
     if (row.size() != m_columns.size())
         row.resize(m_columns.size());

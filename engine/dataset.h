@@ -107,7 +107,9 @@ private:
     void fetch();
 };
 
-// A table component over one table of the connection, opened for reading and appending.
+// A table component over one table of the connection, opened for reading and appending, or
+// for reading only: when its own ReadOnly is set (a register the program only reads), or when
+// its connection is read-only (Connection::readOnly), whatever ReadOnly says.
 class Table : public DataSet
 {
 public:
@@ -116,19 +118,30 @@ public:
 
     QString tableName() const { return m_tableName; }
     void setTableName(const QString &tableName); // requires: closed
+    // The table's own ReadOnly; false does not make a table writable on a read-only connection.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly); // requires: closed
 
     // Opens the connection if needed, opens the table and binds the fields; positioned on
-    // the first row.
+    // the first row. Opened for appending, the store readies the table for appends first and
+    // refuses one it cannot write (TableHandle::prepareAppend); opened for reading only, the
+    // table may sit where nothing can be written.
     void open();
     // Starts a new row holding what the store gives a new row. Requires: open. Throws
-    // engine::Error on a read-only connection.
+    // engine::Error when the table is open for reading only, by its own ReadOnly or on a
+    // read-only connection, naming which.
     void insert();
     // Stores the started row at once, or throws and leaves it unstored (still started).
     void post();
     void close() override;
 
 private:
+    // Why the table is open for reading only, as insert()'s message says it; empty when it may
+    // take rows.
+    QString readOnlyReason() const;
+
     QString m_tableName;
+    bool m_readOnly = false;
     std::unique_ptr<TableHandle> m_handle;
 };
 

@@ -43,6 +43,11 @@ public:
     virtual const ColumnList &columns() const = 0;
     // The rows in the table's own order, fetched as they are stepped through.
     virtual std::unique_ptr<RowCursor> scan() = 0;
+    // Readies the table for appends when it is opened for them, so that a table that cannot
+    // be written is refused before anything is read rather than at the first append. Throws
+    // engine::Error naming the table and the reason. Stores that learn it only when they
+    // write (a server's rights) do nothing here.
+    virtual void prepareAppend() { }
     // What the store gives a new row, one value per column (NULL where the store has no
     // default).
     virtual QVariantList newRow() const = 0;

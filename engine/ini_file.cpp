@@ -1,32 +1,50 @@
 #include "engine/ini_file.h"
 
+#include "engine/error.h"
+
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace engine {
 
 namespace {
 
-bool sameName(const QByteArray &a, const QByteArray &b)
+// The names' letter case is folded for ASCII letters only, so that no letter of another script
+// stands in for one of a name.
+QByteArray foldedName(const QByteArray &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QByteArray folded = name;
+    for (char &c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+QByteArray unquoted(const QByteArray &value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+        && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
 
-IniFile IniFile::load(const QString &path)
+IniFile IniFile::load(const QString &path, Quotes quotes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists() || QFileInfo(path).isDir())
         return IniFile();
-    return parse(file.readAll());
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read '%1': %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return parse(file.readAll(), quotes);
 }
 
-IniFile IniFile::parse(const QByteArray &bytes)
+IniFile IniFile::parse(const QByteArray &bytes, Quotes quotes)
 {
     IniFile ini;
     QByteArrayView text(bytes);
@@ -50,9 +68,11 @@ IniFile IniFile::parse(const QByteArray &bytes)
             if (close < 0)
                 continue;
             const QByteArray name = line.mid(1, close - 1).trimmed();
+            const QByteArray folded = foldedName(name);
             current = nullptr;
-            if (!ini.hasSection(name)) {
-                ini.m_sections.append(Section { name, {} });
+            if (!ini.m_index.contains(folded)) {
+                ini.m_index.insert(folded, ini.m_sections.size());
+                ini.m_sections.append(Section { name, {}, {} });
                 current = &ini.m_sections.last();
             }
             continue;
@@ -63,39 +83,44 @@ IniFile IniFile::parse(const QByteArray &bytes)
         const QByteArray key = line.left(equals).trimmed();
         if (key.isEmpty())
             continue;
-        const bool seen = std::any_of(current->entries.cbegin(), current->entries.cend(),
-            [&](const auto &entry) { return sameName(entry.first, key); });
-        if (!seen)
-            current->entries.append({ key, line.mid(equals + 1).trimmed() });
+        const QByteArray folded = foldedName(key);
+        if (current->keys.contains(folded))
+            continue;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (quotes == Quotes::Stripped)
+            value = unquoted(value);
+        current->keys.insert(folded, current->entries.size());
+        current->entries.append({ key, value });
     }
     return ini;
 }
 
+const IniFile::Section *IniFile::find(const QByteArray &section) const
+{
+    const auto found = m_index.constFind(foldedName(section.trimmed()));
+    return found == m_index.cend() ? nullptr : &m_sections.at(*found);
+}
+
 bool IniFile::hasSection(const QByteArray &section) const
 {
-    const QByteArray name = section.trimmed();
-    return std::any_of(m_sections.cbegin(), m_sections.cend(),
-        [&](const Section &s) { return sameName(s.name, name); });
+    return find(section) != nullptr;
 }
 
 std::optional<QByteArray> IniFile::value(const QByteArray &section, const QByteArray &key) const
 {
-    const QByteArray name = key.trimmed();
-    for (const auto &[entryName, entryValue] : entries(section)) {
-        if (sameName(entryName, name))
-            return entryValue;
-    }
-    return std::nullopt;
+    const Section *found = find(section);
+    if (!found)
+        return std::nullopt;
+    const auto entry = found->keys.constFind(foldedName(key.trimmed()));
+    if (entry == found->keys.cend())
+        return std::nullopt;
+    return found->entries.at(*entry).second;
 }
 
 QList<QPair<QByteArray, QByteArray>> IniFile::entries(const QByteArray &section) const
 {
-    const QByteArray name = section.trimmed();
-    for (const Section &s : m_sections) {
-        if (sameName(s.name, name))
-            return s.entries;
-    }
-    return {};
+    const Section *found = find(section);
+    return found ? found->entries : QList<QPair<QByteArray, QByteArray>>();
 }
 
 QList<QByteArray> IniFile::sections() const

@@ -9,9 +9,11 @@
 // skipped, so a file saved by an editor that writes one still finds its first section; a
 // section header is '[' name ']' with anything after the ']' ignored; a later section of a name
 // already seen is ignored with its keys, as the private-profile reader never reaches it; quotes
-// around a value are kept; lines before the first section, lines without '=' and lines with an
-// empty name are ignored.
+// around a value are kept unless Quotes::Stripped is asked for; lines before the first
+// section, lines without '=' and lines with an empty name are ignored. Reading is linear in the
+// size of the file, lookups take constant time.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -24,9 +26,15 @@ namespace engine {
 class IniFile
 {
 public:
-    // An absent or unreadable file reads as empty (no sections).
-    static IniFile load(const QString &path);
-    static IniFile parse(const QByteArray &bytes);
+    // Quotes::Stripped: a value that begins and ends with the same quote, ' or ", at least two
+    // characters long, loses them, as the private-profile reader hands values back.
+    enum class Quotes { Kept, Stripped };
+
+    // An absent file, or a directory in its place, reads as empty (no sections). Throws
+    // engine::Error "cannot read '<path>': <reason>" for a file that is there and cannot be
+    // read, so that a file without read permission is not taken for one that says nothing.
+    static IniFile load(const QString &path, Quotes quotes = Quotes::Kept);
+    static IniFile parse(const QByteArray &bytes, Quotes quotes = Quotes::Kept);
 
     bool hasSection(const QByteArray &section) const;
     // The value of a key; nullopt when the section or the key is absent. A key with nothing
@@ -42,8 +50,12 @@ private:
     {
         QByteArray name;
         QList<QPair<QByteArray, QByteArray>> entries;
+        QHash<QByteArray, qsizetype> keys; // ASCII lower-case name to its entry
     };
+    const Section *find(const QByteArray &section) const;
+
     QList<Section> m_sections;
+    QHash<QByteArray, qsizetype> m_index; // ASCII lower-case name to its section
 };
 
 // The folders where the machine's configuration is looked up, in order: on Windows %APPDATA%

@@ -2,6 +2,7 @@
 
 #include "engine/connection.h"
 #include "engine/error.h"
+#include "settings/senha.h"
 #include "settings/windows_1252.h"
 
 #include <QStringDecoder>
@@ -27,7 +28,9 @@ void ConectarBanco(engine::Connection &database, const ConfiguracaoBanco &config
 {
     // Decoded before the connection is touched, so a bad setting leaves it as it was.
     const bool interbase = config.Tipo == "Interbase";
-    const QString senhaInterbaseTexto = interbase ? decodificarUtf8(senhaInterbase) : QString();
+    // The connection's line is the one copy of a password that the reconnect needs; the texts
+    // it is made from go as soon as it is there.
+    QString senhaInterbaseTexto = interbase ? decodificarUtf8(senhaInterbase) : QString();
 
     if (database.connected())
         database.close();
@@ -44,11 +47,15 @@ void ConectarBanco(engine::Connection &database, const ConfiguracaoBanco &config
         linhas.add(QStringLiteral("SERVER NAME=") + decodificarWindows1252(config.Caminho));
         linhas.add(QStringLiteral("USER NAME=SYSDBA"));
         linhas.add(QStringLiteral("password=") + senhaInterbaseTexto);
+        SenhaBanco::apagar(senhaInterbaseTexto);
     } else if (config.Tipo == "MSSQL") {
         database.setAliasName(decodificarWindows1252(config.Caminho));
         linhas.add(QStringLiteral("USER NAME=sa"));
-        if (config.SenhaBD == "Sim")
-            linhas.add(QStringLiteral("password=") + decodificarWindows1252(senhaBanco));
+        if (config.SenhaBD == "Sim") {
+            QString senha = decodificarWindows1252(senhaBanco);
+            linhas.add(QStringLiteral("password=") + senha);
+            SenhaBanco::apagar(senha);
+        }
     }
 
     database.open();

@@ -50,7 +50,10 @@ QByteArray lerValor(const QByteArray &chave, const QByteArray &padrao)
     const QString caminho = localizarArquivo();
     if (caminho.isEmpty())
         return padrao;
-    const engine::IniFile arquivo = engine::IniFile::load(caminho);
+    // Quotes around a value go, as with the private-profile reader: a file copied from an old
+    // installation may hold Caminho="C:\Sistemas\Dados".
+    const engine::IniFile arquivo
+        = engine::IniFile::load(caminho, engine::IniFile::Quotes::Stripped);
     const std::optional<QByteArray> valor = arquivo.value(QByteArrayLiteral("BDados"), chave);
     return valor ? valor->left(TamanhoMaximoValor) : padrao;
 }

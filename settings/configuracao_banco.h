@@ -20,8 +20,10 @@ struct ConfiguracaoBanco
 // regard to letter case (the exact name "Tarvolin.ini" first, else the first match in byte
 // order of the names). An absent file, section or key gives the default: "Standard", "N\xE3o"
 // (Windows-1252 "Não"), "C:\Sistemas\Dados", "Vazio"; a key with nothing after '=' gives the
-// empty text; a value longer than 2047 characters is read as its first 2047. Reports no
-// failure: an unreadable file reads as an absent one. INI rules: engine/ini_file.h.
+// empty text; a value enclosed in a matching pair of double or single quotes loses them; a
+// value longer than 2047 characters is read as its first 2047. Throws engine::Error
+// "cannot read '<path>': <reason>" when the file is there and cannot be read (the defaults
+// would name the wrong cause). INI rules: engine/ini_file.h.
 ConfiguracaoBanco LerConfiguracaoBanco();
 
 } // namespace settings

@@ -142,4 +142,11 @@ void SenhaBanco::apagar(QByteArray &senha)
     senha.clear();
 }
 
+void SenhaBanco::apagar(QString &senha)
+{
+    if (senha.isDetached() && !senha.isEmpty())
+        apagarBytes(reinterpret_cast<char *>(senha.data()), size_t(senha.size()) * sizeof(QChar));
+    senha.clear();
+}
+
 } // namespace settings

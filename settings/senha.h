@@ -19,8 +19,9 @@ QByteArray DescriptografarSenha(const QByteArray &stored);
 
 // The InterBase password setting: key Senha of section [Interbase] in the file
 // zerar-estoque/zerar-estoque.ini of the configuration folders (engine::findConfigFile),
-// as UTF-8 bytes. Empty when the file, the section or the key is absent; an unreadable file
-// reads as absent. The caller should wipe the bytes when done (SenhaBanco::apagar).
+// as UTF-8 bytes, kept as written (quotes included). Empty when the file, the section or the
+// key is absent; throws engine::Error "cannot read '<path>': <reason>" when the file is there
+// and cannot be read. The caller should wipe the bytes when done (SenhaBanco::apagar).
 QByteArray LerSenhaInterbase();
 
 // The decoded database password for the whole run of the program: empty until the start-up
@@ -42,6 +43,7 @@ public:
     // Overwrites the bytes with zeros in a way the compiler may not leave out, then empties the
     // text. A copy that shares the bytes keeps them: wipe each copy you make.
     static void apagar(QByteArray &senha);
+    static void apagar(QString &senha);
 
 private:
     QByteArray m_bytes;

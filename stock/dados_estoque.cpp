@@ -60,6 +60,8 @@ DadosEstoque::DadosEstoque(engine::Connection *database)
                                         QStringLiteral("Unidade"), FieldKind::Float);
 
     TSuperGruposProdutos.setTableName(QStringLiteral("Cad_SuperGruposProdutos"));
+    // Only read: a register the user may not write still fills the list.
+    TSuperGruposProdutos.setReadOnly(true);
     TSuperGruposProdutosGrupo = TSuperGruposProdutos.addField(
             QStringLiteral("TSuperGruposProdutosGrupo"), QStringLiteral("Grupo"),
             FieldKind::String, 2);

@@ -1,5 +1,6 @@
 #include "engine/drivers/firebird_client.h"
 
+#include "engine/drivers/client_guard.h"
 #include "engine/error.h"
 
 #include <QtGlobal>
@@ -152,8 +153,13 @@ ClientApi loadClient(const QStringList &fileNames)
 const ClientApi &client()
 {
     const std::lock_guard<std::mutex> lock(loading);
-    if (!loaded)
+    if (!loaded) {
+        // The client is loaded after the program has set its handlers for SIGINT, SIGTERM and
+        // SIGHUP. Debian's sets its own at the first attach, which has a guard of its own; a
+        // client whose start-up code sets them as it loads is undone here the same way.
+        const servers::KeepSignalHandling keep;
         loaded = std::make_unique<ClientApi>(loadClient(clientLibraries()));
+    }
     return *loaded;
 }
 

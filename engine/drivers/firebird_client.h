@@ -11,6 +11,7 @@
 
 // Every function of the API that the driver and its tests call.
 #define ZE_FIREBIRD_CLIENT_FUNCTIONS(F)                                                            \
+    F(fb_cancel_operation)                                                                         \
     F(fb_interpret)                                                                                \
     F(isc_attach_database)                                                                         \
     F(isc_cancel_blob)                                                                             \

@@ -6,11 +6,17 @@
 // ends before control returns (or, for a result, when its cursor ends), since the program
 // starts none. A result streams under a read-only SNAPSHOT transaction, which fixes it at
 // open: rows committed afterwards, our own appends included, stay out of it.
+//
+// Waiting: the attach gives up after LOGIN TIMEOUT seconds (the client library's connect
+// timeout); every later call that has not returned after TIMEOUT seconds is cancelled and, if
+// it still waits five seconds later, its link is closed from our side by a watchdog, so that a
+// network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
 #include "engine/drivers/firebird_driver.h"
 
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
+#include "engine/drivers/client_guard.h"
 #include "engine/drivers/firebird_client.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
@@ -131,6 +137,8 @@ struct Attachment
     // Set by the first failure that says the link is gone; the connection then opens a new
     // attachment on its next use instead of failing on this one for good.
     bool lost = false;
+    // Bounds every call after the attach; null when TIMEOUT is 0.
+    std::unique_ptr<servers::CallWatchdog> watchdog;
     // OPEN MODE=READ ONLY: no transaction that may write is started.
     bool readOnly = false;
 
@@ -140,6 +148,8 @@ struct Attachment
     ~Attachment()
     {
         if (db) {
+            // Nothing is left to commit: a server that does not answer is not waited for long.
+            const servers::CallWatchdog::Call call(watchdog.get(), std::chrono::seconds(5));
             ISC_STATUS_ARRAY status;
             firebird::client().isc_detach_database(status, &db);
         }
@@ -147,16 +157,31 @@ struct Attachment
     Attachment(const Attachment &) = delete;
     Attachment &operator=(const Attachment &) = delete;
 
+    // One call to the server as the watchdog bounds it.
+    servers::CallWatchdog::Call watch() { return servers::CallWatchdog::Call(watchdog.get()); }
+
+    // A call the watchdog had to stop may have left a cancel behind for the next one.
+    bool gone() const { return lost || (watchdog && watchdog->everActed()); }
+
     void note(const ISC_STATUS *status)
     {
         if (attachmentLost(status))
             lost = true;
     }
 
+    // The server's text, or why the watchdog stopped the call.
+    QString reason(const ISC_STATUS *status) const
+    {
+        if (watchdog && watchdog->actedOnCall())
+            return QStringLiteral("the server did not answer within %1 seconds")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(watchdog->limit()).count());
+        return statusText(status);
+    }
+
     [[noreturn]] void raise(const QString &what, const ISC_STATUS *status)
     {
         note(status);
-        throw Error(QStringLiteral("%1 on '%2': %3").arg(what, name, statusText(status)));
+        throw Error(QStringLiteral("%1 on '%2': %3").arg(what, name, reason(status)));
     }
 };
 using AttachmentPtr = std::shared_ptr<Attachment>;
@@ -605,7 +630,7 @@ public:
     [[noreturn]] void throwStatus(const ISC_STATUS *status) const
     {
         m_attachment->note(status);
-        throw Error(statusText(status));
+        throw Error(m_attachment->reason(status));
     }
 
 private:
@@ -687,6 +712,7 @@ public:
     {
         if (!m_statement)
             return false;
+        const auto call = m_attachment->watch();
         ISC_STATUS_ARRAY status;
         const ISC_STATUS result = firebird::client().isc_dsql_fetch(
             status, m_statement->handle(), SQLDA_VERSION1, m_statement->output());
@@ -701,7 +727,7 @@ public:
             return false;
         }
         m_attachment->note(status);
-        const QString text = statusText(status);
+        const QString text = m_attachment->reason(status);
         finish();
         throw Error(QStringLiteral("%1 on '%2': %3").arg(m_subject, m_attachment->name, text));
     }
@@ -711,6 +737,7 @@ public:
 private:
     void finish()
     {
+        const auto call = m_attachment->watch();
         if (m_statement) {
             ISC_STATUS_ARRAY status;
             firebird::client().isc_dsql_free_statement(status, m_statement->handle(), DSQL_close);
@@ -744,6 +771,7 @@ public:
     FirebirdTable(const AttachmentPtr &attachment, const QString &name)
         : m_attachment(attachment), m_name(name)
     {
+        const auto call = attachment->watch();
         Transaction transaction(attachment, Transaction::ReadSnapshot);
         try {
             Statement describe(attachment, transaction.handle(), selectText());
@@ -759,6 +787,7 @@ public:
 
     std::unique_ptr<RowCursor> scan() override
     {
+        const auto call = m_attachment->watch();
         auto transaction = std::make_unique<Transaction>(m_attachment, Transaction::ReadSnapshot);
         std::unique_ptr<Statement> statement;
         try {
@@ -799,6 +828,7 @@ public:
             }
         }
         const QString what = QStringLiteral("cannot append a row to table '%1'").arg(m_name);
+        const auto call = m_attachment->watch();
         Transaction transaction(m_attachment, Transaction::Write);
         try {
             Statement &insert = insertStatement(key, transaction.handle());
@@ -852,7 +882,7 @@ class FirebirdSession : public Session
 public:
     explicit FirebirdSession(AttachmentPtr attachment) : m_attachment(std::move(attachment)) { }
 
-    bool lost() const override { return m_attachment->lost; }
+    bool lost() const override { return m_attachment->gone(); }
 
     std::unique_ptr<TableHandle> openTable(const QString &name) override
     {
@@ -882,6 +912,7 @@ public:
         }
 
         const QString what = QStringLiteral("statement failed");
+        const auto call = m_attachment->watch();
         auto transaction = std::make_unique<Transaction>(m_attachment, Transaction::ReadSnapshot);
         std::unique_ptr<Statement> statement;
         try {
@@ -952,6 +983,19 @@ private:
     AttachmentPtr m_attachment;
 };
 
+// A whole number of seconds from an alias line, `byDefault` when there is none.
+int seconds(const ParamLines &params, const QString &name, int byDefault)
+{
+    const QString text = params.value(name).trimmed();
+    if (text.isEmpty())
+        return byDefault;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0)
+        throw Error(QStringLiteral("INTRBASE: %1 '%2' is not a number of seconds").arg(name, text));
+    return value;
+}
+
 void appendItem(QByteArray &dpb, char item, const QByteArray &value)
 {
     dpb.append(item);
@@ -971,6 +1015,8 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     auto attachment = std::make_shared<Attachment>(name, TextCodec(charset));
     attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
+    const int loginTimeout = seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15);
+    const int answerTimeout = seconds(params, QStringLiteral("TIMEOUT"), 60);
 
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
@@ -978,18 +1024,32 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         appendItem(dpb, isc_dpb_user_name, user.toUtf8());
     appendItem(dpb, isc_dpb_lc_ctype, attachment->codec.name().toLatin1());
     // A server that takes the connection and never answers fails within this many seconds.
-    const char timeout[4] = { 15, 0, 0, 0 };
-    appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeout, 4));
+    const quint32 timeout = quint32(loginTimeout);
+    const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
+        char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
+    appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
     const qsizetype passwordAt = dpb.size();
-    if (params.contains(QStringLiteral("PASSWORD")))
-        appendItem(dpb, isc_dpb_password, params.value(QStringLiteral("PASSWORD")).toUtf8());
+    if (params.contains(QStringLiteral("PASSWORD"))) {
+        // The connection keeps the password in its lines, to attach again after a lost link;
+        // the copies made on the way to the client library go as soon as it has the bytes.
+        QString text = params.value(QStringLiteral("PASSWORD"));
+        QByteArray bytes = text.toUtf8();
+        servers::wipe(text);
+        appendItem(dpb, isc_dpb_password, bytes);
+        servers::wipe(bytes);
+    }
 
     ISC_STATUS_ARRAY status;
     const QByteArray path = attachment->codec.encode(name);
-    const ISC_STATUS result = firebird::client().isc_attach_database(status, short(path.size()),
-        path.constData(), &attachment->db, short(dpb.size()), dpb.constData());
+    ISC_STATUS result;
+    {
+        // The client installs handlers of its own at its first attach.
+        const servers::KeepSignalHandling keep;
+        result = firebird::client().isc_attach_database(status, short(path.size()),
+            path.constData(), &attachment->db, short(dpb.size()), dpb.constData());
+    }
     // The password leaves no copy in our memory once the server has it.
-    std::memset(dpb.data() + passwordAt, 0, size_t(dpb.size() - passwordAt));
+    servers::wipe(dpb, passwordAt);
     if (result) {
         attachment->db = 0;
         if (status[1] == isc_login)
@@ -997,6 +1057,20 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
                             .arg(user, name, statusText(status)));
         throw Error(
             QStringLiteral("cannot attach database '%1': %2").arg(name, statusText(status)));
+    }
+    if (answerTimeout > 0) {
+        Attachment *target = attachment.get();
+        const auto cancel = firebird::client().fb_cancel_operation;
+        attachment->watchdog
+            = std::make_unique<servers::CallWatchdog>(std::chrono::seconds(answerTimeout),
+                std::chrono::seconds(5), [target, cancel](servers::CallWatchdog::Stage stage) {
+                    // Raise asks the server to stop the request; abort closes our end of the link,
+                    // which ends a wait that no answer will end.
+                    ISC_STATUS_ARRAY ignored;
+                    cancel(ignored, &target->db,
+                        stage == servers::CallWatchdog::Stage::Cancel ? fb_cancel_raise
+                                                                      : fb_cancel_abort);
+                });
     }
     return std::make_unique<FirebirdSession>(std::move(attachment));
 }

@@ -11,6 +11,7 @@
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/drivers/builtin.h"
+#include "engine/drivers/client_guard.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
@@ -34,11 +35,35 @@ namespace {
 // Debian's tdsodbc; named by path so that no odbcinst.ini entry is needed.
 constexpr auto FreeTdsLibrary = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
 
-QString braced(const QString &value)
+// The two managers read a braced value in different ways, so each gets its own rule.
+// Windows' ODBC manager and its SQL Server drivers follow ODBC's rule: a braced value ends at a
+// '}' that is not doubled, and "}}" inside it stands for one '}', so any value can go over with
+// its '}' doubled. FreeTDS (1.3, Debian 12's) reads a braced value up to the first "}" that a
+// ";" follows and takes every byte before it as it stands: "}}" is not read back as one "}".
+// So for FreeTDS each value goes between braces unchanged, every attribute is closed by a ";",
+// the last one too, and a value holding "};" cannot be handed over at all. The attributes end
+// in ";" for Windows too, which its grammar allows, so that the login can follow either.
+bool bracable(const QString &value, Manager manager)
 {
+    return manager == Manager::Windows || !value.contains(QLatin1String("};"));
+}
+
+QString braced(const QString &value, Manager manager)
+{
+    Q_ASSERT(bracable(value, manager));
     QString text = value;
-    text.replace(QLatin1Char('}'), QLatin1String("}}"));
+    if (manager == Manager::Windows)
+        text.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + text + QLatin1Char('}');
+}
+
+QString bracedLine(const QString &line, const QString &value, Manager manager)
+{
+    if (!bracable(value, manager))
+        throw Error(QStringLiteral("MSSQL: %1 '%2' holds \"};\", which the ODBC driver cannot be "
+                                   "handed")
+                        .arg(line, value));
+    return braced(value, manager);
 }
 
 } // namespace
@@ -60,21 +85,55 @@ QString connectionString(const ParamLines &params, Manager manager)
     const QString port = params.value(QStringLiteral("PORT")).trimmed();
     if (!freeTds && !port.isEmpty())
         server += QLatin1Char(',') + port;
-    QStringList parts;
-    parts << QStringLiteral("DRIVER=") + braced(driver)
-          << QStringLiteral("SERVER=") + braced(server);
+    QString text = QStringLiteral("DRIVER=")
+        + bracedLine(QStringLiteral("ODBC DRIVER"), driver, manager) + QStringLiteral(";SERVER=")
+        + bracedLine(QStringLiteral("SERVER NAME"), server, manager) + u';';
     if (freeTds && !port.isEmpty())
-        parts << QStringLiteral("PORT=") + braced(port);
+        text += QStringLiteral("PORT=") + bracedLine(QStringLiteral("PORT"), port, manager) + u';';
     const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
     if (!database.isEmpty())
-        parts << QStringLiteral("DATABASE=") + braced(database);
+        text += QStringLiteral("DATABASE=")
+            + bracedLine(QStringLiteral("DATABASE NAME"), database, manager) + u';';
     if (!freeTds)
-        return parts.join(QLatin1Char(';'));
-    const QString tdsVersion = params.value(QStringLiteral("TDS VERSION")).trimmed();
-    if (!tdsVersion.isEmpty())
-        parts << QStringLiteral("TDS_Version=") + braced(tdsVersion);
-    parts << QStringLiteral("ClientCharset={UTF-8}");
-    return parts.join(QLatin1Char(';'));
+        return text;
+    text += QStringLiteral("TDS_Version=") + braced(tdsVersion(params), manager) + u';';
+    text += QStringLiteral("ClientCharset={UTF-8};");
+    return text;
+}
+
+QString tdsVersion(const ParamLines &params)
+{
+    // FreeTDS bounds the login by SQL_ATTR_LOGIN_TIMEOUT only for the versions of SQL Server;
+    // left to negotiate ("auto", or no line), or told 5.0 (Sybase's), it waits for ever on a
+    // server that takes the connection and never answers. 7.4 is what SQL Server 2012 and later
+    // speak; an older server answers the login with its own version, which FreeTDS then uses.
+    const QString version = params.value(QStringLiteral("TDS VERSION")).trimmed();
+    if (version.isEmpty() || version.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("7.4");
+    static const QStringList known = { QStringLiteral("7.0"), QStringLiteral("7.1"),
+        QStringLiteral("7.2"), QStringLiteral("7.3"), QStringLiteral("7.4") };
+    if (!known.contains(version))
+        throw Error(QStringLiteral("MSSQL: TDS VERSION '%1' is not one the driver speaks with SQL "
+                                   "Server: 7.0, 7.1, 7.2, 7.3 or 7.4 (or no line, for 7.4)")
+                        .arg(version));
+    return version;
+}
+
+QString loginString(
+    const QString &user, const QString &password, bool withPassword, Manager manager)
+{
+    QString text;
+    if (!user.isEmpty())
+        text += QStringLiteral("UID=") + bracedLine(QStringLiteral("USER NAME"), user, manager)
+            + u';';
+    if (withPassword) {
+        if (!bracable(password, manager))
+            throw Error(QStringLiteral("MSSQL: the password for user '%1' holds \"};\", which the "
+                                       "ODBC driver cannot be handed")
+                            .arg(user));
+        text += QStringLiteral("PWD=") + braced(password, manager) + u';';
+    }
+    return text;
 }
 
 QString connectOptions(const ParamLines &params)
@@ -236,7 +295,7 @@ struct OdbcConnection
 {
     QString name; // the QSqlDatabase connection name
     QString server; // as messages name it: "server/database"
-    QString password; // kept only to keep it out of messages
+    QString password; // kept only to keep it out of the messages of the login
     bool lost = false; // a failure showed the link to the server gone
     ~OdbcConnection()
     {
@@ -436,33 +495,37 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
     const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
     connection->server = database.isEmpty() ? server : server + QLatin1Char('/') + database;
 
-    // Qt's ODBC driver appends ";UID=...;PWD=..." to the string as they are, without braces:
-    // a ';' or a brace there would add attributes of the caller's choosing.
-    static const QRegularExpression unsafe(QStringLiteral("[;{}]"));
-    if (user.contains(unsafe))
-        throw Error(QStringLiteral("MSSQL: user name '%1' holds ';', '{' or '}', which cannot "
-                                   "be handed to the ODBC driver safely")
-                        .arg(user));
-    if (connection->password.contains(unsafe))
-        throw Error(QStringLiteral("MSSQL: the password for user '%1' holds ';', '{' or '}', "
-                                   "which cannot be handed to the ODBC driver safely")
-                        .arg(user));
-
+    // Qt's ODBC driver would append ";UID=...;PWD=..." as they are, without braces, so that a
+    // ';' or a brace in them would add attributes of their own: they go into the string here,
+    // braced like every other value, and open() is handed none.
+    QString login = odbc::loginString(
+        user, connection->password, params.contains(QStringLiteral("PASSWORD")));
+    QString full = connectionString + login;
+    servers::wipe(login);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection->name);
-        if (!db.isValid())
+        if (!db.isValid()) {
+            servers::wipe(full);
             throw Error(QStringLiteral("MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
                             .arg(errorText(db.lastError(), connection->password)));
-        db.setDatabaseName(connectionString);
+        }
+        db.setDatabaseName(full);
         db.setConnectOptions(odbc::connectOptions(params));
-        if (!db.open(user, connection->password)) {
+        const bool opened = db.open();
+        // The session never logs in again: a lost link opens a new one from the connection's
+        // lines. Once the database object lets go of the string, ours is its only copy.
+        db.setDatabaseName(connectionString);
+        servers::wipe(full);
+        if (!opened) {
             const QString as
                 = user.isEmpty() ? QString() : QStringLiteral(" as user '%1'").arg(user);
+            const QString reason = errorText(db.lastError(), connection->password);
+            servers::wipe(connection->password);
             throw Error(
-                QStringLiteral("cannot connect to '%1'%2: %3")
-                    .arg(connection->server, as, errorText(db.lastError(), connection->password)));
+                QStringLiteral("cannot connect to '%1'%2: %3").arg(connection->server, as, reason));
         }
     }
+    servers::wipe(connection->password);
     return std::make_unique<MssqlSession>(std::move(connection));
 }
 

@@ -11,6 +11,7 @@ add_library(firebird_api INTERFACE)
 target_include_directories(firebird_api SYSTEM INTERFACE ${PROJECT_BINARY_DIR}/firebird-api)
 target_link_libraries(engine PRIVATE firebird_api)
 target_sources(engine PRIVATE
+    drivers/client_guard.cpp
     drivers/server_text.cpp
     drivers/firebird_client.cpp
     drivers/firebird_client.h

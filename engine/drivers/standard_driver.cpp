@@ -3,6 +3,7 @@
 #include "engine/drivers/paradox_sql.h"
 #include "engine/error.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_io.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,13 +34,27 @@ private:
 class StandardTable : public TableHandle
 {
 public:
-    StandardTable(const QString &path, const paradox::OpenOptions &options)
-        : m_path(path), m_options(options)
+    StandardTable(const QString &name, const QString &path, const paradox::OpenOptions &options)
+        : m_name(name), m_path(path), m_options(options)
     {
         paradox::TableReader reader(path, options);
         m_columns = reader.columns();
     }
     const ColumnList &columns() const override { return m_columns; }
+    // The appender opens the table's files for writing and checks that it may append (no lock
+    // of the engine's programs, no index it cannot keep), all before the first row is read.
+    void prepareAppend() override
+    {
+        // An alias's own OPEN MODE=READ ONLY: the appender refuses in its words, before the
+        // file is ever opened for writing.
+        if (m_options.readOnly)
+            appender();
+        const QString problem = paradox::io::writeAccessProblem(m_path);
+        if (!problem.isEmpty())
+            throw Error(QStringLiteral("Table '%1' cannot be opened for writing: '%2': %3")
+                            .arg(m_name, QDir::toNativeSeparators(m_path), problem));
+        appender();
+    }
     std::unique_ptr<RowCursor> scan() override
     {
         return std::make_unique<ReaderCursor>(m_path, m_options);
@@ -48,7 +63,8 @@ public:
     void append(const QVariantList &row) override { appender().append(row); }
 
 private:
-    // Opened on the first insert, so a table that is only read may sit in a read-only place.
+    // Opened when the table is opened for appends or on the first insert, so a table that is
+    // only read may sit in a read-only place.
     paradox::TableAppender &appender() const
     {
         if (!m_appender)
@@ -56,6 +72,7 @@ private:
         return *m_appender;
     }
 
+    QString m_name;
     QString m_path;
     paradox::OpenOptions m_options;
     ColumnList m_columns;
@@ -71,7 +88,8 @@ public:
     }
     std::unique_ptr<TableHandle> openTable(const QString &name) override
     {
-        return std::make_unique<StandardTable>(paradoxTablePath(m_directory, name), m_options);
+        return std::make_unique<StandardTable>(
+            name, paradoxTablePath(m_directory, name), m_options);
     }
     std::unique_ptr<RowCursor> execute(const QString &sql,
                                        const QList<BoundParam> &params) override
@@ -110,6 +128,12 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
     if (!QFileInfo(directory).isDir())
         throw Error(QStringLiteral("Directory '%1' does not exist")
                             .arg(QDir::toNativeSeparators(directory)));
+    // Without read or search permission the folder looks empty, and every table would be
+    // "not found".
+    const QString problem = paradox::io::directoryAccessProblem(directory);
+    if (!problem.isEmpty())
+        throw Error(QStringLiteral("Directory '%1' cannot be read: %2")
+                        .arg(QDir::toNativeSeparators(directory), problem));
 
     const QString defaultDriver = params.value(QStringLiteral("DEFAULT DRIVER")).trimmed();
     if (!defaultDriver.isEmpty() && defaultDriver.compare(u"PARADOX", Qt::CaseInsensitive) != 0)

@@ -144,6 +144,33 @@ void syncFile(int fd, const QString &path)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
 }
 
+QString writeAccessProblem(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return systemText(errno);
+    ::close(fd);
+    return QString();
+}
+
+QString directoryAccessProblem(const QString &directory)
+{
+    const QByteArray name = QFile::encodeName(directory);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return systemText(errno);
+    // Looking "." up inside it takes the search permission that reaching its files takes.
+    struct stat st;
+    const int result = ::fstatat(fd, ".", &st, 0);
+    const int error = errno;
+    ::close(fd);
+    return result == 0 ? QString() : systemText(error);
+}
+
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
 {
     if (!sharedByThisThread.empty()) {

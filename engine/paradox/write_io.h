@@ -37,6 +37,13 @@ struct FileStamp
 FileStamp fileStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
 
+// The system's reason why `path` cannot be opened for reading and writing ("Permission denied",
+// "Read-only file system"), or an empty text when it can; the file is closed again at once.
+QString writeAccessProblem(const QString &path);
+// The system's reason why the entries of `directory` cannot be listed or reached, or an empty
+// text when they can: a folder without read or search permission looks empty to a lookup.
+QString directoryAccessProblem(const QString &directory);
+
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike
 // those, are not dropped when this process closes some other descriptor of the same file (a

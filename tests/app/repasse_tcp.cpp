@@ -23,10 +23,28 @@ struct RepasseTcp::Estado
     quint16 portaServidor = 0;
     quint16 porta = 0;
     int conexoes = 0;
+    bool mudo = false;
 
     template <typename F> void naLinha(F &&f)
     {
         QMetaObject::invokeMethod(contexto, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    }
+
+    void passar(QTcpSocket *de, QTcpSocket *para)
+    {
+        if (!mudo && de->bytesAvailable() > 0)
+            para->write(de->readAll());
+    }
+
+    // What waited while the relay was silent goes on.
+    void retomar()
+    {
+        for (const auto &[cliente, destino] : std::as_const(pares)) {
+            if (cliente && destino && destino->state() == QAbstractSocket::ConnectedState) {
+                passar(cliente, destino);
+                passar(destino, cliente);
+            }
+        }
     }
 
     void aceitar()
@@ -37,14 +55,13 @@ struct RepasseTcp::Estado
             cliente->setParent(contexto);
             pares.append(qMakePair(QPointer<QTcpSocket>(cliente), QPointer<QTcpSocket>(destino)));
             // The client's first bytes wait in its socket until the server side is there.
-            QObject::connect(destino, &QTcpSocket::connected, contexto, [cliente, destino] {
+            QObject::connect(destino, &QTcpSocket::connected, contexto, [this, cliente, destino] {
                 QObject::connect(cliente, &QTcpSocket::readyRead, destino,
-                    [cliente, destino] { destino->write(cliente->readAll()); });
-                if (cliente->bytesAvailable() > 0)
-                    destino->write(cliente->readAll());
+                    [this, cliente, destino] { passar(cliente, destino); });
+                passar(cliente, destino);
             });
             QObject::connect(destino, &QTcpSocket::readyRead, cliente,
-                [cliente, destino] { cliente->write(destino->readAll()); });
+                [this, cliente, destino] { passar(destino, cliente); });
             auto fechar = [cliente, destino] {
                 cliente->disconnectFromHost();
                 destino->disconnectFromHost();
@@ -110,6 +127,16 @@ void RepasseTcp::cortar()
                 destino->abort();
         }
         e.pares.clear();
+    });
+}
+
+void RepasseTcp::silenciar(bool mudo)
+{
+    Estado &e = *m_estado;
+    e.naLinha([&e, mudo] {
+        e.mudo = mudo;
+        if (!mudo)
+            e.retomar();
     });
 }
 

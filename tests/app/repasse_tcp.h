@@ -22,6 +22,9 @@ public:
     // Aborts every connection carried now, on both sides, as a server that went away would;
     // returns when they are gone. Connections made afterwards are carried again.
     void cortar();
+    // While on, carries nothing either way and closes nothing, as a network path that went
+    // silent: the bytes wait on both sides. Returns once the relay has taken it in.
+    void silenciar(bool mudo);
     // How many connections it has taken so far.
     int conexoes() const;
 

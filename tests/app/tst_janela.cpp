@@ -12,6 +12,7 @@
 #include "app/seletor_data.h"
 #include "engine/error.h"
 #include "engine/ini_file.h"
+#include "tests/unprivileged.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -72,6 +73,7 @@ private slots:
     void applicationTitle();
     void clickAppendsTheEntries();
     void refusedPostShowsTheErrorAndNoMessage();
+    void readOnlyStockRefusedBeforeAnyEntry();
 
 private:
     std::unique_ptr<app::TForm1> abrir(const QByteArray &ini);
@@ -158,39 +160,54 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
 {
     // ini (with %1 for the data folder), the error box's exact text (%1 as above, %w: the
     // working folder), whether the connection is left open, its parameter lines (joined by
-    // '|'), its alias, whether the supergroup table lacks Grupo.
+    // '|'), its alias, whether the supergroup table lacks Grupo, and what the user may not
+    // read: "dados" (the data folder) or "Tarvolin.ini".
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("conectada");
     QTest::addColumn<QString>("linhas");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<bool>("semGrupo");
+    QTest::addColumn<QString>("fechado");
 
     QTest::newRow("malformed password")
-            << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
-            << "'vaz' is not a valid integer value." << false << "" << "" << false;
+        << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
+        << "'vaz' is not a valid integer value." << false << ""
+        << "" << false << "";
     QTest::newRow("data directory does not exist")
-            << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
-            << "Directory '%1/nao-existe' does not exist." << false
-            << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << false;
+        << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
+        << "Directory '%1/nao-existe' does not exist." << false
+        << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
+        << "" << false << "";
     QTest::newRow("alias not configured")
-            << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
-            << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
-                       + engine::configDirectoriesText() + "."
-            << false
-            << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
-            << "Dravik" << false;
+        << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
+        << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
+            + engine::configDirectoriesText() + "."
+        << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
+        << "Dravik" << false << "";
     // Not "Standard": the connection opens on the working folder, which holds no tables. The
     // text ends in a quote, so the box adds no full stop.
     QTest::newRow("Tipo in the wrong case")
-            << "[BDados]\nTipo=standard\nCaminho=%1\n"
-            << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
-               "in '%w'"
-            << true << "" << "" << false;
+        << "[BDados]\nTipo=standard\nCaminho=%1\n"
+        << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
+           "in '%w'"
+        << true << ""
+        << "" << false << "";
     QTest::newRow("supergroup table without Grupo")
-            << "[BDados]\nTipo=Standard\nCaminho=%1\n"
-            << "TSuperGruposProdutos: Field 'Grupo' not found." << true
-            << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE" << "" << true;
+        << "[BDados]\nTipo=Standard\nCaminho=%1\n"
+        << "TSuperGruposProdutos: Field 'Grupo' not found." << true
+        << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
+        << "" << true << "";
+    // Files and folders the user may not read say so, instead of "not found" or the defaults.
+    QTest::newRow("data folder that cannot be searched")
+        << "[BDados]\nTipo=Standard\nCaminho=%1\n"
+        << "Directory '%1' cannot be read: Permission denied." << false
+        << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
+        << "" << false << "dados";
+    QTest::newRow("settings file that cannot be read")
+        << "[BDados]\nTipo=Standard\nCaminho=%1\n"
+        << "cannot read '%w/Tarvolin.ini': Permission denied." << false << ""
+        << "" << false << "Tarvolin.ini";
 }
 
 void TestJanela::startupFailureLeavesTheWindowAsDeclared()
@@ -201,9 +218,22 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     QFETCH(QString, linhas);
     QFETCH(QString, alias);
     QFETCH(bool, semGrupo);
+    QFETCH(QString, fechado);
     teste::escreverParadox(pastaBanco(), teste::bancoConferido(), semGrupo);
-
-    const auto janela = abrir(QString(ini).replace(QLatin1String("%1"), pastaBanco()).toLocal8Bit());
+    escreverArquivo(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+        QString(ini).replace(QLatin1String("%1"), pastaBanco()).toLocal8Bit());
+    std::unique_ptr<app::TForm1> janela;
+    if (fechado.isEmpty()) {
+        janela = abrir(QByteArray());
+    } else {
+        // Anyone may reach the working folder; only the named file or folder is closed.
+        QVERIFY(QFile::setPermissions(m_trabalho->path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(m_trabalho->filePath(fechado), QFileDevice::WriteOwner));
+        const testsupport::AsUnprivileged semPrivilegios;
+        janela = abrir(QByteArray());
+    }
 
     QCOMPARE(m_caixas.size(), 1);
     const Caixa &caixa = m_caixas.first();
@@ -514,6 +544,42 @@ void TestJanela::refusedPostShowsTheErrorAndNoMessage()
     QVERIFY(!janela->Dados.QEstoque.active());
     QCOMPARE(teste::lerTabela(QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB"))).size(),
              banco.estoque.size() + 2);
+}
+
+// An Estoque the user may not write: the run says so as it opens the table, before the
+// balance query runs and before any entry, and the table is as it was.
+void TestJanela::readOnlyStockRefusedBeforeAnyEntry()
+{
+    const teste::Banco banco = teste::bancoConferido();
+    teste::escreverParadox(pastaBanco(), banco);
+    const QString estoque = QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB"));
+    const auto aberta = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(m_trabalho->path(), aberta));
+    QVERIFY(QFile::setPermissions(pastaBanco(), aberta));
+    QVERIFY(QFile::setPermissions(estoque, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    escreverArquivo(
+        m_trabalho->filePath(QStringLiteral("Tarvolin.ini")), iniStandard(pastaBanco()));
+    {
+        const testsupport::AsUnprivileged semPrivilegios;
+        const auto janela = abrir(QByteArray());
+        QCOMPARE(m_caixas.size(), 0);
+        janela->DTPAtual->setDate(QDate(2024, 3, 10));
+
+        QTest::mouseClick(janela->Button1, Qt::LeftButton);
+
+        QVERIFY(!janela->Dados.TEstoque.active());
+        QVERIFY(!janela->Dados.QEstoque.active());
+    }
+
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.first().tipo, TipoCaixa::Erro);
+    QCOMPARE(m_caixas.first().texto,
+        QStringLiteral("Table 'Estoque' cannot be opened for writing: '%1': Permission "
+                       "denied.")
+            .arg(estoque));
+    QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
+    QCOMPARE(teste::lerTabela(estoque).size(), banco.estoque.size());
 }
 
 int main(int argc, char *argv[])

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,11 +108,13 @@ private slots:
     void clickZeroesTheStock();
     void serverGoneMidRunThenNextRunCompletes_data();
     void serverGoneMidRunThenNextRunCompletes();
+    void serverSilentMidRunEndsWithinTheTimeout();
 
 private:
     // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
-    // going to `driver`.
-    std::unique_ptr<app::TForm1> abrir(const QString &caminho, const QByteArray &driver);
+    // going to `driver` and holding the lines `linhas` besides.
+    std::unique_ptr<app::TForm1> abrir(
+        const QString &caminho, const QByteArray &driver, const QByteArray &linhas = QByteArray());
     // Caminho for the database, through the server itself or through a relay's port.
     QString caminho(const testsupport::FirebirdDatabase &banco, quint16 porta = 0) const;
 
@@ -170,10 +173,10 @@ QString TestJanelaFirebird::caminho(const testsupport::FirebirdDatabase &banco, 
 }
 
 std::unique_ptr<app::TForm1> TestJanelaFirebird::abrir(
-    const QString &caminho, const QByteArray &driver)
+    const QString &caminho, const QByteArray &driver, const QByteArray &linhas)
 {
     escreverArquivo(m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/aliases.ini")),
-        "[Dravik]\nDRIVER=" + driver + "\n");
+        "[Dravik]\nDRIVER=" + driver + "\n" + linhas);
     escreverArquivo(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
         "[BDados]\r\nTipo=Interbase\r\nCaminho=" + caminho.toLocal8Bit() + "\r\n");
     auto janela = std::make_unique<app::TForm1>();
@@ -299,6 +302,63 @@ void TestJanelaFirebird::serverGoneMidRunThenNextRunCompletes()
         teste::descrever(
             teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false)));
     QVERIFY(fixas);
+}
+
+// A network path that goes silent in the middle of a run, without a reset: the client library
+// alone would wait in the append for as long as TCP keeps the link. The watchdog cancels the
+// call after TIMEOUT seconds and closes the link five seconds later, so the run ends with the
+// entries posted before and a message that says why; the next click attaches anew.
+void TestJanelaFirebird::serverSilentMidRunEndsWithinTheTimeout()
+{
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    bool silenciado = false;
+    teste::registrarDriverFalha(
+        [&](int n, const QVariantList &) {
+            if (n == 3 && !silenciado) {
+                silenciado = true;
+                repasse.silenciar(true);
+            }
+        },
+        engine::openInterbaseSession);
+    const QString pelaRepasse = caminho(servidor, repasse.porta());
+    const auto janela = abrir(pelaRepasse, "FALHA", "TIMEOUT=2\n");
+    QCOMPARE(m_caixas.size(), 0);
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    janela->DTPAtual->setDate(corte.date());
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    const qint64 esperou = relogio.elapsed();
+
+    QVERIFY(silenciado);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.first().tipo, TipoCaixa::Erro);
+    QCOMPARE(m_caixas.first().texto,
+        QStringLiteral("cannot start a transaction on '%1': the server did not answer within 2 "
+                       "seconds.")
+            .arg(pelaRepasse));
+    // A bound, not a speed measurement: without the watchdog the click never returns.
+    QVERIFY2(esperou >= 2000 && esperou < 30000, qPrintable(QString::number(esperou)));
+    QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
+    QVERIFY(!janela->Database1.connected());
+    bool fixas = true;
+    QCOMPARE(lancamentosNoServidor(servidor, corte, &fixas).size(), 2);
+
+    repasse.silenciar(false);
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+
+    QCOMPARE(m_caixas.size(), 2);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(repasse.conexoes(), 2);
+    QCOMPARE(teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)),
+        teste::descrever(
+            teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false)));
 }
 
 int main(int argc, char *argv[])

@@ -29,7 +29,7 @@ FirebirdServer FirebirdServer::fromEnvironment(QString *reason)
     const QString file = qEnvironmentVariable("ZE_TEST_FIREBIRD");
     if (file.isEmpty()) {
         *reason = QStringLiteral("no Firebird test server: ZE_TEST_FIREBIRD is not set (run "
-                                 "eval \"$(scripts/firebird-start)\" as root)");
+                                 "eval \"$(scripts/firebird-start)\")");
         return server;
     }
     if (!QFileInfo(file).isReadable()) {

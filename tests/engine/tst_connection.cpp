@@ -5,6 +5,7 @@
 #include "engine/ini_file.h"
 #include "tests/config_folders.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/unprivileged.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ private slots:
     void usesFirstConfigurationFileFound_data();
     void usesFirstConfigurationFileFound();
     void namesMissingDirectory();
+    void namesDirectoryItCannotRead_data();
+    void namesDirectoryItCannotRead();
     void opensWorkingDirectoryWithoutPathLine();
     void opensAliasOfStandardDriver();
     void namesDriverNotInstalled();
@@ -285,6 +288,44 @@ void TestConnection::namesMissingDirectory()
     } catch (const Error &error) {
         QCOMPARE(error.message(), QStringLiteral("Directory '%1' does not exist").arg(missing));
     }
+    QVERIFY(!connection.connected());
+}
+
+void TestConnection::namesDirectoryItCannotRead_data()
+{
+    QTest::addColumn<int>("permissions");
+    QTest::newRow("no permission at all") << 0;
+    QTest::newRow("read but no search") << int(QFileDevice::ReadOther | QFileDevice::ReadOwner);
+    QTest::newRow("search but no read") << int(QFileDevice::ExeOther | QFileDevice::ExeOwner);
+}
+
+// A folder that cannot be listed or searched looks empty, and its tables would be "not found".
+void TestConnection::namesDirectoryItCannotRead()
+{
+    QFETCH(int, permissions);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString dados = dir.filePath(QStringLiteral("Dados"));
+    QVERIFY(QDir().mkpath(dados));
+    makeTable(dados, QStringLiteral("Cad_Grupos.DB"), { alpha("Grupo", 5) }, { { "G1" } });
+    QVERIFY(QFile::setPermissions(dados, QFileDevice::Permissions(permissions)));
+    Connection connection(QStringLiteral("Confeccao"));
+    connection.editParams().add(QStringLiteral("PATH=") + dados);
+    QString message;
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        try {
+            connection.open();
+        } catch (const Error &error) {
+            message = error.message();
+        }
+    }
+    QVERIFY(QFile::setPermissions(
+        dados, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(
+        message, QStringLiteral("Directory '%1' cannot be read: Permission denied").arg(dados));
     QVERIFY(!connection.connected());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private slots:
     void acceptsCompatibleKinds_data();
     void acceptsCompatibleKinds();
     void reachesOnlyDeclaredFields();
+    void refusesTableItCannotWriteWhenOpened();
 
     void postStoresRowAtOnce();
     void insertStartsWithWhatStoreGivesNewRow();
@@ -278,6 +280,45 @@ void TestDataSet::reachesOnlyDeclaredFields()
         QFAIL("no error raised");
     } catch (const FieldNotFoundError &error) {
         QCOMPARE(error.message(), QStringLiteral("TEstoque: Field 'Cancelado' not found"));
+    }
+}
+
+// A table the user may not write is refused when it is opened for appends, before a row is
+// read; opened for reading only, it reads, and refuses an insert.
+void TestDataSet::refusesTableItCannotWriteWhenOpened()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(),
+        { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+    const QString path = dir.filePath("Estoque.DB");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    const testsupport::AsUnprivileged unprivileged;
+    try {
+        estoque.table.open();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("Table 'Estoque' cannot be opened for writing: '%1': Permission "
+                           "denied")
+                .arg(path));
+    }
+    QVERIFY(!estoque.table.active());
+
+    estoque.table.setReadOnly(true);
+    estoque.table.open();
+    QVERIFY(!estoque.table.eof());
+    try {
+        estoque.table.insert();
+        QFAIL("no error raised");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("TEstoque: cannot insert: the table is open for reading only"));
     }
 }
 

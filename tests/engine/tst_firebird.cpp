@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 using namespace engine;
@@ -41,6 +42,18 @@ QList<QVariantList> query(
     return allRows(*cursor);
 }
 
+// The handlers of the signals a desktop program ends on, as the process has them now.
+QList<quintptr> signalHandling()
+{
+    QList<quintptr> handlers;
+    for (const int number : { SIGINT, SIGTERM, SIGHUP }) {
+        struct sigaction action;
+        sigaction(number, nullptr, &action);
+        handlers.append(quintptr(action.sa_handler));
+    }
+    return handlers;
+}
+
 QString errorOf(const std::function<void()> &action)
 {
     try {
@@ -61,9 +74,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void firstAttachKeepsTheSignalHandling();
     void attachesThroughTheServer_data();
     void attachesThroughTheServer();
     void refusesEmptyServerName();
+    void refusesTimeoutThatIsNoNumber_data();
+    void refusesTimeoutThatIsNoNumber();
     void turnsNamedParametersPositional_data();
     void turnsNamedParametersPositional();
 
@@ -88,6 +104,8 @@ private:
     QString freshTable(const QString &prefix);
 
     QString m_skip;
+    QList<quintptr> m_signalsBefore;
+    QList<quintptr> m_signalsAfter;
     FirebirdServer m_server;
     std::unique_ptr<FirebirdDatabase> m_win1252;
     std::unique_ptr<FirebirdDatabase> m_none;
@@ -104,6 +122,14 @@ private:
 
 void TestFirebird::initTestCase()
 {
+    // Before any other call into the client library, which installs its handlers once, at
+    // its first attach, whether or not that attach succeeds.
+    m_signalsBefore = signalHandling();
+    ParamLines nowhere;
+    nowhere.add(QStringLiteral("SERVER NAME=127.0.0.1/1:/nowhere.fdb"));
+    errorOf([&] { openInterbaseSession(nowhere); });
+    m_signalsAfter = signalHandling();
+
     m_server = FirebirdServer::fromEnvironment(&m_skip);
     if (!m_skip.isEmpty())
         return;
@@ -131,6 +157,13 @@ Session &TestFirebird::session(const QString &charset)
 QString TestFirebird::freshTable(const QString &prefix)
 {
     return QStringLiteral("%1_%2").arg(prefix).arg(++m_tables);
+}
+
+// The client library would put handlers of its own in place of the program's, which shut
+// every attachment down on SIGINT or SIGTERM and leave the process running.
+void TestFirebird::firstAttachKeepsTheSignalHandling()
+{
+    QCOMPARE(m_signalsAfter, m_signalsBefore);
 }
 
 void TestFirebird::attachesThroughTheServer_data()
@@ -164,6 +197,28 @@ void TestFirebird::refusesEmptyServerName()
 {
     QCOMPARE(errorOf([] { firebird::attachName(QStringLiteral("  ")); }),
         QStringLiteral("INTRBASE: no database given (SERVER NAME is empty)"));
+}
+
+void TestFirebird::refusesTimeoutThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("TIMEOUT in words") << "TIMEOUT=soon"
+                                      << "INTRBASE: TIMEOUT 'soon' is not a number of seconds";
+    QTest::newRow("negative LOGIN TIMEOUT")
+        << "LOGIN TIMEOUT=-5"
+        << "INTRBASE: LOGIN TIMEOUT '-5' is not a number of seconds";
+}
+
+// Refused before anything is sent: a bound the user meant to set is not silently another.
+void TestFirebird::refusesTimeoutThatIsNoNumber()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    ParamLines params;
+    params.add(QStringLiteral("SERVER NAME=127.0.0.1/1:/nowhere.fdb"));
+    params.add(line);
+    QCOMPARE(errorOf([&] { openInterbaseSession(params); }), message);
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()

@@ -51,7 +51,8 @@ void TestFirebirdClient::namesTheClientLibrariesItCannotLoad_data()
     const QString other = QStringLiteral("libc.so.6");
 #endif
     const QString notClient
-        = QStringLiteral("'%1' is not a Firebird client: it has no fb_interpret (and ").arg(other);
+        = QStringLiteral("'%1' is not a Firebird client: it has no fb_cancel_operation (and ")
+              .arg(other);
     QTest::addColumn<QStringList>("fileNames");
     QTest::addColumn<QStringList>("reasonsHold"); // one piece of text per library tried
 

@@ -1,5 +1,7 @@
 // The INI reader's rules, one row per rule, and the XDG lookup of configuration files.
+#include "engine/error.h"
 #include "engine/ini_file.h"
+#include "tests/unprivileged.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -24,6 +26,10 @@ private slots:
     void keepsFileOrder();
     void readsEveryPrefix();
     void readsAbsentFileAsEmpty();
+    void stripsMatchingQuotesWhenAsked_data();
+    void stripsMatchingQuotesWhenAsked();
+    void refusesFileItCannotRead();
+    void findsKeysOfALargeFile();
     void findsConfigFile_data();
     void findsConfigFile();
     void findsConfigFileOnWindows_data();
@@ -203,6 +209,88 @@ void TestIniFile::readsAbsentFileAsEmpty()
     const QString path = dir.filePath(QStringLiteral("present.ini"));
     writeFile(path, "[s]\r\nk=v\r\n");
     QCOMPARE(engine::IniFile::load(path).value("s", "k"), std::optional<QByteArray>("v"));
+}
+
+void TestIniFile::stripsMatchingQuotesWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("stripped");
+    QTest::newRow("double quotes")
+        << QByteArray("\"C:\\Sistemas\\Dados\"") << QByteArray("C:\\Sistemas\\Dados");
+    QTest::newRow("single quotes") << QByteArray("'Standard'") << QByteArray("Standard");
+    QTest::newRow("blanks inside the quotes stay")
+        << QByteArray("\" a b \"") << QByteArray(" a b ");
+    QTest::newRow("blanks outside the quotes go")
+        << QByteArray("  \"Vazio\"  ") << QByteArray("Vazio");
+    QTest::newRow("empty quotes give the empty text") << QByteArray("\"\"") << QByteArray("");
+    QTest::newRow("a lone quote stays") << QByteArray("\"") << QByteArray("\"");
+    QTest::newRow("an opening quote alone stays") << QByteArray("\"abc") << QByteArray("\"abc");
+    QTest::newRow("a closing quote alone stays") << QByteArray("abc\"") << QByteArray("abc\"");
+    QTest::newRow("different quotes stay") << QByteArray("\"abc'") << QByteArray("\"abc'");
+    QTest::newRow("quotes inside stay") << QByteArray("a\"b\"c") << QByteArray("a\"b\"c");
+    QTest::newRow("one pair only") << QByteArray("\"\"x\"\"") << QByteArray("\"x\"");
+}
+
+void TestIniFile::stripsMatchingQuotesWhenAsked()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, stripped);
+    const QByteArray file = "[s]\r\nk=" + value + "\r\n";
+    QCOMPARE(engine::IniFile::parse(file, engine::IniFile::Quotes::Stripped).value("s", "k"),
+        std::optional<QByteArray>(stripped));
+    QCOMPARE(
+        engine::IniFile::parse(file).value("s", "k"), std::optional<QByteArray>(value.trimmed()));
+}
+
+// A file that is there and cannot be read is no file that says nothing: the defaults it would
+// give instead point the user at the wrong cause.
+void TestIniFile::refusesFileItCannotRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("locked.ini"));
+    writeFile(path, "[s]\r\nk=v\r\n");
+#ifdef Q_OS_WIN
+    const testsupport::HeldWithoutSharing held(path);
+    QVERIFY(held.held());
+    const QString reason = held.reason();
+    QVERIFY(!reason.isEmpty());
+#else
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const QString reason = QStringLiteral("Permission denied");
+#endif
+    QString message;
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        try {
+            engine::IniFile::load(path);
+        } catch (const engine::Error &error) {
+            message = error.message();
+        }
+    }
+    QCOMPARE(message,
+        QStringLiteral("cannot read '%1': %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Names are looked up by hash, so a file of many keys reads in time linear in its size; with a
+// lookup per earlier key, 20,000 keys took seconds. (bench_ini_file measures it.) This checks
+// that every key of such a file is found, first occurrences winning.
+void TestIniFile::findsKeysOfALargeFile()
+{
+    QByteArray file = "[BDados]\r\n";
+    for (int i = 0; i < 20000; ++i)
+        file += "Chave" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    file += "chave7=repeated\r\n[bdados]\r\nChave8=ignored\r\n";
+    const engine::IniFile ini = engine::IniFile::parse(file);
+    QCOMPARE(ini.entries("BDados").size(), 20000);
+    for (int i = 0; i < 20000; i += 997)
+        QCOMPARE(ini.value("BDados", "CHAVE" + QByteArray::number(i)),
+            std::optional<QByteArray>(QByteArray::number(i)));
+    QCOMPARE(ini.value("BDados", "Chave7"), std::optional<QByteArray>("7"));
+    QCOMPARE(ini.value("BDados", "Chave8"), std::optional<QByteArray>("8"));
 }
 
 void TestIniFile::findsConfigFile_data()

@@ -9,6 +9,7 @@
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,8 @@ private slots:
     void refusesTableWithUnfinishedAppend();
     void readsPastJournalThatHoldsNoAppend_data();
     void readsPastJournalThatHoldsNoAppend();
+    void tableOpensForReadingOnly_data();
+    void tableOpensForReadingOnly();
     void connectionHandsTheDriverItsOpenMode();
     void openModeLine_data();
     void openModeLine();
@@ -255,6 +258,73 @@ void TestReadOnly::readsPastJournalThatHoldsNoAppend()
     query.open();
     QCOMPARE(linhas->asFloat(), 9.0);
     connection.close();
+    QCOMPARE(folderBytes(dir.path()), before);
+}
+
+void TestReadOnly::tableOpensForReadingOnly_data()
+{
+    // how the connection is read-only ("connection": Connection::setReadOnly, "alias": its own
+    // OPEN MODE line), the table's own ReadOnly, and what open() raises (empty: it opens) or,
+    // once open, what insert() raises.
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<bool>("tableReadOnly");
+    QTest::addColumn<QString>("openRefusal");
+    QTest::addColumn<QString>("insertRefusal");
+    QTest::newRow("read-only connection") << "connection" << false << ""
+                                          << "TEstoque: cannot insert: the connection is read-only";
+    QTest::newRow("read-only connection, table read-only too")
+        << "connection" << true << ""
+        << "TEstoque: cannot insert: the table is open for reading only";
+    // The table asks for appends, which the store refuses when the table opens, before a row.
+    QTest::newRow("alias OPEN MODE=READ ONLY")
+        << "alias" << false << "Estoque.DB: the table is open read-only"
+        << "";
+    QTest::newRow("alias OPEN MODE=READ ONLY, table read-only")
+        << "alias" << true << ""
+        << "TEstoque: cannot insert: the table is open for reading only";
+}
+
+// A table opened for reading only, by its own ReadOnly or on a read-only connection, is not
+// readied for appends: it opens and reads a table file the user may not write, and writes
+// nothing.
+void TestReadOnly::tableOpensForReadingOnly()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, tableReadOnly);
+    QFETCH(QString, openRefusal);
+    QFETCH(QString, insertRefusal);
+    QTemporaryDir dir;
+    makeTable(dir.path(), "Estoque.DB", estoqueFields(), EstoqueRows);
+    const QString path = dir.filePath("Estoque.DB");
+    QVERIFY(QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    Connection database("Confeccao");
+    if (connection == u"connection") {
+        readOnlyOn(database, dir.path());
+    } else {
+        database.editParams().add(QStringLiteral("PATH=") + dir.path());
+        database.editParams().add(QStringLiteral("OPEN MODE=READ ONLY"));
+    }
+    Table table("TEstoque", &database);
+    table.setTableName("Estoque");
+    table.setReadOnly(tableReadOnly);
+    Field *produto = table.addField("TEstoqueProduto", "Produto", FieldKind::String, 15);
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        try {
+            table.open();
+            QVERIFY2(openRefusal.isEmpty(), "the table opened");
+            QCOMPARE(produto->asString(), QStringLiteral("P1"));
+            table.insert();
+            QFAIL("nothing refused the insert");
+        } catch (const Error &error) {
+            QCOMPARE(error.message(), table.active() ? insertRefusal : openRefusal);
+        }
+    }
+    database.close();
     QCOMPARE(folderBytes(dir.path()), before);
 }
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,9 @@ private slots:
     void standardExampleOpensTheSampleDatabase();
     void serverExampleConfiguresTheConnection_data();
     void serverExampleConfiguresTheConnection();
+    void shippedSettingsFileIsWindows1252AndConfiguresNothing();
+    void encoderGivesWhatTheProgramDecodes_data();
+    void encoderGivesWhatTheProgramDecodes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -257,6 +261,61 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
     QCOMPARE(database.driverName(), QString());
     QCOMPARE(database.params().lines(), programLines);
     QCOMPARE(g_recordedLines, resolved.params.lines());
+}
+
+// The commented-out Tarvolin.ini of the package is the installations' own kind of file: saved
+// in Windows-1252, which its first line says, so that an accented value written into it
+// names what it says; read as it stands, it gives the defaults.
+void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
+{
+    const QByteArray bytes = readFile(QStringLiteral(ZE_PACKAGING_DIR "/Tarvolin.ini"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString comoUtf8 = utf8.decode(bytes);
+    QVERIFY2(utf8.hasError(), "the file is UTF-8, not Windows-1252");
+    QVERIFY(bytes.contains("Configura\xE7\xE3o"));
+    const QByteArray primeira = bytes.left(bytes.indexOf('\n'));
+    QVERIFY2(primeira.startsWith(';') && primeira.contains("Windows-1252"), primeira.constData());
+    writeFile(QStringLiteral("Tarvolin.ini"), bytes);
+    const settings::ConfiguracaoBanco lida = settings::LerConfiguracaoBanco();
+    QCOMPARE(lida.Tipo, QByteArray("Standard"));
+    QCOMPARE(lida.Caminho, QByteArray("C:\\Sistemas\\Dados"));
+    QCOMPARE(lida.SenhaCriptografada, QByteArray("Vazio"));
+}
+
+void TestGuideExamples::encoderGivesWhatTheProgramDecodes_data()
+{
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QByteArray>("guardada");
+    QTest::newRow("senha") << "senha" << QByteArray("115101110104097");
+    QTest::newRow("Windows-1252 letters") << QString::fromUtf8("ção") << QByteArray("231227111");
+    // xargs without -r ran printf once with no number and printed 000: a password of one NUL.
+    QTest::newRow("empty") << "" << QByteArray("");
+}
+
+// The guide's shell line that encodes a password for SenhaCriptografada, run as it stands.
+void TestGuideExamples::encoderGivesWhatTheProgramDecodes()
+{
+    QFETCH(QString, senha);
+    QFETCH(QByteArray, guardada);
+    QByteArray linha;
+    for (const QByteArray &uma : readFile(QStringLiteral(ZE_GUIDE)).split('\n')) {
+        if (uma.startsWith("printf '%s' \"$s\" | iconv"))
+            linha = uma;
+    }
+    QVERIFY2(!linha.isEmpty(), "the guide has no encoder line");
+    QProcess shell;
+    // The terminal of the guide's reader is UTF-8, which iconv takes the text to be in.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    shell.setProcessEnvironment(ambiente);
+    shell.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"), QStringLiteral("s=$1; ") + QString::fromUtf8(linha),
+            QStringLiteral("bash"), senha });
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray saida = shell.readAllStandardOutput();
+    QCOMPARE(saida, guardada + '\n');
+    QCOMPARE(settings::DescriptografarSenha(guardada), senha.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestGuideExamples)

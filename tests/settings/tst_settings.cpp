@@ -1,7 +1,7 @@
 // The settings file, the stored password, the InterBase password setting and the connection
-// configuration. Each test runs in a temporary working directory with temporary XDG
-// configuration directories, so no settings of the machine are read; servers are stood in for
-// by drivers of the test's own that record what the connection hands them.
+// configuration. Each test runs in a temporary working directory with temporary configuration
+// folders (tests/config_folders.h), so no settings of the machine are read; servers are stood in
+// for by drivers of the test's own that record what the connection hands them.
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/error.h"
@@ -9,6 +9,7 @@
 #include "settings/configuracao_banco.h"
 #include "settings/senha.h"
 #include "tests/config_folders.h"
+#include "tests/unprivileged.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -98,6 +99,8 @@ private slots:
     void readsSettings();
     void prefersExactFileName_data();
     void prefersExactFileName();
+    void refusesFileItCannotRead_data();
+    void refusesFileItCannotRead();
 
     void decodesStoredPassword_data();
     void decodesStoredPassword();
@@ -212,6 +215,20 @@ void TestSettings::readsSettings_data()
         << QStringLiteral("Tarvolin.ini/Tarvolin.ini") << QByteArray("[BDados]\nTipo=MSSQL\n")
         << QByteArray("Standard") << nao << caminho << QByteArray("Vazio");
 
+    // A file copied from an old installation: the private-profile reader drops the quotes.
+    QTest::newRow("quoted values lose their quotes")
+        << name
+        << QByteArray("[BDados]\r\nTipo=\"MSSQL\"\r\nSenhaBD='Sim'\r\n"
+                      "Caminho=\"C:\\Sistemas\\Dados\"\r\nSenhaCriptografada=\"Vazio\"\r\n")
+        << QByteArray("MSSQL") << QByteArray("Sim") << caminho << QByteArray("Vazio");
+    QTest::newRow("quotes that do not match are kept")
+        << name << QByteArray("[BDados]\r\nCaminho=\"C:\\Dados'\r\nSenhaBD=\"\r\n")
+        << QByteArray("Standard") << QByteArray("\"") << QByteArray("\"C:\\Dados'")
+        << QByteArray("Vazio");
+    QTest::newRow("empty quotes give the empty text")
+        << name << QByteArray("[BDados]\r\nSenhaCriptografada=\"\"\r\n") << QByteArray("Standard")
+        << nao << caminho << QByteArray("");
+
     const QByteArray longo = QByteArray(2990, 'x') + "0123456789";
     QTest::newRow("value of 3000 characters read as its first 2047")
         << name << QByteArray("[BDados]\nCaminho=" + longo + "\n") << QByteArray("Standard") << nao
@@ -271,6 +288,53 @@ void TestSettings::prefersExactFileName()
     for (const QString &name : std::as_const(names))
         writeFile(work(name), "[BDados]\nTipo=" + name.toLatin1() + "\n");
     QCOMPARE(settings::LerConfiguracaoBanco().Tipo, Tipo);
+}
+
+// A file the user may not read is there all the same: reading it as absent would start with
+// the defaults and send the user after a directory C:\Sistemas\Dados, or a password, that
+// are not the cause.
+void TestSettings::refusesFileItCannotRead_data()
+{
+    QTest::addColumn<bool>("settingsFile");
+    QTest::newRow("Tarvolin.ini") << true;
+    QTest::newRow("zerar-estoque.ini") << false;
+}
+
+void TestSettings::refusesFileItCannotRead()
+{
+    QFETCH(bool, settingsFile);
+    const QString path = settingsFile ? work(QStringLiteral("Tarvolin.ini"))
+                                      : userConfig(QStringLiteral("zerar-estoque.ini"));
+    writeFile(path, settingsFile ? "[BDados]\r\nTipo=MSSQL\r\n" : "[Interbase]\nSenha=x\n");
+    // Every folder on the way can be searched by anyone; only the file is closed to others.
+    const auto aberta = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const QString &pasta :
+        { m_dir->path(), QFileInfo(path).path(), QFileInfo(QFileInfo(path).path()).path() })
+        QVERIFY(QFile::setPermissions(pasta, aberta));
+#ifdef Q_OS_WIN
+    const testsupport::HeldWithoutSharing held(path);
+    QVERIFY(held.held());
+    const QString reason = held.reason();
+    QVERIFY(!reason.isEmpty());
+#else
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const QString reason = QStringLiteral("Permission denied");
+#endif
+    QString message;
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        try {
+            if (settingsFile)
+                settings::LerConfiguracaoBanco();
+            else
+                settings::LerSenhaInterbase();
+        } catch (const engine::Error &error) {
+            message = error.message();
+        }
+    }
+    QCOMPARE(message,
+        QStringLiteral("cannot read '%1': %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void TestSettings::decodesStoredPassword_data()

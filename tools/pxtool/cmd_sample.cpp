@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <random>
@@ -36,6 +37,30 @@ void fill(const QString &path, const QList<FieldDesc> &fields, const QList<QVari
     table.close();
 }
 
+const char *const TableNames[]
+    = { "Cad_SuperGruposProdutos", "Cad_Grupos", "Cad_Produtos", "Estoque" };
+
+// Before anything is written: a folder holding any file of one of the four tables (its .DB, or
+// a .MB, .PX, index or .VAL left of an older one), by name without regard to case, is refused
+// whole, so that a run never leaves some of the sample written beside tables it did not make.
+void refuseExistingTables(const QDir &dir)
+{
+    QStringList found;
+    for (const QString &entry :
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString base = QFileInfo(entry).completeBaseName();
+        for (const char *name : TableNames) {
+            if (base.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                found << entry;
+        }
+    }
+    if (!found.isEmpty())
+        throw engine::Error(
+            QStringLiteral("cannot write the sample into '%1': it holds files of "
+                           "the sample's tables (%2); nothing was written")
+                .arg(QDir::toNativeSeparators(dir.path()), found.join(QStringLiteral(", "))));
+}
+
 struct SuperGroup
 {
     const char *code;
@@ -52,7 +77,8 @@ int runSample(const QStringList &arguments)
             QStringLiteral("Writes the sample stock database into DIR (made if missing), "
                            "level 7, code page\n1252: Estoque, Cad_Produtos, Cad_Grupos "
                            "and Cad_SuperGruposProdutos. The same rows on\nevery run. "
-                           "Existing tables of those names are an error.\n"))
+                           "A folder that holds any file of those tables is refused\nbefore "
+                           "anything is written.\n"))
                      .toUtf8());
         return 0;
     }
@@ -61,6 +87,7 @@ int runSample(const QStringList &arguments)
     const QDir dir(arguments.first());
     if (!QDir().mkpath(dir.path()))
         throw engine::Error(QStringLiteral("cannot create directory '%1'").arg(dir.path()));
+    refuseExistingTables(dir);
 
     static const SuperGroup superGroups[] = {
         { "01", "Camisaria" },
