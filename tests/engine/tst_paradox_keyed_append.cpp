@@ -67,6 +67,14 @@ QString engineFk4(const QTemporaryDir &dir)
     if (path.isEmpty())                                                                            \
         QSKIP(realtables::absentMessage(engineEmptyFk4).constData());
 
+// The data of a case that takes nothing else: one row for each starting fk4.
+void startRows()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("ours") << QStringLiteral("ours");
+    QTest::newRow("engine's") << QStringLiteral("engine's");
+}
+
 // The table's .PX, whatever the case of its name (ours is fk4.PX, the engine's fk4.px).
 QString primaryIndex(const QString &table)
 {
@@ -134,29 +142,41 @@ class TestParadoxKeyedAppend : public QObject
     Q_OBJECT
 
 private slots:
+    void appendsWhatTheEngineAppended_data();
     void appendsWhatTheEngineAppended();
     void keepsKeyOrder_data();
     void keepsKeyOrder();
+    void refusesDuplicateKey_data();
     void refusesDuplicateKey();
     void refusesTextKeysUnderOtherSortOrders_data();
     void refusesTextKeysUnderOtherSortOrders();
+    void refusesMoreBlocksThanAnIndexCanName_data();
     void refusesMoreBlocksThanAnIndexCanName();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
     void earlierJournalIsRolledBack_data();
     void earlierJournalIsRolledBack();
+    void shortRecordOverLongOneIsRolledBack_data();
     void shortRecordOverLongOneIsRolledBack();
+    void concurrentAppendersLoseNothing_data();
     void concurrentAppendersLoseNothing();
+    void locksAreGone_data();
     void locksAreGone();
 };
 
-// The engine gave the empty fk4 two rows; ours give the same records, the same data block
-// and the same index block.
+void TestParadoxKeyedAppend::appendsWhatTheEngineAppended_data()
+{
+    startRows();
+}
+
+// The engine gave the empty fk4 two rows; ours, to its empty fk4 and to our creator's, give the
+// same records, the same data block and the same index block.
 void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
 {
+    QFETCH(QString, start);
     ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/fk4-2rows/fk4.db"));
     QTemporaryDir dir;
-    const QString path = engineFk4(dir);
+    START_FK4(start, dir, path);
     const QString after = realtables::path(QStringLiteral("paradox-real/engine-append/fk4-2rows/"));
     const OurTable wanted = readOurs(after + QStringLiteral("fk4.db"));
     {
@@ -227,10 +247,16 @@ void TestParadoxKeyedAppend::keepsKeyOrder()
     verifyTable(path, sorted);
 }
 
+void TestParadoxKeyedAppend::refusesDuplicateKey_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::refusesDuplicateKey()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     TableAppender table(path);
     for (qint64 id : keys(QStringLiteral("shuffled"), 300))
         table.append(fk4Row(id));
@@ -302,10 +328,16 @@ void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
 
 // Block numbers above 32767 would not fit the sign-flipped words of the .PX as every reader
 // takes them. A full block whose split needs block 32768 is refused with nothing written.
+void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     {
         TableAppender table(path);
         for (qint64 i = 1; i <= 136; ++i)
@@ -410,9 +442,14 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<qint64>("id");
     QTest::addColumn<QByteArray>("format");
-    for (const QByteArray &format : { QByteArray("ZEJ1"), QByteArray("ZEJ2") }) {
-        QTest::addRow("%s, room in the block", format.constData()) << 50 << qint64(255) << format;
-        QTest::addRow("%s, full block splits", format.constData()) << 136 << qint64(255) << format;
+    QTest::addColumn<QString>("start");
+    for (const char *start : { "ours", "engine's" }) {
+        for (const QByteArray &format : { QByteArray("ZEJ1"), QByteArray("ZEJ2") }) {
+            QTest::addRow("%s, %s, room in the block", start, format.constData())
+                << 50 << qint64(255) << format << start;
+            QTest::addRow("%s, %s, full block splits", start, format.constData())
+                << 136 << qint64(255) << format << start;
+        }
     }
 }
 
@@ -424,8 +461,9 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
     QFETCH(int, rows);
     QFETCH(qint64, id);
     QFETCH(QByteArray, format);
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     const QString index = primaryIndex(path);
     const QString journal = path + QStringLiteral("-journal");
     {
@@ -470,10 +508,16 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
 // An appender empties its journal in place, so the record of a small append that dies lies
 // over the longer record of an earlier split, whose tail is still in the file: the tail must
 // count for nothing, and the small append must be put back all the same.
+void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     const QString journal = path + QStringLiteral("-journal");
     TableAppender first(path);
     for (qint64 i = 1; i <= 136; ++i)
@@ -506,10 +550,16 @@ void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
     first.close();
 }
 
+void TestParadoxKeyedAppend::concurrentAppendersLoseNothing_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     constexpr int each = 300;
     QProcess odd, even;
     odd.start(child(),
@@ -530,10 +580,16 @@ void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
 
 // Our operating-system locks live only while an append runs: none after close, after a
 // refused append and after the process was killed mid-way (crashIsRolledBack).
+void TestParadoxKeyedAppend::locksAreGone_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::locksAreGone()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    START_FK4(start, dir, path);
     const QString index = primaryIndex(path);
     TableAppender table(path);
     table.append(fk4Row(1));
