@@ -185,8 +185,7 @@ void TestParadoxAppend::refuses_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("keyed table without its primary index")
-        << "keyed"
-        << "fk4.db: keyed, but its primary index (.PX) is missing";
+        << "keyed" << "fk4.db: keyed, but its primary index (.PX) is missing";
     QTest::newRow("the engine's keyed table without its primary index")
         << "engine's keyed"
         << "fk4.db: keyed, but its primary index (.PX) is missing";
