@@ -3,7 +3,16 @@
 #include "engine/drivers/client_guard.h"
 #include "engine/error.h"
 
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QFileInfo>
+
+#include <windows.h>
+#else
 #include <QLibrary>
+#endif
 
 #include <memory>
 #include <mutex>
@@ -12,18 +21,108 @@ namespace engine::firebird {
 
 namespace {
 
-// Fills `api` from `library`; the names of the functions it lacks otherwise.
-QStringList resolve(QLibrary &library, ClientApi &api)
+// Fills `api` through `lookup` (a function's address by its name, or null); the names of the
+// functions it lacks otherwise.
+template <typename Lookup> QStringList resolve(Lookup lookup, ClientApi &api)
 {
     QStringList missing;
 #define ZE_FIREBIRD_CLIENT_RESOLVE(name)                                                           \
-    api.name = reinterpret_cast<decltype(api.name)>(library.resolve(#name));                       \
+    api.name = reinterpret_cast<decltype(api.name)>(lookup(#name));                                \
     if (!api.name)                                                                                 \
         missing.append(QStringLiteral(#name));
     ZE_FIREBIRD_CLIENT_FUNCTIONS(ZE_FIREBIRD_CLIENT_RESOLVE)
 #undef ZE_FIREBIRD_CLIENT_RESOLVE
     return missing;
 }
+
+QString notAClient(const QString &fileName, const QStringList &missing)
+{
+    return QStringLiteral("'%1' is not a Firebird client: it has no %2%3")
+        .arg(fileName, missing.first(),
+            missing.size() > 1 ? QStringLiteral(" (and %1 more functions)").arg(missing.size() - 1)
+                               : QString());
+}
+
+#ifdef Q_OS_WIN
+
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// Windows' default search looks in the working folder too, and this program's working folder
+// is the installation's settings folder: a DLL of the client's name put there would run. So
+// the client is looked for as LoadLibraryEx's search flags allow (the program's folder, then
+// the system folder, where Firebird's installer copies its client when asked to), then in each
+// absolute folder of PATH; a relative entry of PATH would name the working folder again. The
+// DLLs the client itself imports come from its own folder, the program's and the system's.
+HMODULE loadLibrary(const QString &fileName, QStringList &reasons)
+{
+    if (HMODULE module = LoadLibraryExW(wide(fileName), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+        return module;
+    QStringList failures; // of the copies found that did not load
+    if (const DWORD error = GetLastError(); error != ERROR_MOD_NOT_FOUND)
+        failures.append(QStringLiteral("'%1': %2").arg(fileName, qt_error_string(int(error))));
+    for (QString folder : qEnvironmentVariable("PATH").split(u';', Qt::SkipEmptyParts)) {
+        if (folder.size() > 1 && folder.startsWith(u'"') && folder.endsWith(u'"'))
+            folder = folder.mid(1, folder.size() - 2);
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(fileName));
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (HMODULE module = LoadLibraryExW(wide(path), nullptr,
+                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+            return module;
+        failures.append(QStringLiteral("'%1': %2").arg(path, qt_error_string(int(GetLastError()))));
+    }
+    if (failures.isEmpty())
+        failures.append(
+            QStringLiteral("no %1 in the program's folder, the system folder or a folder of PATH")
+                .arg(fileName));
+    reasons += failures;
+    return nullptr;
+}
+
+// Fills `api` from `fileName` when it loads and has every function; says why not in `reasons`
+// otherwise.
+bool tryLoad(const QString &fileName, ClientApi &api, QStringList &reasons)
+{
+    HMODULE module = loadLibrary(fileName, reasons);
+    if (!module)
+        return false;
+    const QStringList missing = resolve(
+        [module](const char *name) {
+            return reinterpret_cast<QFunctionPointer>(GetProcAddress(module, name));
+        },
+        api);
+    if (missing.isEmpty())
+        return true;
+    reasons.append(notAClient(fileName, missing));
+    FreeLibrary(module);
+    return false;
+}
+
+#else
+
+bool tryLoad(const QString &fileName, ClientApi &api, QStringList &reasons)
+{
+    // A loaded library stays when its QLibrary goes, as the table needs.
+    QLibrary library(fileName);
+    if (!library.load()) {
+        reasons.append(library.errorString());
+        return false;
+    }
+    const QStringList missing
+        = resolve([&library](const char *name) { return library.resolve(name); }, api);
+    if (missing.isEmpty())
+        return true;
+    reasons.append(notAClient(fileName, missing));
+    library.unload();
+    return false;
+}
+
+#endif
 
 std::mutex loading;
 std::unique_ptr<ClientApi> loaded;
@@ -43,23 +142,9 @@ ClientApi loadClient(const QStringList &fileNames)
 {
     QStringList reasons;
     for (const QString &fileName : fileNames) {
-        // A loaded library stays when its QLibrary goes, as the table needs.
-        QLibrary library(fileName);
-        if (!library.load()) {
-            reasons.append(library.errorString());
-            continue;
-        }
         ClientApi api;
-        const QStringList missing = resolve(library, api);
-        if (missing.isEmpty())
+        if (tryLoad(fileName, api, reasons))
             return api;
-        reasons.append(
-            QStringLiteral("'%1' is not a Firebird client: it has no %2%3")
-                .arg(fileName, missing.first(),
-                    missing.size() > 1
-                        ? QStringLiteral(" (and %1 more functions)").arg(missing.size() - 1)
-                        : QString()));
-        library.unload();
     }
     throw Error(QStringLiteral("INTRBASE: cannot load the Firebird client library (%1): %2")
                     .arg(fileNames.join(QLatin1String(" or ")), reasons.join(QLatin1String("; "))));

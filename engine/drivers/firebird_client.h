@@ -51,7 +51,9 @@ struct ClientApi
 const ClientApi &client();
 
 // The file names tried, in order: fbclient.dll and gds32.dll on Windows, libfbclient.so.2
-// elsewhere, each found where the system looks for libraries.
+// elsewhere. Each is looked for where the system looks for libraries, but on Windows never in
+// the working folder: there the program's folder, the system folder and the absolute folders
+// of PATH, in that order.
 QStringList clientLibraries();
 
 // The table of the first of `fileNames` that loads and has every function. Throws

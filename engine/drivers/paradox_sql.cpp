@@ -1,5 +1,6 @@
 #include "engine/drivers/paradox_sql.h"
 
+#include "engine/drivers/record_sorter.h"
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 
@@ -7,14 +8,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -288,12 +292,29 @@ struct Context;
 
 struct Snapshot;
 
+// A constraint bestIndex hands on to xFilter: its column and operator (SQLITE_INDEX_CONSTRAINT_*).
+struct Constraint
+{
+    int column = 0;
+    unsigned char op = 0;
+    bool textRefusedOnly = false; // handed on only to refuse a text compared with a date
+};
+
+// One way of reaching a table that bestIndex offered SQLite; xFilter gets its number as idxNum.
+struct AccessPlan
+{
+    int lookupColumn = -1; // argv[0] is looked up in this column's hash index
+    std::vector<Constraint> filters; // argv in this order, checked as the rows are read
+    std::vector<int> groupColumns; // rows handed on grouped by these (a GROUP BY's)
+};
+
 // One table file as a virtual table.
 struct VirtualTable
 {
     sqlite3_vtab base {}; // first: SQLite hands out pointers to it
     Context *context = nullptr;
     QString name;
+    QString lowerName;
     QString path;
     QString fileName;
     paradox::TableHeader header;
@@ -303,27 +324,112 @@ struct VirtualTable
     // the reader's decoder raises its own error for it.
     std::array<std::string, 256> utf8;
     bool textTableReady = false;
+    bool asciiItself = false; // bytes below 0x80 are their ASCII characters
+    // The plans of the statement under way, and the columns it reads (SQLite's colUsed: bit
+    // 63 stands for every column from the 64th on).
+    quint64 planGeneration = 0;
+    std::vector<AccessPlan> accessPlans;
+    quint64 usedColumns = 0;
     std::shared_ptr<Snapshot> snapshot;
     std::unique_ptr<paradox::TableAppender> appender;
 };
 
-// A table read into memory for the statement under way, with hash indexes built on the
-// columns that equality constraints look up.
+// A value as a scan hands it on: text and blobs by pointer, valid while the row is current.
+struct Value
+{
+    Cell::Type type = Cell::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+};
+
+// A value kept in 16 bytes, its text or blob in a buffer beside it.
+struct StoredCell
+{
+    Cell::Type type = Cell::Type::Null;
+    quint32 size = 0; // of text and blobs
+    union {
+        qint64 integer = 0;
+        double real;
+        quint64 offset; // into the buffer
+    };
+};
+
+Value valueOf(const StoredCell &stored, const std::string &bytes)
+{
+    Value value;
+    value.type = stored.type;
+    switch (stored.type) {
+    case Cell::Type::Integer:
+        value.integer = stored.integer;
+        break;
+    case Cell::Type::Real:
+        value.real = stored.real;
+        break;
+    case Cell::Type::Text:
+    case Cell::Type::Blob:
+        value.bytes = bytes.data() + stored.offset;
+        value.size = int(stored.size);
+        break;
+    case Cell::Type::Null:
+        break;
+    }
+    return value;
+}
+
+// Keeps `value` in `stored`, its bytes appended to `bytes`.
+StoredCell store(const Value &value, std::string &bytes)
+{
+    StoredCell stored;
+    stored.type = value.type;
+    if (value.type == Cell::Type::Integer) {
+        stored.integer = value.integer;
+    } else if (value.type == Cell::Type::Real) {
+        stored.real = value.real;
+    } else if (value.type == Cell::Type::Text || value.type == Cell::Type::Blob) {
+        stored.offset = bytes.size();
+        stored.size = quint32(value.size);
+        bytes.append(value.bytes, std::size_t(value.size));
+    }
+    return stored;
+}
+
+// A table read into memory for the statement under way, the columns the statement uses only,
+// with hash indexes built on the columns that equality constraints look up. Cells are 16
+// bytes and their text sits in one buffer, so that the lookups of a join stay in the cache.
 struct Snapshot
 {
+    using Stored = StoredCell;
     quint64 generation = 0;
-    int columnCount = 0;
-    std::vector<Cell> cells; // row-major
+    std::vector<int> slotOf; // column -> its place in a row of `cells`, -1 when not kept
+    int width = 0; // cells a row keeps
+    std::vector<Stored> cells; // row-major
+    std::string bytes;
     std::size_t rows = 0;
+    // Open addressing over the first row of each value, with its hash and its key (the bytes'
+    // place and size, or the double's bits) to skip the others; the rows of one value are
+    // chained in table order. Text and blobs are keyed by their bytes, numbers by their value.
+    struct Bucket
+    {
+        quint32 head = 0; // row + 1 of the first row of a value; 0: free
+        quint32 hash = 0;
+        quint64 key = 0;
+    };
     struct Index
     {
         bool built = false;
-        std::unordered_map<std::string, std::vector<quint32>> text;
-        std::unordered_map<double, std::vector<quint32>> numbers;
+        std::vector<Bucket> buckets;
+        std::vector<quint32> next; // per row: row + 1 of the next one of its value; 0: none
     };
     std::vector<Index> indexes;
 
-    const Cell &at(std::size_t row, int column) const { return cells[row * columnCount + column]; }
+    const Stored &at(std::size_t row, int column) const
+    {
+        Q_ASSERT(slotOf[std::size_t(column)] >= 0);
+        return cells[row * std::size_t(width) + std::size_t(slotOf[std::size_t(column)])];
+    }
+    Value value(std::size_t row, int column) const { return valueOf(at(row, column), bytes); }
 };
 
 struct Context
@@ -333,6 +439,9 @@ struct Context
     quint64 generation = 0; // one per statement: snapshots never outlive it
     QHash<QString, QString> paths; // table name as the statement spells it, lower case → file
     QList<VirtualTable *> tables;
+    // The tables the statement being prepared reads, lower case, as SQLite's authorizer names
+    // them before it plans the statement.
+    QSet<QString> statementTables;
     std::exception_ptr failure; // the engine error behind the last SQLITE_ERROR of a callback
     int appended = 0; // rows the statement under way has appended
 };
@@ -341,20 +450,39 @@ struct Context
 // under them is given up.
 constexpr int MaxReads = 5;
 
+// A constraint's value for one xFilter call, copied: argv lives only as long as the call.
+struct FilterValue
+{
+    Constraint constraint;
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text;
+    // How the scan checks it straight from the record's bytes, where it can.
+    enum class Fast : quint8 { No, AsciiText, Number, Timestamp };
+    Fast fast = Fast::No;
+};
+
 struct Cursor
 {
     sqlite3_vtab_cursor base {};
     VirtualTable *table = nullptr;
     // Streaming scan of the file
     std::unique_ptr<paradox::TableReader> reader;
-    QByteArray record;
-    // Rows of a snapshot
+    const char *record = nullptr; // the current record
+    quint32 number = 0; // its number when it is not the reader's current record
+    // Rows of a scan kept for handing on grouped, the group's bytes first: key, number, record
+    std::unique_ptr<RecordSorter> sorter;
+    int groupKeySize = 0;
+    // Rows of a snapshot: every row in order, or the chain of one value's rows
     std::shared_ptr<Snapshot> snapshot;
-    const std::vector<quint32> *rowList = nullptr; // null: every row of the snapshot
-    std::size_t position = 0;
+    const std::vector<quint32> *chain = nullptr; // the index's `next`, when following a chain
+    std::size_t row = 0;
+    std::vector<FilterValue> filters;
     qint64 rowid = 0;
     bool eof = true;
     std::string scratch;
+    std::string filterScratch;
 };
 
 int fail(sqlite3_vtab *vtab, Context *context)
@@ -384,6 +512,7 @@ void buildTextTable(VirtualTable *table)
     } catch (const Error &) {
         return; // the reader reports it on the first text value
     }
+    bool asciiItself = true;
     for (int byte = 1; byte < 256; ++byte) {
         const char c = char(byte);
         try {
@@ -391,19 +520,31 @@ void buildTextTable(VirtualTable *table)
         } catch (const Error &) {
             table->utf8[byte].clear();
         }
+        asciiItself = asciiItself && (byte >= 0x80 || table->utf8[byte] == std::string(1, c));
     }
+    // The fast path copies ASCII bytes as they are: not for a code page that puts other
+    // characters there (864 has its own percent sign at 0x25).
+    table->asciiItself = asciiItself;
+    if (!asciiItself)
+        return;
     for (FieldPlan &plan : table->plans) {
         if (plan.desc.type == FieldType::Alpha)
             plan.fast = true;
     }
 }
 
-// Decodes one field of the current record into `cell`; `reader` decodes what the fast path
-// leaves (BCD, bytes, blobs, text with bytes the code page lacks, out-of-range dates).
+// Decodes one field of a record into `cell`; `reader` decodes what the fast path leaves (BCD,
+// bytes, blobs, text with bytes the code page lacks, out-of-range dates): its current record,
+// or record `number` of the table when that is not 0.
 void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
-                const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
-                const char **textData, int *textSize)
+    const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
+    const char **textData, int *textSize, quint32 number = 0)
 {
+    auto slow = [&] {
+        return number
+            ? reader.value(column, QByteArrayView(record, table->header.recordSize), number)
+            : reader.value(column);
+    };
     const uchar *bytes = reinterpret_cast<const uchar *>(record) + plan.offset;
     if (plan.fast) {
         switch (plan.desc.type) {
@@ -433,7 +574,7 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
                 const std::string &mapped = table->utf8[bytes[i]];
                 if (mapped.empty()) {
                     // The reader raises the code page's own error, naming file and record.
-                    cell = cellFromVariant(reader.value(column));
+                    cell = cellFromVariant(slow());
                     if (textData && cell.type == Cell::Type::Text) {
                         *textOut = cell.bytes;
                         *textData = textOut->data();
@@ -520,7 +661,7 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
             break;
         }
     }
-    cell = cellFromVariant(reader.value(column));
+    cell = cellFromVariant(slow());
     if (textData && cell.type == Cell::Type::Text) {
         *textOut = cell.bytes;
         *textData = textOut->data();
@@ -662,6 +803,7 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
     auto table = std::make_unique<VirtualTable>();
     table->context = context;
     table->name = name;
+    table->lowerName = name.toLower();
     table->path = path;
     table->fileName = QFileInfo(path).fileName();
     try {
@@ -731,11 +873,74 @@ int disconnectTable(sqlite3_vtab *vtab)
     return SQLITE_OK;
 }
 
-// An equality on a column is served from a hash index over the table read into memory. A
-// small table is read at once for that; reading a large one costs its whole scan, which
-// SQLite cannot see as a one-time cost, so the cost given for it keeps the large table in the
-// outer loop of a join, scanned once, with the small ones looked up.
-constexpr quint32 SmallTableRows = 100000;
+// Plans. A table is reached by one of two ways, whatever its size:
+// - scanned, streamed block by block, with the constraints SQLite can hand over (comparisons
+//   with a constant, a parameter or an outer table's column) checked as each record is read,
+//   so that rows that fail never reach SQLite's VM;
+// - looked up, for an equality with another table's column: read into memory once per
+//   statement (the columns the statement uses only) with a hash index on that column.
+// SQLite prices each join order as the outer table's scan plus a lookup per outer row, and
+// cannot be told that the reading into memory happens once. So the largest table that the
+// statement reads is priced as no cheaper to look up than to scan, which keeps it in the outer
+// loop, streamed once, with the others looked up; a statement on one table never reads it
+// into memory. An equality with a constant is checked in the scan, never looked up.
+
+// A GROUP BY needs its rows grouped, not sorted (sqlite3_vtab_distinct() 1): a scan hands
+// them on in the order of their stored bytes, made the same for every stored form of one
+// value, so that SQLite aggregates them as they come instead of sorting them first. Types
+// whose stored forms are not all worked out here (timestamps, times and BCD round when
+// decoded; blobs live in the .MB) leave the sorting to SQLite.
+bool groupable(FieldType type)
+{
+    switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+    case FieldType::Logical:
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::Date:
+    case FieldType::Bytes:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLargestOfStatement(const VirtualTable *table)
+{
+    for (const VirtualTable *other : std::as_const(table->context->tables)) {
+        if (other != table && other->header.numRecords > table->header.numRecords
+            && table->context->statementTables.contains(other->lowerName))
+            return false;
+    }
+    return true;
+}
+
+bool onlyTableOfStatement(const VirtualTable *table)
+{
+    const QSet<QString> &names = table->context->statementTables;
+    return names.isEmpty() || (names.size() == 1 && names.contains(table->lowerName));
+}
+
+bool comparison(unsigned char op)
+{
+    return op == SQLITE_INDEX_CONSTRAINT_EQ || op == SQLITE_INDEX_CONSTRAINT_LT
+        || op == SQLITE_INDEX_CONSTRAINT_LE || op == SQLITE_INDEX_CONSTRAINT_GT
+        || op == SQLITE_INDEX_CONSTRAINT_GE;
+}
+
+bool textKind(ColumnKind kind)
+{
+    return kind == ColumnKind::String || kind == ColumnKind::Memo || kind == ColumnKind::FmtMemo
+        || kind == ColumnKind::BCD;
+}
+
+quint64 columnBit(int column)
+{
+    return quint64(1) << qMin(column, 63);
+}
 
 bool holdsDates(ColumnKind kind)
 {
@@ -762,59 +967,106 @@ bool isComparison(unsigned char op)
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
-    const double rows = double(table->header.numRecords) + 1;
-    int chosen = -1;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto &constraint = info->aConstraint[i];
-        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ
-            || constraint.iColumn < 0)
-            continue;
-        const char *collation = sqlite3_vtab_collation(info, i);
-        if (collation && sqlite3_stricmp(collation, "BINARY") != 0)
-            continue;
-        // Against a constant (Cancelado = 'F') a large table is better scanned: reading it
-        // into memory for the index costs the same scan and the memory besides.
-        sqlite3_value *constant = nullptr;
-        if (table->header.numRecords > SmallTableRows
-            && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK)
-            continue;
-        chosen = i;
-        break;
+    Context *context = table->context;
+    if (table->planGeneration != context->generation) {
+        table->planGeneration = context->generation;
+        table->accessPlans.clear();
+        table->usedColumns = 0;
     }
+    table->usedColumns |= info->colUsed;
+    const double rows = double(table->header.numRecords) + 1;
+
+    AccessPlan plan;
+    int lookup = -1;
+    std::vector<int> filters;
     // Dates are Julian day numbers, and SQLite orders every number before every text, so
-    // `Data <= '2024-03-10'` would hold for every row. The values compared with a date column
-    // come to filter() after the lookup key, which refuses a text among them; idxStr names
-    // their columns. SQLite still checks each comparison itself.
-    int argument = chosen < 0 ? 0 : 1;
-    QByteArray dateColumns;
+    // `Data <= '2024-03-10'` would hold for every row: every comparison of a date column is
+    // handed on, so that filter() refuses a text among the values (SQLite still checks the
+    // comparisons this module does not).
+    std::vector<int> dateChecks;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto &constraint = info->aConstraint[i];
-        if (i == chosen || !constraint.usable || constraint.iColumn < 0
-            || !isComparison(constraint.op)
-            || !holdsDates(table->columns.at(constraint.iColumn).kind))
+        if (!constraint.usable || constraint.iColumn < 0)
             continue;
+        const bool dates
+            = holdsDates(table->columns.at(constraint.iColumn).kind) && isComparison(constraint.op);
+        const char *collation = sqlite3_vtab_collation(info, i);
+        if (!comparison(constraint.op)
+            || (collation && sqlite3_stricmp(collation, "BINARY") != 0)) {
+            if (dates)
+                dateChecks.push_back(i);
+            continue;
+        }
+        sqlite3_value *constant = nullptr;
+        const bool known = sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK;
+        if (constraint.op == SQLITE_INDEX_CONSTRAINT_EQ && !known && lookup < 0
+            && !onlyTableOfStatement(table)) {
+            lookup = i;
+            continue;
+        }
+        filters.push_back(i);
+    }
+    int argument = 0;
+    auto refuseTextOnly = [&](int i) {
+        const auto &constraint = info->aConstraint[i];
+        plan.filters.push_back(Constraint { constraint.iColumn, constraint.op, true });
         info->aConstraintUsage[i].argvIndex = ++argument;
         info->aConstraintUsage[i].omit = 0;
-        dateColumns += QByteArray::number(constraint.iColumn) + ' ';
-    }
-    if (!dateColumns.isEmpty()) {
-        info->idxStr = sqlite3_mprintf("%s", dateColumns.constData());
-        info->needToFreeIdxStr = 1;
-    }
-    if (chosen < 0) {
-        info->idxNum = 0;
+    };
+    if (lookup >= 0) {
+        plan.lookupColumn = info->aConstraint[lookup].iColumn;
+        table->usedColumns |= columnBit(plan.lookupColumn);
+        info->aConstraintUsage[lookup].argvIndex = ++argument;
+        // SQLite checks the equality again: the index may return a superset (values of
+        // another storage class than the column's come back as the whole table).
+        info->aConstraintUsage[lookup].omit = 0;
+        for (const int i : filters) {
+            if (holdsDates(table->columns.at(info->aConstraint[i].iColumn).kind))
+                refuseTextOnly(i);
+        }
+        for (const int i : dateChecks)
+            refuseTextOnly(i);
+        info->estimatedCost = isLargestOfStatement(table) ? rows * 0.9 : std::log2(rows) + 1;
+        info->estimatedRows = 4;
+    } else {
+        for (const int i : filters) {
+            const auto &constraint = info->aConstraint[i];
+            plan.filters.push_back(Constraint { constraint.iColumn, constraint.op });
+            table->usedColumns |= columnBit(constraint.iColumn);
+            info->aConstraintUsage[i].argvIndex = ++argument;
+            // Text against a text constant is compared here exactly as SQLite would (bytes,
+            // BINARY); everything else SQLite checks again on the rows that pass.
+            sqlite3_value *constant = nullptr;
+            info->aConstraintUsage[i].omit = constraint.op == SQLITE_INDEX_CONSTRAINT_EQ
+                && table->columns.at(constraint.iColumn).kind == ColumnKind::String
+                && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK
+                && sqlite3_value_type(constant) == SQLITE_TEXT;
+        }
+        for (const int i : dateChecks)
+            refuseTextOnly(i);
+        if (info->nOrderBy > 0 && sqlite3_vtab_distinct(info) == 1) {
+            bool all = true;
+            for (int i = 0; i < info->nOrderBy && all; ++i) {
+                const int column = info->aOrderBy[i].iColumn;
+                all = column >= 0 && groupable(table->header.fields.at(column).type);
+                if (all
+                    && std::find(plan.groupColumns.begin(), plan.groupColumns.end(), column)
+                        == plan.groupColumns.end())
+                    plan.groupColumns.push_back(column);
+            }
+            if (all) {
+                info->orderByConsumed = 1;
+                for (const int column : plan.groupColumns)
+                    table->usedColumns |= columnBit(column);
+            } else {
+                plan.groupColumns.clear();
+            }
+        }
         info->estimatedCost = rows;
         info->estimatedRows = sqlite3_int64(rows);
-        return SQLITE_OK;
     }
-    info->idxNum = info->aConstraint[chosen].iColumn + 1;
-    info->aConstraintUsage[chosen].argvIndex = 1;
-    // SQLite checks the equality again: the index may return a superset (values of another
-    // storage class than the column's come back as the whole table).
-    info->aConstraintUsage[chosen].omit = 0;
-    info->estimatedCost = table->header.numRecords <= SmallTableRows ? std::log2(rows) + 1
-                                                                     : rows * 0.9;
-    info->estimatedRows = 4;
+    info->idxNum = int(table->accessPlans.size());
+    table->accessPlans.push_back(std::move(plan));
     return SQLITE_OK;
 }
 
@@ -858,22 +1110,41 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
         return table->snapshot;
     if (!table->textTableReady)
         buildTextTable(table);
+    std::vector<int> kept;
+    for (int c = 0; c < int(table->columns.size()); ++c) {
+        if (table->usedColumns & columnBit(c))
+            kept.push_back(c);
+    }
     // Nothing is handed on before the whole table is read, so a read that a program of the
     // engine spoiled by writing is simply made again.
     for (int attempt = 1;; ++attempt) {
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->generation = context->generation;
-        snapshot->columnCount = int(table->columns.size());
+        snapshot->slotOf.assign(table->columns.size(), -1);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            snapshot->slotOf[std::size_t(kept[k])] = int(k);
+        snapshot->width = int(kept.size());
         snapshot->indexes.resize(table->columns.size());
         try {
             paradox::TableReader reader(table->path, context->options);
+            snapshot->cells.reserve(std::size_t(reader.header().numRecords) * kept.size());
+            Cell cell;
+            std::string scratch;
             while (reader.next()) {
-                const QByteArray record = reader.rawRecord();
-                for (int c = 0; c < snapshot->columnCount; ++c) {
-                    Cell cell;
-                    decodeInto(table, table->plans[c], record.constData(), reader, c, cell, nullptr,
-                        nullptr, nullptr);
-                    snapshot->cells.push_back(std::move(cell));
+                const char *record = reader.recordBytes().data();
+                for (const int c : kept) {
+                    const char *text = nullptr;
+                    int size = 0;
+                    cell.type = Cell::Type::Null;
+                    decodeInto(table, table->plans[std::size_t(c)], record, reader, c, cell,
+                        &scratch, &text, &size);
+                    Value value;
+                    value.type = cell.type;
+                    value.integer = cell.integer;
+                    value.real = cell.real;
+                    value.bytes = cell.type == Cell::Type::Blob ? cell.bytes.data() : text;
+                    value.size = cell.type == Cell::Type::Blob ? int(cell.bytes.size()) : size;
+                    snapshot->cells.push_back(store(value, snapshot->bytes));
                 }
                 ++snapshot->rows;
             }
@@ -887,40 +1158,317 @@ std::shared_ptr<Snapshot> snapshotOf(VirtualTable *table)
     }
 }
 
+// The key a value is indexed and looked up by; false for NULL.
+struct Key
+{
+    bool text = false;
+    std::string_view bytes;
+    double number = 0;
+};
+
+bool keyOf(const Value &value, Key &key)
+{
+    switch (value.type) {
+    case Cell::Type::Text:
+    case Cell::Type::Blob:
+        key.text = true;
+        key.bytes = std::string_view(value.bytes, std::size_t(value.size));
+        return true;
+    case Cell::Type::Integer:
+    case Cell::Type::Real:
+        key.text = false;
+        key.number = value.type == Cell::Type::Integer ? double(value.integer) : value.real;
+        if (key.number == 0)
+            key.number = 0; // -0.0 equals 0.0
+        return !std::isnan(key.number);
+    case Cell::Type::Null:
+        break;
+    }
+    return false;
+}
+
+quint32 hashOf(const Key &key)
+{
+    const std::size_t hash
+        = key.text ? std::hash<std::string_view>()(key.bytes) : std::hash<double>()(key.number);
+    return quint32(hash ^ (quint64(hash) >> 32));
+}
+
+// The slot of `key` in `index`: the one holding its rows, or the free one where it would go.
+std::size_t bucketFor(
+    const Snapshot &snapshot, const Snapshot::Index &index, const Key &key, quint32 hash)
+{
+    const std::size_t mask = index.buckets.size() - 1;
+    quint64 bits = 0;
+    if (!key.text)
+        std::memcpy(&bits, &key.number, sizeof bits);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Snapshot::Bucket &bucket = index.buckets[slot];
+        if (bucket.head == 0)
+            return slot;
+        if (bucket.hash != hash)
+            continue;
+        if (!key.text) {
+            if (bucket.key == bits)
+                return slot;
+            continue;
+        }
+        const std::size_t size = std::size_t(bucket.key & 0xFFFFFFFF);
+        if (size == key.bytes.size()
+            && std::memcmp(snapshot.bytes.data() + (bucket.key >> 32), key.bytes.data(), size) == 0)
+            return slot;
+    }
+}
+
 const Snapshot::Index &indexOf(Snapshot &snapshot, int column)
 {
-    Snapshot::Index &index = snapshot.indexes[column];
+    Snapshot::Index &index = snapshot.indexes[std::size_t(column)];
     if (index.built)
         return index;
-    for (std::size_t row = 0; row < snapshot.rows; ++row) {
-        const Cell &cell = snapshot.at(row, column);
-        if (cell.type == Cell::Type::Text || cell.type == Cell::Type::Blob)
-            index.text[cell.bytes].push_back(quint32(row));
-        else if (cell.type == Cell::Type::Integer)
-            index.numbers[double(cell.integer)].push_back(quint32(row));
-        else if (cell.type == Cell::Type::Real)
-            index.numbers[cell.real].push_back(quint32(row));
+    std::size_t size = 16;
+    while (size < 2 * snapshot.rows)
+        size *= 2;
+    index.buckets.assign(size, Snapshot::Bucket());
+    index.next.assign(snapshot.rows, 0);
+    // From the last row to the first, each put in front of its chain: chains in table order.
+    for (std::size_t row = snapshot.rows; row-- > 0;) {
+        Key key;
+        if (!keyOf(snapshot.value(row, column), key))
+            continue;
+        const quint32 hash = hashOf(key);
+        Snapshot::Bucket &bucket = index.buckets[bucketFor(snapshot, index, key, hash)];
+        if (bucket.head == 0) {
+            bucket.hash = hash;
+            if (key.text) {
+                const Snapshot::Stored &stored = snapshot.at(row, column);
+                bucket.key = stored.offset << 32 | stored.size;
+            } else {
+                std::memcpy(&bucket.key, &key.number, sizeof bucket.key);
+            }
+        }
+        index.next[row] = bucket.head;
+        bucket.head = quint32(row + 1);
     }
     index.built = true;
     return index;
 }
 
-void readNext(Cursor *cursor)
+// The value of `column` in the cursor's current row, for a filter.
+Value currentValue(Cursor *cursor, int column)
 {
-    if (cursor->reader) {
-        cursor->eof = !cursor->reader->next();
-        if (!cursor->eof) {
-            cursor->record = cursor->reader->rawRecord();
-            ++cursor->rowid;
+    if (!cursor->reader)
+        return cursor->snapshot->value(cursor->row, column);
+    VirtualTable *table = cursor->table;
+    Cell cell;
+    Value value;
+    decodeInto(table, table->plans[std::size_t(column)], cursor->record, *cursor->reader, column,
+        cell, &cursor->filterScratch, &value.bytes, &value.size, cursor->number);
+    value.type = cell.type;
+    value.integer = cell.integer;
+    value.real = cell.real;
+    if (cell.type == Cell::Type::Blob) {
+        cursor->filterScratch = cell.bytes;
+        value.bytes = cursor->filterScratch.data();
+        value.size = int(cursor->filterScratch.size());
+    }
+    return value;
+}
+
+int compareNumbers(const Value &cell, const FilterValue &value)
+{
+    if (cell.type == Cell::Type::Integer && value.type == SQLITE_INTEGER)
+        return cell.integer < value.integer ? -1 : cell.integer > value.integer ? 1 : 0;
+    // Long double holds every 64-bit integer exactly, as SQLite's own mixed comparison does.
+    const long double a
+        = cell.type == Cell::Type::Integer ? (long double)cell.integer : (long double)cell.real;
+    const long double b
+        = value.type == SQLITE_INTEGER ? (long double)value.integer : (long double)value.real;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool holds(unsigned char op, int comparison)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+        return comparison == 0;
+    case SQLITE_INDEX_CONSTRAINT_LT:
+        return comparison < 0;
+    case SQLITE_INDEX_CONSTRAINT_LE:
+        return comparison <= 0;
+    case SQLITE_INDEX_CONSTRAINT_GT:
+        return comparison > 0;
+    case SQLITE_INDEX_CONSTRAINT_GE:
+        return comparison >= 0;
+    default:
+        return true;
+    }
+}
+
+// False when SQLite would find the row fails a filter: a comparison with NULL, numbers with
+// numbers, text with text (BINARY). Other pairs are SQLite's to convert and compare, and pass.
+// The outcome of a filter checked on the record's bytes: 1 passes, 0 fails, -1 for the
+// general check (a value the fast path does not decode).
+int fastCheck(const Cursor *cursor, const FilterValue &value)
+{
+    const FieldPlan &field = cursor->table->plans[std::size_t(value.constraint.column)];
+    const uchar *bytes = reinterpret_cast<const uchar *>(cursor->record) + field.offset;
+    switch (value.fast) {
+    case FilterValue::Fast::AsciiText: {
+        // Equal only to the same ASCII bytes, as no other byte of the code page decodes to
+        // ASCII; a byte above 0x7F goes to the decoder, which reports one it lacks.
+        const int size = field.desc.size;
+        const std::size_t length = value.text.size();
+        int i = 0;
+        for (; i < size && bytes[i]; ++i) {
+            if (bytes[i] >= 0x80)
+                return -1;
+        }
+        // An empty field is NULL, equal to nothing.
+        return i > 0 && std::size_t(i) == length
+            && std::memcmp(bytes, value.text.data(), length) == 0;
+    }
+    case FilterValue::Fast::Number:
+    case FilterValue::Fast::Timestamp: {
+        if (allZero(bytes, 8))
+            return 0;
+        double number = decodeDouble(bytes);
+        if (value.fast == FilterValue::Fast::Timestamp) {
+            if (!(number >= double(MSecsPerDay) && number < 3652060.0 * double(MSecsPerDay)))
+                return -1;
+            number = julianFromMSecs(std::llround(number) - MSecsPerDay);
+        }
+        if (std::isnan(number))
+            return 0;
+        Value cell;
+        cell.type = Cell::Type::Real;
+        cell.real = number;
+        return holds(value.constraint.op, compareNumbers(cell, value));
+    }
+    case FilterValue::Fast::No:
+        break;
+    }
+    return -1;
+}
+
+bool passes(Cursor *cursor)
+{
+    for (const FilterValue &value : cursor->filters) {
+        if (value.constraint.textRefusedOnly)
+            continue;
+        if (value.fast != FilterValue::Fast::No && cursor->record && !cursor->snapshot) {
+            const int outcome = fastCheck(cursor, value);
+            if (outcome == 0)
+                return false;
+            if (outcome == 1)
+                continue;
+        }
+        const Value cell = currentValue(cursor, value.constraint.column);
+        if (cell.type == Cell::Type::Null || value.type == SQLITE_NULL
+            || (cell.type == Cell::Type::Real && std::isnan(cell.real)))
+            return false;
+        const bool number = cell.type == Cell::Type::Integer || cell.type == Cell::Type::Real;
+        if (number && (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT)) {
+            if (!holds(value.constraint.op, compareNumbers(cell, value)))
+                return false;
+        } else if (cell.type == Cell::Type::Text && value.type == SQLITE_TEXT) {
+            const std::size_t size = std::size_t(cell.size);
+            const std::size_t common = std::min(size, value.text.size());
+            int comparison = common ? std::memcmp(cell.bytes, value.text.data(), common) : 0;
+            if (comparison == 0)
+                comparison = size < value.text.size() ? -1 : size > value.text.size() ? 1 : 0;
+            if (!holds(value.constraint.op, comparison))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Moves to the next row that passes the filters: the first one when `first`.
+void advance(Cursor *cursor, bool first)
+{
+    if (cursor->sorter) {
+        const char *entry = cursor->sorter->next();
+        cursor->eof = !entry;
+        if (entry) {
+            std::memcpy(&cursor->number, entry + cursor->groupKeySize, sizeof cursor->number);
+            cursor->record = entry + cursor->groupKeySize + sizeof cursor->number;
+            cursor->rowid = cursor->number;
         }
         return;
     }
-    const std::size_t count = cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
-    if (cursor->eof || cursor->position + 1 >= count) {
+    if (cursor->reader) {
+        while (cursor->reader->next()) {
+            cursor->record = cursor->reader->recordBytes().data();
+            ++cursor->rowid;
+            if (passes(cursor))
+                return;
+        }
         cursor->eof = true;
         return;
     }
-    ++cursor->position;
+    if (cursor->chain) {
+        // A chain holds rows + 1; row 0 of the cursor stands for "before the first".
+        const quint32 next = first ? quint32(cursor->row) : (*cursor->chain)[cursor->row];
+        cursor->eof = next == 0;
+        if (!cursor->eof)
+            cursor->row = next - 1;
+        return;
+    }
+    for (std::size_t row = first ? 0 : cursor->row + 1; row < cursor->snapshot->rows; ++row) {
+        cursor->row = row;
+        if (passes(cursor))
+            return;
+    }
+    cursor->eof = true;
+}
+
+// Text ends at its first NUL; -0.0 is 0.0; a NaN is NULL (SQLite holds none).
+void putGroupBytes(const FieldDesc &field, const char *bytes, int size, char *out)
+{
+    std::memcpy(out, bytes, std::size_t(size));
+    if (field.type == FieldType::Alpha) {
+        if (const void *nul = std::memchr(out, 0, std::size_t(size)))
+            std::memset(const_cast<void *>(nul), 0,
+                std::size_t(size) - std::size_t(static_cast<const char *>(nul) - out));
+    } else if (field.type == FieldType::Number || field.type == FieldType::Currency) {
+        const double value = decodeDouble(reinterpret_cast<const uchar *>(bytes));
+        if (allZero(reinterpret_cast<const uchar *>(bytes), 8) || std::isnan(value))
+            std::memset(out, 0, 8);
+        else if (value == 0)
+            std::memcpy(out, "\x80\0\0\0\0\0\0\0", 8);
+    }
+}
+
+// Reads the whole scan, keeping the rows that pass its filters for handing on in groups.
+void sortIntoGroups(Cursor *cursor, const AccessPlan &plan)
+{
+    VirtualTable *table = cursor->table;
+    int keySize = 0;
+    for (const int column : plan.groupColumns)
+        keySize += paradox::storedSize(table->plans[std::size_t(column)].desc);
+    const int recordSize = table->header.recordSize;
+    const int entrySize = keySize + int(sizeof cursor->number) + recordSize;
+    auto sorter = std::make_unique<RecordSorter>(entrySize, keySize);
+    paradox::TableReader &reader = *cursor->reader;
+    while (reader.next()) {
+        cursor->record = reader.recordBytes().data();
+        if (!passes(cursor))
+            continue;
+        char *entry = sorter->add();
+        char *out = entry;
+        for (const int column : plan.groupColumns) {
+            const FieldPlan &field = table->plans[std::size_t(column)];
+            const int size = paradox::storedSize(field.desc);
+            putGroupBytes(field.desc, cursor->record + field.offset, size, out);
+            out += size;
+        }
+        const quint32 number = reader.recordNumber();
+        std::memcpy(out, &number, sizeof number);
+        std::memcpy(out + sizeof number, cursor->record, std::size_t(recordSize));
+    }
+    sorter->finish();
+    cursor->sorter = std::move(sorter);
+    cursor->groupKeySize = keySize;
 }
 
 int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
@@ -929,62 +1477,106 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
     try {
-        const int lookups = idxNum > 0 ? 1 : 0;
-        if (idxNum > 0 && holdsDates(table->columns.at(idxNum - 1).kind) && argc > 0)
-            refuseTextForDate(table, idxNum - 1, argv[0]);
-        if (idxStr) {
-            const QList<QByteArray> columns = QByteArray(idxStr).split(' ');
-            for (int k = lookups; k < argc && k - lookups < columns.size(); ++k)
-                refuseTextForDate(table, columns.at(k - lookups).toInt(), argv[k]);
-        }
+        Q_ASSERT(idxNum >= 0 && std::size_t(idxNum) < table->accessPlans.size());
+        Q_UNUSED(idxStr);
+        const AccessPlan &plan = table->accessPlans[std::size_t(idxNum)];
+        const int first = plan.lookupColumn >= 0 ? 1 : 0; // argv[0] is the looked-up value
+        if (plan.lookupColumn >= 0 && argc > 0
+            && holdsDates(table->columns.at(plan.lookupColumn).kind))
+            refuseTextForDate(table, plan.lookupColumn, argv[0]);
         cursor->reader.reset();
-        cursor->snapshot.reset();
-        cursor->rowList = nullptr;
+        cursor->chain = nullptr;
+        cursor->row = 0;
         cursor->rowid = 0;
         cursor->eof = false;
+        cursor->filters.resize(plan.filters.size());
+        for (std::size_t i = 0; i < plan.filters.size() && first + int(i) < argc; ++i) {
+            sqlite3_value *given = argv[first + int(i)];
+            FilterValue &value = cursor->filters[i];
+            value.constraint = plan.filters[i];
+            if (holdsDates(table->columns.at(value.constraint.column).kind))
+                refuseTextForDate(table, value.constraint.column, given);
+            value.type = sqlite3_value_type(given);
+            if (value.type == SQLITE_INTEGER)
+                value.integer = sqlite3_value_int64(given);
+            else if (value.type == SQLITE_FLOAT)
+                value.real = sqlite3_value_double(given);
+            else if (value.type == SQLITE_TEXT)
+                value.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(given)),
+                    std::size_t(sqlite3_value_bytes(given)));
+            value.fast = FilterValue::Fast::No;
+            const FieldType type = table->plans[std::size_t(value.constraint.column)].desc.type;
+            const bool number = value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT;
+            if (type == FieldType::Alpha && value.type == SQLITE_TEXT
+                && value.constraint.op == SQLITE_INDEX_CONSTRAINT_EQ
+                && std::all_of(value.text.begin(), value.text.end(),
+                    [](char c) { return uchar(c) < 0x80 && c != 0; })) {
+                if (!table->textTableReady)
+                    buildTextTable(table);
+                if (table->asciiItself)
+                    value.fast = FilterValue::Fast::AsciiText;
+            } else if (number && (type == FieldType::Number || type == FieldType::Currency)) {
+                value.fast = FilterValue::Fast::Number;
+            } else if (number && type == FieldType::Timestamp) {
+                value.fast = FilterValue::Fast::Timestamp;
+            }
+        }
         const bool haveSnapshot =
                 table->snapshot && table->snapshot->generation == table->context->generation;
-        if (idxNum == 0 && !haveSnapshot) {
+        cursor->sorter.reset();
+        cursor->number = 0;
+        if (plan.lookupColumn < 0 && !haveSnapshot) {
             if (!table->textTableReady)
                 buildTextTable(table);
             cursor->reader =
                     std::make_unique<paradox::TableReader>(table->path, table->context->options);
-            readNext(cursor);
+            cursor->snapshot.reset();
+            if (!plan.groupColumns.empty())
+                sortIntoGroups(cursor, plan);
+            advance(cursor, true);
             return SQLITE_OK;
         }
-        cursor->snapshot = snapshotOf(table);
-        if (idxNum > 0 && argc >= 1) {
-            static const std::vector<quint32> none;
-            const int column = idxNum - 1;
+        // Kept from one lookup to the next: a lookup per outer row needs no reference counting.
+        if (!haveSnapshot || cursor->snapshot != table->snapshot)
+            cursor->snapshot = snapshotOf(table);
+        if (plan.lookupColumn >= 0 && argc >= 1) {
+            const int column = plan.lookupColumn;
             const Snapshot::Index &index = indexOf(*cursor->snapshot, column);
-            const ColumnKind kind = table->columns.at(column).kind;
-            const bool textColumn = kind == ColumnKind::String || kind == ColumnKind::Memo
-                    || kind == ColumnKind::FmtMemo || kind == ColumnKind::BCD;
+            const bool textColumn = textKind(table->columns.at(column).kind);
+            Key key;
+            bool byKey = false;
             switch (sqlite3_value_type(argv[0])) {
-            case SQLITE_NULL: cursor->rowList = &none; break;
+            case SQLITE_NULL:
+                cursor->eof = true;
+                return SQLITE_OK;
             case SQLITE_TEXT:
                 if (textColumn) {
-                    const std::string key(
-                            reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                            size_t(sqlite3_value_bytes(argv[0])));
-                    const auto found = index.text.find(key);
-                    cursor->rowList = found == index.text.end() ? &none : &found->second;
+                    key.text = true;
+                    key.bytes = std::string_view(
+                        reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                        std::size_t(sqlite3_value_bytes(argv[0])));
+                    byKey = true;
                 }
                 break;
             case SQLITE_INTEGER:
             case SQLITE_FLOAT:
                 if (!textColumn) {
-                    const auto found = index.numbers.find(sqlite3_value_double(argv[0]));
-                    cursor->rowList = found == index.numbers.end() ? &none : &found->second;
+                    key.number = sqlite3_value_double(argv[0]);
+                    if (key.number == 0)
+                        key.number = 0;
+                    byKey = true;
                 }
                 break;
             default: break;
             }
+            if (byKey) {
+                // Chain rows are row + 1; `row` holds the head until advance() steps onto it.
+                cursor->chain = &index.next;
+                cursor->row
+                    = index.buckets[bucketFor(*cursor->snapshot, index, key, hashOf(key))].head;
+            }
         }
-        cursor->position = 0;
-        const std::size_t count =
-                cursor->rowList ? cursor->rowList->size() : cursor->snapshot->rows;
-        cursor->eof = count == 0;
+        advance(cursor, true);
     } catch (...) {
         return fail(&table->base, table->context);
     }
@@ -995,7 +1587,7 @@ int next(sqlite3_vtab_cursor *base)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     try {
-        readNext(cursor);
+        advance(cursor, false);
     } catch (...) {
         return fail(&cursor->table->base, cursor->table->context);
     }
@@ -1016,17 +1608,33 @@ int column(sqlite3_vtab_cursor *base, sqlite3_context *result, int column)
             Cell cell;
             const char *text = nullptr;
             int size = 0;
-            decodeInto(table, table->plans[column], cursor->record.constData(), *cursor->reader,
-                       column, cell, &cursor->scratch, &text, &size);
+            decodeInto(table, table->plans[std::size_t(column)], cursor->record, *cursor->reader,
+                column, cell, &cursor->scratch, &text, &size, cursor->number);
             if (cell.type == Cell::Type::Text)
                 sqlite3_result_text(result, text, size, SQLITE_TRANSIENT);
             else
                 setResult(result, cell);
             return SQLITE_OK;
         }
-        const std::size_t row =
-                cursor->rowList ? (*cursor->rowList)[cursor->position] : cursor->position;
-        setResult(result, cursor->snapshot->at(row, column));
+        // The snapshot's bytes stay as they are until the statement ends, after its last row.
+        const Value value = cursor->snapshot->value(cursor->row, column);
+        switch (value.type) {
+        case Cell::Type::Null:
+            sqlite3_result_null(result);
+            break;
+        case Cell::Type::Integer:
+            sqlite3_result_int64(result, value.integer);
+            break;
+        case Cell::Type::Real:
+            sqlite3_result_double(result, value.real);
+            break;
+        case Cell::Type::Text:
+            sqlite3_result_text(result, value.bytes, value.size, SQLITE_TRANSIENT);
+            break;
+        case Cell::Type::Blob:
+            sqlite3_result_blob(result, value.bytes, value.size, SQLITE_TRANSIENT);
+            break;
+        }
     } catch (...) {
         fail(&table->base, table->context);
         sqlite3_result_error(result, table->base.zErrMsg, -1);
@@ -1038,12 +1646,7 @@ int column(sqlite3_vtab_cursor *base, sqlite3_context *result, int column)
 int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
-    if (cursor->reader)
-        *out = cursor->rowid;
-    else
-        *out = sqlite3_int64(cursor->rowList ? (*cursor->rowList)[cursor->position]
-                                             : cursor->position)
-                + 1;
+    *out = cursor->reader ? cursor->rowid : sqlite3_int64(cursor->row) + 1;
     return SQLITE_OK;
 }
 
@@ -1097,43 +1700,13 @@ const sqlite3_module Module = makeModule();
 // ---------------------------------------------------------------------------------------------
 // Results
 
-class ResultCursor : public RowCursor
-{
-public:
-    ResultCursor(ColumnList columns, std::vector<QVariant> values)
-        : m_columns(std::move(columns)), m_values(std::move(values))
-    {
-    }
-    const ColumnList &columns() const override { return m_columns; }
-    bool next() override
-    {
-        if (m_columns.isEmpty())
-            return false;
-        const std::size_t rows = m_values.size() / std::size_t(m_columns.size());
-        if (m_row + 1 >= qint64(rows)) {
-            m_row = qint64(rows);
-            return false;
-        }
-        ++m_row;
-        return true;
-    }
-    QVariant value(int column) const override
-    {
-        return m_values[std::size_t(m_row) * std::size_t(m_columns.size()) + std::size_t(column)];
-    }
-
-private:
-    ColumnList m_columns;
-    std::vector<QVariant> m_values;
-    qint64 m_row = -1;
-};
-
-QVariant variantFor(const ColumnInfo &column, const Cell &cell)
+QVariant variantFor(const ColumnInfo &column, const Value &cell)
 {
     if (cell.type == Cell::Type::Null)
         return QVariant();
     const bool number = cell.type == Cell::Type::Integer || cell.type == Cell::Type::Real;
     const double real = cell.type == Cell::Type::Integer ? double(cell.integer) : cell.real;
+    const auto text = [&] { return QString::fromUtf8(cell.bytes, cell.size); };
     switch (column.kind) {
     case ColumnKind::String:
     case ColumnKind::Memo:
@@ -1142,15 +1715,15 @@ QVariant variantFor(const ColumnInfo &column, const Cell &cell)
             return QString::number(cell.integer);
         if (cell.type == Cell::Type::Real)
             return QString::number(cell.real, 'g', 15);
-        return QString::fromStdString(cell.bytes);
+        return text();
     case ColumnKind::Float:
     case ColumnKind::Currency:
         if (number)
             return real;
-        return QString::fromStdString(cell.bytes).toDouble();
+        return text().toDouble();
     case ColumnKind::BCD:
         if (cell.type == Cell::Type::Text)
-            return QVariant::fromValue(Decimal { QString::fromStdString(cell.bytes) });
+            return QVariant::fromValue(Decimal { text() });
         return real;
     case ColumnKind::SmallInt:
     case ColumnKind::Integer:
@@ -1174,58 +1747,95 @@ QVariant variantFor(const ColumnInfo &column, const Cell &cell)
     case ColumnKind::Bytes:
     case ColumnKind::Blob:
     case ColumnKind::Graphic:
-    case ColumnKind::Ole: return QByteArray::fromStdString(cell.bytes);
+    case ColumnKind::Ole:
+        return QByteArray(cell.bytes, cell.size);
     }
-    return QString::fromStdString(cell.bytes);
+    return text();
 }
 
-Cell cellFromColumn(sqlite3_stmt *statement, int column)
+// The rows of a result, kept compactly (a 16-byte cell a value, the bytes of text and blobs in
+// one buffer); a value becomes a QVariant of its column's kind when it is asked for.
+class ResultCursor : public RowCursor
 {
-    Cell cell;
+public:
+    ResultCursor(ColumnList columns, std::vector<StoredCell> cells, std::string bytes)
+        : m_columns(std::move(columns)), m_cells(std::move(cells)), m_bytes(std::move(bytes))
+    { }
+    const ColumnList &columns() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_columns.isEmpty())
+            return false;
+        const std::size_t rows = m_cells.size() / std::size_t(m_columns.size());
+        if (m_row + 1 >= qint64(rows)) {
+            m_row = qint64(rows);
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
+    QVariant value(int column) const override
+    {
+        const StoredCell &cell
+            = m_cells[std::size_t(m_row) * std::size_t(m_columns.size()) + std::size_t(column)];
+        return variantFor(m_columns.at(column), valueOf(cell, m_bytes));
+    }
+
+private:
+    ColumnList m_columns;
+    std::vector<StoredCell> m_cells;
+    std::string m_bytes;
+    qint64 m_row = -1;
+};
+
+Value valueOfColumn(sqlite3_stmt *statement, int column)
+{
+    Value value;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        cell.type = Cell::Type::Integer;
-        cell.integer = sqlite3_column_int64(statement, column);
+        value.type = Cell::Type::Integer;
+        value.integer = sqlite3_column_int64(statement, column);
         break;
     case SQLITE_FLOAT:
-        cell.type = Cell::Type::Real;
-        cell.real = sqlite3_column_double(statement, column);
+        value.type = Cell::Type::Real;
+        value.real = sqlite3_column_double(statement, column);
         break;
     case SQLITE_TEXT:
-        cell.type = Cell::Type::Text;
-        cell.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                          size_t(sqlite3_column_bytes(statement, column)));
+        value.type = Cell::Type::Text;
+        value.bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        value.size = sqlite3_column_bytes(statement, column);
         break;
     case SQLITE_BLOB:
-        cell.type = Cell::Type::Blob;
-        if (const void *blob = sqlite3_column_blob(statement, column))
-            cell.bytes.assign(static_cast<const char *>(blob),
-                              size_t(sqlite3_column_bytes(statement, column)));
+        value.type = Cell::Type::Blob;
+        value.bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        value.size = value.bytes ? sqlite3_column_bytes(statement, column) : 0;
         break;
     default: break;
     }
-    return cell;
+    return value;
 }
 
 // A column without a declared type (an expression) takes the kind of its values: numbers
 // with a fraction or mixed with integers are Float, integers alone Integer, text String as
 // wide as its longest value. With no value at all it is Float, what SUM() and the other
 // aggregates give over no rows.
-ColumnInfo columnFromValues(const QString &name, const std::vector<Cell> &cells)
+ColumnInfo columnFromValues(const QString &name, const std::vector<StoredCell> &cells,
+    const std::string &bytes, int column, int columnCount)
 {
     bool integer = false, real = false, text = false, blob = false;
     int width = 0;
-    for (const Cell &cell : cells) {
+    for (std::size_t i = std::size_t(column); i < cells.size(); i += std::size_t(columnCount)) {
+        const Value cell = valueOf(cells[i], bytes);
         switch (cell.type) {
         case Cell::Type::Integer: integer = true; break;
         case Cell::Type::Real: real = true; break;
         case Cell::Type::Text:
             text = true;
-            width = qMax(width, int(QString::fromStdString(cell.bytes).size()));
+            width = qMax(width, int(QString::fromUtf8(cell.bytes, cell.size).size()));
             break;
         case Cell::Type::Blob:
             blob = true;
-            width = qMax(width, int(cell.bytes.size()));
+            width = qMax(width, cell.size);
             break;
         case Cell::Type::Null: break;
         }
@@ -1338,6 +1948,11 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
 {
     d->context.directory = directory;
     d->context.options = options;
+    // SQLite counts the memory it takes under a mutex of its own unless told not to, before it
+    // starts: a lock for every allocation, which a scan makes for each row it sorts. Later
+    // calls, and a process where SQLite runs already, leave it as it is.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
     const int rc = sqlite3_open_v2(":memory:", &d->db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                                            | SQLITE_OPEN_NOMUTEX,
@@ -1349,6 +1964,17 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
         throw Error(QStringLiteral("SQL engine cannot start: ") + text);
     }
     sqlite3_extended_result_codes(d->db, 1);
+    // The tables a statement reads, learnt while SQLite resolves its names and before it plans
+    // it (bestIndex weighs each table against the others).
+    sqlite3_set_authorizer(
+        d->db,
+        [](void *context, int action, const char *table, const char *, const char *, const char *) {
+            if (action == SQLITE_READ && table)
+                static_cast<Context *>(context)->statementTables.insert(
+                    QString::fromUtf8(table).toLower());
+            return SQLITE_OK;
+        },
+        &d->context);
     // Sorts and temporary b-trees spill to files in the temporary directory once SQLite's
     // cache (2 MB) is full, as the sqlite3 shell's do. With temp_store = MEMORY the sorter
     // never writes a run out: the GROUP BY of the balance query would hold every matching
@@ -1378,6 +2004,7 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
     QStringList added;
     const char *tail = nullptr;
     for (;;) {
+        d->context.statementTables.clear();
         const int rc = sqlite3_prepare_v2(d->db, text.constData(), int(text.size()),
                                           &guard.statement, &tail);
         if (rc == SQLITE_OK)
@@ -1417,24 +2044,20 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         bindParameter(guard.statement, i, found->value);
     }
 
-    // A column with a declared type becomes its QVariant as each row arrives; only the
-    // others, whose kind comes from all their values, wait as cells, so the result is held
-    // once rather than twice.
+    // Every value is kept as it comes, compactly; a column without a declared type takes its
+    // kind from all its values once they are in.
     const int columnCount = sqlite3_column_count(guard.statement);
     ColumnList columns;
-    std::vector<int> pending(std::size_t(columnCount), -1); // index into `untyped`, or -1
-    std::vector<std::vector<Cell>> untyped;
+    std::vector<bool> untyped(std::size_t(columnCount), false);
     for (int c = 0; c < columnCount; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(guard.statement, c));
         const auto declared
             = columnFromDeclaredType(name, sqlite3_column_decltype(guard.statement, c));
         columns.append(declared ? *declared : ColumnInfo { name, ColumnKind::Float, 0 });
-        if (!declared) {
-            pending[std::size_t(c)] = int(untyped.size());
-            untyped.emplace_back();
-        }
+        untyped[std::size_t(c)] = !declared;
     }
-    std::vector<QVariant> values;
+    std::vector<StoredCell> cells;
+    std::string bytes;
     // A table that a program of the engine wrote while the statement read it (TableReader sees
     // it by its header and size) gives rows of no one moment: the statement is run again from
     // the start, as long as it has appended nothing, a few times, then given up.
@@ -1447,16 +2070,8 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
                     break;
                 if (rc != SQLITE_ROW)
                     d->raise(rc);
-                for (int c = 0; c < columnCount; ++c) {
-                    Cell cell = cellFromColumn(guard.statement, c);
-                    const int slot = pending[std::size_t(c)];
-                    if (slot < 0) {
-                        values.push_back(variantFor(columns.at(c), cell));
-                        continue;
-                    }
-                    values.emplace_back();
-                    untyped[std::size_t(slot)].push_back(std::move(cell));
-                }
+                for (int c = 0; c < columnCount; ++c)
+                    cells.push_back(store(valueOfColumn(guard.statement, c), bytes));
             }
             break;
         } catch (const TableChangedError &error) {
@@ -1471,9 +2086,8 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
             sqlite3_reset(guard.statement);
             ++d->context.generation;
             d->context.failure = nullptr;
-            values.clear();
-            for (std::vector<Cell> &cells : untyped)
-                cells.clear();
+            cells.clear();
+            bytes.clear();
         }
     }
     // Appends are written through as they are made; closing syncs them and lets another
@@ -1485,18 +2099,11 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         }
         table->snapshot.reset();
     }
-
     for (int c = 0; c < columnCount; ++c) {
-        const int slot = pending[std::size_t(c)];
-        if (slot < 0)
-            continue;
-        std::vector<Cell> cells = std::move(untyped[std::size_t(slot)]);
-        columns[c] = columnFromValues(columns.at(c).name, cells);
-        for (std::size_t row = 0; row < cells.size(); ++row)
-            values[row * std::size_t(columnCount) + std::size_t(c)]
-                = variantFor(columns.at(c), cells[row]);
+        if (untyped[std::size_t(c)])
+            columns[c] = columnFromValues(columns.at(c).name, cells, bytes, c, columnCount);
     }
-    return std::make_unique<ResultCursor>(columns, std::move(values));
+    return std::make_unique<ResultCursor>(columns, std::move(cells), std::move(bytes));
 }
 
 } // namespace engine

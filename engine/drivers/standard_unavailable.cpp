@@ -8,8 +8,9 @@ namespace engine {
 
 std::unique_ptr<Session> openStandardSession(const ParamLines &)
 {
-    throw Error(QStringLiteral("STANDARD: this build of the program cannot open Paradox tables "
-                               "(it was built without the Paradox store)"));
+    // Ends in a letter, so that the error box closes it with its full stop.
+    throw Error(QStringLiteral("STANDARD: this build of the program cannot open Paradox tables: "
+                               "it was built without the Paradox store"));
 }
 
 } // namespace engine

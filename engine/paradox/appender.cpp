@@ -7,6 +7,7 @@
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
 #include "engine/paradox/references.h"
+#include "engine/paradox/scan_memo.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
@@ -171,6 +172,12 @@ struct TableAppender::Impl
     // same, nobody else has committed a row since, and recordsBeforeLast still holds.
     std::optional<Counters> known;
     quint32 recordsBeforeLast = 0; // rows in the chain before the last block
+    qint64 fileSize = 0;
+    // The last block's bytes as the last append left them, which an append into it rewrites
+    // from its count to its new record in one write; kept while no program of the engine uses
+    // the directory, read again otherwise.
+    QByteArray lastBlockBytes;
+    int lastBlockKept = 0; // the block they are of
 
     // Per journaled file of a keyed table: the blocks and header earlier appends read and
     // wrote, kept while the table's header read under our lock is the one our last append
@@ -179,6 +186,7 @@ struct TableAppender::Impl
     // write the files, and each of their appends changes the table header's row count and
     // change counter. With lock files present nothing is kept from one append to the next.
     bool directoryAlone = false; // under our lock, for the append in progress
+    std::optional<LockFileWatch> lockFiles;
     struct Kept
     {
         FileCache cache;
@@ -248,11 +256,20 @@ struct TableAppender::Impl
         return qint64(header.headerSize) + qint64(block - 1) * header.blockSize;
     }
 
-    int storedCount(int block) const
+    // A block's bytes, as much of them as the file holds (the last block may end early),
+    // made up to a whole block with zeros.
+    QByteArray readBlock(int block, qint64 size) const
     {
-        char bytes[BlockHeaderSize];
-        io::readAt(fd, blockOffset(block), bytes, BlockHeaderSize, path);
-        const int addDataSize = qint16(u16At(bytes + BlockAddDataSize));
+        const qint64 start = blockOffset(block);
+        const qint64 held = qBound(qint64(BlockHeaderSize), size - start, qint64(header.blockSize));
+        QByteArray bytes = io::readAt(fd, start, held, path);
+        bytes.resize(header.blockSize, '\0');
+        return bytes;
+    }
+
+    int storedCount(const QByteArray &block) const
+    {
+        const int addDataSize = qint16(u16At(block.constData() + BlockAddDataSize));
         if (addDataSize < 0)
             return 0;
         return addDataSize / header.recordSize + 1;
@@ -364,7 +381,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     // Before anything reads the table or its indexes: an append of ours that died part-way may
     // have left one of them torn.
     rollBackJournal(path, d->fd);
-    checkNotLocked(path);
+    d->lockFiles.emplace(path);
+    d->lockFiles->check();
     const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     const QByteArray headerBytes
@@ -516,7 +534,7 @@ void TableAppender::append(const QVariantList &values)
         d->references->check(record, *d->codec);
     io::FileLock lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
-    d->directoryAlone = checkNotLocked(d->path);
+    d->directoryAlone = d->lockFiles->check();
     const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }
@@ -553,18 +571,34 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     const Counters c = Counters::from(fixed);
     const bool emptyChain = c.firstBlock == 0;
+    // While the header is the one our last append left, nobody has written since: the rows
+    // before the last block, its count and the file's size are the ones it left.
+    const bool ours = known && *known == c;
     quint32 before = 0;
     if (!emptyChain) {
-        if (known && *known == c)
+        if (ours) {
             before = recordsBeforeLast;
-        else
-            before = countBeforeLast(c, fixed);
+        } else {
+            // A scan of this process that walked the chain as it still is (scan_memo.h) has
+            // checked it as the reader does, and found where it ends.
+            const std::optional<ChainEnd> scanned
+                = chainEnd(io::changeStamp(fd, path), headerCounters(fixed));
+            if (scanned && scanned->lastBlock == c.lastBlock)
+                before = scanned->rowsBeforeLast;
+            else
+                before = countBeforeLast(c, fixed);
+        }
     }
     const quint32 inLast = c.numRecords - before;
+    qint64 size = ours ? fileSize : io::fileSize(fd, path);
     if (!emptyChain) {
+        if (!ours || !directoryAlone || lastBlockKept != c.lastBlock) {
+            lastBlockBytes = readBlock(c.lastBlock, size);
+            lastBlockKept = c.lastBlock;
+        }
         // The stored count is the true one, or one more when an append died before its
         // header write; anything else means the header and the blocks disagree.
-        const qint64 stored = storedCount(c.lastBlock);
+        const qint64 stored = storedCount(lastBlockBytes);
         if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
             inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
                                         "for it")
@@ -600,14 +634,17 @@ void TableAppender::Impl::appendLocked(QByteArray record)
             n.firstBlock = block;
     }
 
+    // A write that fails leaves the file as no append of ours left it: the next one asks again.
+    known.reset();
     int writeNumber = 0;
     // A table may end inside its last counted block (FORMAT.md 6, "short last block"); zeros
     // up to that block's end first, so that the file never has a hole in a counted block.
     if (c.fileBlocks > 0) {
         const qint64 countedEnd = blockOffset(c.fileBlocks) + header.blockSize;
-        const qint64 size = io::fileSize(fd, path);
-        if (size < countedEnd)
+        if (size < countedEnd) {
             write(size, QByteArray(countedEnd - size, '\0'), writeNumber);
+            size = countedEnd;
+        }
     }
     if (newBlock) {
         QByteArray bytes(header.blockSize, '\0');
@@ -621,12 +658,18 @@ void TableAppender::Impl::appendLocked(QByteArray record)
             putU16(link.data(), block);
             write(blockOffset(c.lastBlock) + BlockNext, link, writeNumber);
         }
+        lastBlockBytes = bytes;
+        lastBlockKept = block;
     } else {
-        write(blockOffset(block) + BlockHeaderSize + qint64(inLast) * header.recordSize, record,
-            writeNumber);
-        QByteArray addDataSize(2, '\0');
-        putU16(addDataSize.data(), quint16(qint16(inLast * header.recordSize)));
-        write(blockOffset(block) + BlockAddDataSize, addDataSize, writeNumber);
+        // The count and the record in one write, the rows between as they are: after it the
+        // block counts one record more than numRecords covers, as before the header write.
+        char *b = lastBlockBytes.data();
+        std::memcpy(b + BlockHeaderSize + qint64(inLast) * header.recordSize, record.constData(),
+            size_t(record.size()));
+        putU16(b + BlockAddDataSize, quint16(qint16(inLast * header.recordSize)));
+        const qint64 end = BlockHeaderSize + qint64(inLast + 1) * header.recordSize;
+        write(blockOffset(block) + BlockAddDataSize,
+            QByteArray::fromRawData(b + BlockAddDataSize, end - BlockAddDataSize), writeNumber);
     }
 
     char *p = fixed.data();
@@ -642,6 +685,9 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     known = n;
     recordsBeforeLast = newBlock ? (emptyChain ? 0 : c.numRecords) : before;
+    fileSize = qMax(size,
+        newBlock ? blockOffset(block) + header.blockSize
+                 : blockOffset(block) + BlockHeaderSize + qint64(inLast + 1) * header.recordSize);
     header.numRecords = n.numRecords;
     header.usedBlocks = n.usedBlocks;
     header.fileBlocks = n.fileBlocks;

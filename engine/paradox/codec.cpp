@@ -105,6 +105,7 @@ struct TextCodec::Impl
     Iconv toUnicode;
     Iconv fromUnicode;
     bool singleByte = true;
+    bool asciiItself = true; // bytes below 0x80 are their ASCII characters (not in 864)
     char16_t table[256] = {};
     bool mapped[256] = {};
     QHash<char16_t, char> reverse; // non-ASCII characters of a single-byte code page
@@ -141,7 +142,7 @@ TextCodec::TextCodec(int codePage)
     for (int byte = 0; byte < 0x80 && d->singleByte; ++byte) {
         // The ASCII fast paths below assume the code page agrees with ASCII there.
         if (!d->mapped[byte] || d->table[byte] != char16_t(byte))
-            d->singleByte = false;
+            d->singleByte = d->asciiItself = false;
     }
 }
 
@@ -152,9 +153,9 @@ QString TextCodec::decode(QByteArrayView bytes) const
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype ascii = 0;
-    while (ascii < size && data[ascii] < 0x80)
+    while (d->asciiItself && ascii < size && data[ascii] < 0x80)
         ++ascii;
-    if (ascii == size)
+    if (d->asciiItself && ascii == size)
         return QString::fromLatin1(bytes.data(), size);
 
     if (d->singleByte) {
@@ -422,6 +423,16 @@ QString typeName(FieldType type)
 }
 
 } // namespace
+
+qint64 decodeStoredInteger(const char *bytes, int size)
+{
+    return decodeInteger(reinterpret_cast<const uchar *>(bytes), size);
+}
+
+double decodeStoredDouble(const char *bytes)
+{
+    return decodeDouble(reinterpret_cast<const uchar *>(bytes));
+}
 
 QString isoDate(const QDate &date)
 {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace engine::paradox {
 
@@ -188,6 +189,7 @@ struct Geometry
         constexpr qsizetype Chunk = 64;
         const char *now = bytes.constData();
         const char *old = was.constData();
+        // The changed bytes of [from, to), narrowed from both ends; empty when none changed.
         auto changed = [&](qsizetype from, qsizetype to) {
             const qsizetype comparable = qMin(to, was.size());
             while (from + Chunk <= comparable && std::memcmp(now + from, old + from, Chunk) == 0)
@@ -201,16 +203,23 @@ struct Geometry
                 while (to > from && now[to - 1] == old[to - 1])
                     --to;
             }
-            if (from >= to)
-                return;
-            PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
-            // Read through no overlay, the block's bytes are the file's as far as it reaches.
-            if (!overlay)
-                span.old = was.mid(from, qBound(qsizetype(0), was.size() - from, to - from));
-            spans.append(span);
+            return std::pair { from, qMax(from, to) };
         };
-        changed(0, BlockHeaderSize);
-        changed(BlockHeaderSize, bytes.size());
+        // The block's count and its rows in one write, unchanged bytes between them and all:
+        // a write more costs more than the bytes of one block.
+        auto [from, to] = changed(0, BlockHeaderSize);
+        const auto [rowsFrom, rowsTo] = changed(BlockHeaderSize, bytes.size());
+        if (from == to)
+            std::tie(from, to) = std::pair { rowsFrom, rowsTo };
+        else if (rowsFrom < rowsTo)
+            to = rowsTo;
+        if (from >= to)
+            return spans;
+        PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
+        // Read through no overlay, the block's bytes are the file's as far as it reaches.
+        if (!overlay)
+            span.old = was.mid(from, qBound(qsizetype(0), was.size() - from, to - from));
+        spans.append(span);
         return spans;
     }
 

@@ -5,13 +5,12 @@
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
-#include <dirent.h>
+#include <cstring>
 
 namespace engine::paradox {
 
@@ -25,7 +24,7 @@ namespace {
 //   10C  bytes 8..11 of the PDOXUSRS.NET in use
 //   400  20-byte entries: a slot number and a name of up to 8 characters, then more 1 KiB
 //        pages with lock records
-constexpr char Signature[] = {0x23, 0x00, 0x00, 0x02};
+constexpr char Signature[] = { 0x23, 0x00, 0x00, 0x02 };
 constexpr int MarkerText = 0x0C;
 constexpr char MarkerWords[] = "a newer file format.";
 constexpr int MarkerSize = 110;
@@ -57,60 +56,21 @@ bool namesTable(const QString &entry, const QString &base)
     return false;
 }
 
-// findFile() for the few lock-file names of one check: the same answer for each name, from at
-// most one listing of the directory, which the check runs before every append.
-class DirectoryNames
+// How much older than our clock, at the time we look, a local directory's stamp must be for
+// a later change to be bound to give it another: the system stamps a change with its clock as
+// of its last tick (10 ms apart at most) and cuts it to what the file system keeps. Most keep
+// nanoseconds; a stamp of whole milliseconds says this one may keep 2 seconds (FAT, ext3).
+// Until then each check lists the directory again.
+constexpr qint64 FineStampMargin = 20;
+constexpr qint64 CoarseStampMargin = 2000;
+// On a share the stamps come from the server's clock, which ours cannot be compared with, and
+// the client keeps a directory's attributes for a while anyway (CIFS for 1 second unless
+// mounted otherwise, NFS 30 to 60), so a listing there is trusted for a second at most.
+constexpr qint64 ShareListingLife = 1000;
+
+bool wholeMilliseconds(qint64 nanoseconds)
 {
-public:
-    explicit DirectoryNames(const QString &directory) : m_dir(directory) { }
-
-    QString find(const QString &name)
-    {
-        const QString exact = m_dir.filePath(name);
-        if (QFileInfo(exact).isFile())
-            return exact;
-        if (!m_listed) {
-            m_entries = m_dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-            m_listed = true;
-        }
-        for (const QString &entry : std::as_const(m_entries)) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return m_dir.filePath(entry);
-        }
-        return {};
-    }
-
-private:
-    QDir m_dir;
-    QStringList m_entries;
-    bool m_listed = false;
-};
-
-// False when no entry of the directory is named like any of `names` (without regard to case),
-// so that no lookup could find one; true otherwise, and when the directory cannot be read.
-// One bare pass over the names, with nothing stat()ed or sorted: the check before every append
-// finds no lock file in the usual case, and QDir's listing was a fifth of a keyed append.
-bool mayHoldAny(const QString &directory, const QStringList &names)
-{
-    DIR *dir = ::opendir(QFile::encodeName(directory).constData());
-    if (!dir)
-        return true;
-    bool found = false;
-    while (!found) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            found = errno != 0;
-            break;
-        }
-        const QString entryName = QFile::decodeName(entry->d_name);
-        for (const QString &name : names) {
-            if (entryName.compare(name, Qt::CaseInsensitive) == 0)
-                found = true;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return nanoseconds % 1000000 == 0;
 }
 
 QString netFilePath(const QString &netDir)
@@ -136,21 +96,21 @@ LockFileInfo decodeLockFile(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() < MarkerSize || !isNewProtocolMarker(bytes))
         throw FormatError(
-                QStringLiteral("%1: not a lock file of the 4.x protocol: the marker at offset "
-                               "0 is missing or cut short")
-                        .arg(fileName));
+            QStringLiteral("%1: not a lock file of the 4.x protocol: the marker at offset "
+                           "0 is missing or cut short")
+                .arg(fileName));
     // Every file seen has its page of names; a file of one page or a part page is one cut
     // short, or caught while the engine rewrites it.
     if (bytes.size() % PageSize != 0 || bytes.size() < FirstEntry + PageSize)
         throw FormatError(QStringLiteral("%1: %2 bytes is not a whole number of 1024-byte pages, "
                                          "two at least")
-                                  .arg(fileName)
-                                  .arg(bytes.size()));
+                              .arg(fileName)
+                              .arg(bytes.size()));
     LockFileInfo info;
     const qsizetype nul = bytes.indexOf('\0', NetDir);
     if (nul < 0 || nul > NetStamp)
         throw FormatError(
-                QStringLiteral("%1: the NET DIR at offset 0x6e is not terminated").arg(fileName));
+            QStringLiteral("%1: the NET DIR at offset 0x6e is not terminated").arg(fileName));
     info.netDir = QString::fromLatin1(bytes.mid(NetDir, nul - NetDir));
     info.netStamp = bytes.mid(NetStamp, 4);
     // Only the first page of entries is read: names sit there in every file seen, and a
@@ -177,8 +137,8 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() < 12)
         throw FormatError(QStringLiteral("%1: net file ends early at offset 0x%2")
-                                  .arg(fileName)
-                                  .arg(bytes.size(), 0, 16));
+                              .arg(fileName)
+                              .arg(bytes.size(), 0, 16));
     NetFileInfo info;
     info.version = layout::u16At(bytes, 0);
     info.users = layout::u16At(bytes, 2);
@@ -188,67 +148,120 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName)
 
 bool checkNotLocked(const QString &tablePath)
 {
+    return LockFileWatch(tablePath).check();
+}
+
+LockFileWatch::LockFileWatch(const QString &tablePath)
+{
     const QFileInfo table(tablePath);
-    const QString directory = table.absolutePath();
-    const QString name = table.fileName();
-    const QString base = table.completeBaseName();
-    auto busy = [&](const QString &why) {
-        return TableBusyError(QStringLiteral("%1: table is busy: %2").arg(name, why));
-    };
-
+    m_directory = table.absolutePath();
+    m_name = table.fileName();
+    m_base = table.completeBaseName();
+    m_lockNames = QStringList { QStringLiteral("PDOXUSRS.LCK"), QStringLiteral("PARADOX.LCK") };
     // NAME.LCK, below, is looked for unless the table itself is named like a lock file.
-    const bool tableLockFile = base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
-        && base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0;
-    QStringList lockNames { QStringLiteral("PDOXUSRS.LCK"), QStringLiteral("PARADOX.LCK") };
-    if (tableLockFile)
-        lockNames << base + QStringLiteral(".LCK");
-    if (!mayHoldAny(directory, lockNames))
-        return true;
+    if (m_base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
+        && m_base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0)
+        m_lockNames << m_base + QStringLiteral(".LCK");
+    m_local = io::onLocalDisk(m_directory);
+    m_directoryFd = io::openDirectory(m_directory);
+}
 
-    DirectoryNames names(directory);
-    const QString users = names.find(QStringLiteral("PDOXUSRS.LCK"));
-    if (!users.isEmpty()) {
-        const QString shownName = QFileInfo(users).fileName();
-        LockFileInfo info;
-        try {
-            info = decodeLockFile(detail::readWholeFile(users), shownName);
-        } catch (const Error &error) {
-            throw busy(QStringLiteral("lock file '%1' cannot be read: %2")
-                               .arg(users, error.message()));
+LockFileWatch::~LockFileWatch()
+{
+    io::closeDirectory(m_directoryFd);
+}
+
+// The stamp is taken before the listing and the clock before the stamp, so that an entry added
+// while we list moves the stamp from the one we keep, and a stamp that could still be given
+// to a later change is never trusted.
+void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt)
+{
+    m_found = QList<QStringList>(m_lockNames.size());
+    const bool whole = io::forEachEntry(m_directoryFd, [&](const char *entry) {
+        // A bare pass over the names, nothing examined: the names are few and all end in .LCK.
+        const qsizetype length = qsizetype(std::strlen(entry));
+        if (length < 4 || qstrnicmp(entry + length - 4, ".lck", 4) != 0)
+            return;
+        const QString name = QFile::decodeName(entry);
+        for (qsizetype i = 0; i < m_lockNames.size(); ++i) {
+            if (name.compare(m_lockNames.at(i), Qt::CaseInsensitive) == 0)
+                m_found[i] << name;
         }
-        for (const QString &entry : std::as_const(info.names)) {
-            if (namesTable(entry, base))
-                throw busy(QStringLiteral("locked in '%1' (net file '%2')")
-                                   .arg(users, netFilePath(info.netDir)));
+    });
+    if (!whole) {
+        // A directory we cannot read is looked into by the names as we spell them, as often
+        // as we are asked.
+        m_found = QList<QStringList>(m_lockNames.size());
+        for (qsizetype i = 0; i < m_lockNames.size(); ++i) {
+            if (QFileInfo(QDir(m_directory).filePath(m_lockNames.at(i))).isFile())
+                m_found[i] << m_lockNames.at(i);
         }
     }
+    m_stamp = whole ? stamp : std::nullopt;
+    m_settled = false;
+    if (m_stamp && m_local) {
+        const bool fine
+            = !wholeMilliseconds(m_stamp->modified) && !wholeMilliseconds(m_stamp->changed);
+        const qint64 before
+            = (lookedAt - (fine ? FineStampMargin : CoarseStampMargin)) * qint64(1000000);
+        m_settled = m_stamp->modified < before && m_stamp->changed < before;
+    } else if (m_stamp) {
+        m_settled = true;
+    }
+    m_listedAt.start();
+}
 
-    const QString directoryLock = names.find(QStringLiteral("PARADOX.LCK"));
-    if (!directoryLock.isEmpty()) {
+bool LockFileWatch::check()
+{
+    const qint64 lookedAt = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<io::DirectoryStamp> stamp = io::directoryStamp(m_directoryFd);
+    const bool kept = stamp && m_stamp && *stamp == *m_stamp && m_settled
+        && (m_local || m_listedAt.elapsed() < ShareListingLife);
+    if (!kept)
+        list(stamp, lookedAt);
+
+    auto busy = [&](const QString &why) {
+        return TableBusyError(QStringLiteral("%1: table is busy: %2").arg(m_name, why));
+    };
+    auto cannotRead = [&](const QString &path, const Error &error) {
+        return busy(QStringLiteral("lock file '%1' cannot be read: %2").arg(path, error.message()));
+    };
+    auto pathOf = [&](const QString &entry) { return QDir(m_directory).filePath(entry); };
+    for (const QString &entry : std::as_const(m_found.at(0))) {
+        const QString users = pathOf(entry);
+        LockFileInfo info;
+        try {
+            info = decodeLockFile(detail::readWholeFile(users), entry);
+        } catch (const Error &error) {
+            throw cannotRead(users, error);
+        }
+        for (const QString &name : std::as_const(info.names)) {
+            if (namesTable(name, m_base))
+                throw busy(QStringLiteral("locked in '%1' (net file '%2')")
+                               .arg(users, netFilePath(info.netDir)));
+        }
+    }
+    for (const QString &entry : std::as_const(m_found.at(1))) {
+        const QString directoryLock = pathOf(entry);
         QByteArray bytes;
         try {
             bytes = detail::readWholeFile(directoryLock);
         } catch (const Error &error) {
-            throw busy(QStringLiteral("lock file '%1' cannot be read: %2")
-                               .arg(directoryLock, error.message()));
+            throw cannotRead(directoryLock, error);
         }
         // Without the marker it is the older protocol's directory lock: a program of that
         // protocol is in the directory, and its table locks are files of its own.
         if (!isNewProtocolMarker(bytes))
             throw busy(QStringLiteral("the directory is in use by a program of the older "
                                       "protocol (lock file '%1')")
-                               .arg(directoryLock));
+                           .arg(directoryLock));
     }
-
     // NAME.LCK: the older protocol's lock on this one table. Its contents are not public;
     // that it exists is the lock.
-    if (tableLockFile) {
-        const QString tableLock = names.find(base + QStringLiteral(".LCK"));
-        if (!tableLock.isEmpty())
-            throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
-                               .arg(tableLock));
-    }
-    return false;
+    if (m_found.size() > 2 && !m_found.at(2).isEmpty())
+        throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
+                       .arg(pathOf(m_found.at(2).first())));
+    return m_found.at(0).isEmpty() && m_found.at(1).isEmpty();
 }
 
 } // namespace engine::paradox

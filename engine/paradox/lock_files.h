@@ -3,9 +3,14 @@
 // another program holds the table: PDOXUSRS.LCK and PARADOX.LCK of the 4.x protocol, NAME.LCK
 // and PARADOX.LCK of the older one. Read-only: this program never writes, creates or deletes
 // them, and takes no part in the protocol. Private to engine/paradox.
+#include "engine/paradox/write_io.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace engine::paradox {
 
@@ -43,5 +48,37 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName);
 // 'P:\PDOXUSRS.NET')". Lock files are found without regard to letter case. Never writes.
 // True when the directory holds no lock file at all: no program of the engine uses it.
 bool checkNotLocked(const QString &tablePath);
+
+// checkNotLocked() for a table that is checked again and again (before each append): what a
+// listing of the directory showed of the lock files is kept while the directory's change
+// stamp says no entry was added, removed or renamed since, and the lock files found are read
+// by name at every check. So a check costs the same in a folder of ten files and of ten
+// thousand. What that relies on: engine/README.md, "Shared access". Not for sharing between
+// threads.
+class LockFileWatch
+{
+public:
+    explicit LockFileWatch(const QString &tablePath);
+    ~LockFileWatch();
+    LockFileWatch(const LockFileWatch &) = delete;
+    LockFileWatch &operator=(const LockFileWatch &) = delete;
+    // As checkNotLocked().
+    bool check();
+
+private:
+    void list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt);
+
+    QString m_directory;
+    int m_directoryFd = -1; // the directory watched, by its own descriptor
+    QString m_name; // the table's file name, the subject of messages
+    QString m_base;
+    QStringList m_lockNames; // PDOXUSRS.LCK, PARADOX.LCK and, but for a table so named, NAME.LCK
+    bool m_local = false;
+    // What the last listing found: for each of m_lockNames the entries named so, as spelled.
+    QList<QStringList> m_found;
+    std::optional<io::DirectoryStamp> m_stamp; // the directory's, taken before that listing
+    bool m_settled = false; // a later change is bound to move m_stamp
+    QElapsedTimer m_listedAt;
+};
 
 } // namespace engine::paradox

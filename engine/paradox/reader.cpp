@@ -3,6 +3,7 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/scan_memo.h"
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace engine::paradox {
 
@@ -28,17 +31,6 @@ constexpr int FirstBlockAt = 0x0E;
 using detail::hexOffset;
 using detail::isBlob;
 
-// The header bytes every writer changes: numRecords, the block counters, first and last block,
-// the word at 0x12 that the engine changes with each write, changeCount1 and 2, maxBlocks,
-// autoInc and the free list (FORMAT.md 3.1). The run-time pointers between them are left out:
-// they say nothing about the rows.
-QByteArray counters(const QByteArray &fixed)
-{
-    if (fixed.size() < FixedPartSize)
-        return fixed;
-    return fixed.mid(0x06, 0x10) + fixed.mid(0x2D, 2) + fixed.mid(0x3A, 2) + fixed.mid(0x49, 6);
-}
-
 } // namespace
 
 struct TableReader::Impl
@@ -51,7 +43,7 @@ struct TableReader::Impl
     // Declared after the file, so that it is released before the file closes.
     io::SharedLock scanLock;
     bool fresh = false; // the header is the one the current scan starts from
-    QByteArray openedCounters; // counters() of that header
+    QByteArray openedCounters; // headerCounters() of that header
     QByteArray decodedFrom; // the header's bytes, as `header` was decoded from them
     qint64 fileSize = 0;
     TableHeader header;
@@ -70,6 +62,12 @@ struct TableReader::Impl
     bool current = false;
     bool atEnd = false;
     QBitArray visited;
+
+    // Blocks read ahead in one read while the chain runs through the file in order, as an
+    // unkeyed table's does: a read per block was most of what a scan asked of the system.
+    // Only under a scan's one lock (ScanMode::Held), which keeps them the file's.
+    QByteArray ahead;
+    qint64 aheadStart = 0;
 
     // The .MB companion, opened the first time a value lives there.
     QFile blobFile;
@@ -198,7 +196,7 @@ QByteArray TableReader::Impl::currentCounters()
     qint64 got = 0;
     readAt(file, 0, fixed.data(), FixedPartSize, got);
     fixed.truncate(got);
-    return counters(fixed);
+    return headerCounters(fixed);
 }
 
 // The journal first: an append that began before this look and wrote while the scan read has
@@ -242,6 +240,7 @@ void TableReader::Impl::startScan()
 {
     if (fresh)
         return;
+    ahead.clear();
     lockClean();
     const QByteArray bytes = readHeaderBytes();
     if (bytes != decodedFrom) {
@@ -254,7 +253,7 @@ void TableReader::Impl::startScan()
         decodedFrom = bytes;
     }
     fileSize = file.size();
-    openedCounters = counters(bytes);
+    openedCounters = headerCounters(bytes);
     visited.fill(false);
     visited.resize(header.fileBlocks);
     fresh = true;
@@ -282,10 +281,28 @@ void TableReader::Impl::loadBlock(int number)
 
 void TableReader::Impl::loadBlockLocked(int number)
 {
+    constexpr qint64 AheadSize = 64 * 1024;
     const qint64 start = header.headerSize + qint64(number - 1) * header.blockSize;
     qint64 got = 0;
-    if (start + BlockHeaderSize <= fileSize)
+    const bool inOrder = mode == ScanMode::Held && number == blockNumber + 1 && blockNumber > 0;
+    if (start + BlockHeaderSize > fileSize) {
+        // the file ends before the block: blockRecords() says so
+    } else if (inOrder && start >= aheadStart
+        && start + header.blockSize <= aheadStart + ahead.size()) {
+        got = header.blockSize;
+        std::memcpy(block.data(), ahead.constData() + (start - aheadStart), size_t(got));
+    } else if (inOrder && start + header.blockSize < fileSize) {
+        const qint64 blocks = qMax<qint64>(1, AheadSize / header.blockSize);
+        ahead.resize(qMin(blocks * header.blockSize, fileSize - start));
+        qint64 read = 0;
+        readAt(file, start, ahead.data(), ahead.size(), read);
+        ahead.truncate(read);
+        aheadStart = start;
+        got = qMin<qint64>(read, header.blockSize);
+        std::memcpy(block.data(), ahead.constData(), size_t(got));
+    } else {
         readAt(file, start, block.data(), header.blockSize, got);
+    }
     recordsInBlock
         = detail::blockRecords(block.constData(), got, number, start, fileSize, header, fileName);
     nextBlock = qFromLittleEndian<quint16>(block.constData());
@@ -441,7 +458,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->scanLock.unlock();
     d->header = detail::decodeHeader(bytes, d->fileName, options.codePageOverride);
     d->decodedFrom = bytes;
-    d->openedCounters = counters(bytes);
+    d->openedCounters = headerCounters(bytes);
 
     if (d->header.encrypted)
         throw Error(QStringLiteral("%1: the table is encrypted, which this program does not read")
@@ -530,6 +547,12 @@ bool TableReader::next()
                 if (d->mode == ScanMode::Held) {
                     if (d->changedSinceOpen())
                         d->changed();
+                    // The whole chain, walked under the lock: an appender of this process
+                    // may start from its end (scan_memo.h).
+                    if (d->header.numRecords > 0)
+                        rememberChainEnd(
+                            { io::changeStamp(d->file.handle(), d->path), d->openedCounters,
+                                d->blockNumber, d->delivered - quint32(d->indexInBlock) - 1 });
                     d->scanLock.unlock();
                 }
                 return false;
@@ -559,9 +582,15 @@ bool TableReader::next()
 QVariant TableReader::value(int field) const
 {
     Q_ASSERT(d->current);
+    return value(field, QByteArrayView(d->record(), d->header.recordSize), d->delivered);
+}
+
+QVariant TableReader::value(int field, QByteArrayView record, quint32 number) const
+{
     Q_ASSERT(field >= 0 && field < d->header.fields.size());
+    Q_ASSERT(record.size() == d->header.recordSize);
     const FieldDesc &desc = d->header.fields.at(field);
-    const char *bytes = d->record() + d->offsets.at(field);
+    const char *bytes = record.data() + d->offsets.at(field);
     try {
         if (isBlob(desc.type))
             return d->blobValue(desc, bytes);
@@ -569,13 +598,10 @@ QVariant TableReader::value(int field) const
     } catch (const FormatError &error) {
         if (d->mode == ScanMode::Held && !d->atEnd && d->changedSinceOpen())
             d->changed();
-        throw d->formatError(
-            QStringLiteral("record %1: %2").arg(d->delivered).arg(error.message()));
+        throw d->formatError(QStringLiteral("record %1: %2").arg(number).arg(error.message()));
     } catch (const Error &error) {
-        throw Error(QStringLiteral("%1: record %2: %3")
-                        .arg(d->fileName)
-                        .arg(d->delivered)
-                        .arg(error.message()));
+        throw Error(
+            QStringLiteral("%1: record %2: %3").arg(d->fileName).arg(number).arg(error.message()));
     }
 }
 
@@ -583,6 +609,23 @@ QByteArray TableReader::rawRecord() const
 {
     Q_ASSERT(d->current);
     return QByteArray(d->record(), d->header.recordSize);
+}
+
+quint32 TableReader::recordNumber() const
+{
+    Q_ASSERT(d->current);
+    return d->delivered;
+}
+
+QByteArrayView TableReader::recordBytes() const
+{
+    Q_ASSERT(d->current);
+    return QByteArrayView(d->record(), d->header.recordSize);
+}
+
+int TableReader::textCodePage() const
+{
+    return d->codec->codePage();
 }
 
 } // namespace engine::paradox

@@ -8,6 +8,7 @@
 #include "engine/column.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -149,6 +150,16 @@ public:
     QVariant value(int field) const;
     // Requires: next() returned true. The record's bytes as stored.
     QByteArray rawRecord() const;
+    // Requires: next() returned true. The same bytes without a copy, valid until the next call
+    // of next() or rewind().
+    QByteArrayView recordBytes() const;
+    // Requires: next() returned true. The record's place in the table's order, from 1.
+    quint32 recordNumber() const;
+    // The value of `field` in `record`, the bytes of record `number` of this table, read
+    // earlier: as value() decodes it, with the same errors naming that record.
+    QVariant value(int field, QByteArrayView record, quint32 number) const;
+    // The code page text is decoded from: the override, else the header's, else 437.
+    int textCodePage() const;
 
 private:
     struct Impl;

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace engine::paradox::io {
@@ -138,6 +141,19 @@ FileStamp fileStamp(int fd, const QString &path)
     return s;
 }
 
+ChangeStamp changeStamp(int fd, const QString &path)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_INO | STATX_CTIME, &st) != 0)
+        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    ChangeStamp s;
+    s.file.size = qint64(st.stx_size);
+    s.file.device = quint64(st.stx_dev_major) << 32 | st.stx_dev_minor;
+    s.file.inode = st.stx_ino;
+    s.changed = qint64(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec;
+    return s;
+}
+
 void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)
@@ -169,6 +185,102 @@ QString directoryAccessProblem(const QString &directory)
     const int error = errno;
     ::close(fd);
     return result == 0 ? QString() : systemText(error);
+}
+
+int openScratchFile(const QString &directory)
+{
+    const QByteArray name = QFile::encodeName(directory);
+    int fd;
+#ifdef O_TMPFILE
+    // Without a name from the start, where the file system can.
+    do {
+        fd = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        return fd;
+#endif
+    QByteArray pattern = name + "/zerar-estoque-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot make a scratch file in '%1': %2")
+                        .arg(directory, systemText(errno)));
+    ::unlink(pattern.constData());
+    return fd;
+}
+
+int openDirectory(const QString &directory)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeDirectory(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::optional<DirectoryStamp> directoryStamp(int directoryFd)
+{
+    struct stat st;
+    if (directoryFd < 0 || ::fstat(directoryFd, &st) != 0)
+        return std::nullopt;
+    DirectoryStamp s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit)
+{
+    // A descriptor of its own for the listing, which closedir() closes, read from the start.
+    const int fd = directoryFd < 0 ? -1 : ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            whole = errno == 0;
+            break;
+        }
+        visit(entry->d_name);
+    }
+    ::closedir(dir);
+    return whole;
+}
+
+bool onLocalDisk(const QString &directory)
+{
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(directory).constData(), &fs) != 0)
+        return false;
+    // Kernel file systems of local disks, whose times come from this machine's clock. Anything
+    // else (NFS, CIFS, FUSE, 9p, ...) may take them from a server's.
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)

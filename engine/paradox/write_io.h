@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace engine::paradox::io {
 
 // Opens `path` with open(2) flags; throws "cannot open '<path>': <reason>".
@@ -35,6 +38,15 @@ struct FileStamp
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp fileStamp(int fd, const QString &path);
+// The same with the time of its last change (nanoseconds since 1970), which every write moves
+// on: for a look now and then, as asking for it costs the next write (see fileSize()).
+struct ChangeStamp
+{
+    FileStamp file;
+    qint64 changed = 0;
+    bool operator==(const ChangeStamp &) const = default;
+};
+ChangeStamp changeStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
 
 // The system's reason why `path` cannot be opened for reading and writing ("Permission denied",
@@ -43,6 +55,38 @@ QString writeAccessProblem(const QString &path);
 // The system's reason why the entries of `directory` cannot be listed or reached, or an empty
 // text when they can: a folder without read or search permission looks empty to a lookup.
 QString directoryAccessProblem(const QString &directory);
+
+// A file for the bytes of one operation, in `directory`, that no other program can open and
+// that the system removes when `fd` is closed or the process ends, however it ends. Throws
+// "cannot make a scratch file in '<directory>': <reason>".
+int openScratchFile(const QString &directory);
+
+// An open directory, examined through its own descriptor, without walking its path again.
+// -1 when it cannot be opened for reading.
+int openDirectory(const QString &directory);
+void closeDirectory(int fd);
+
+// A directory's identity and the times of its last change, in nanoseconds since 1970. Adding,
+// removing or renaming an entry changes both times; nothing a program can do sets the second
+// back.
+struct DirectoryStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const DirectoryStamp &) const = default;
+};
+// Empty when the directory cannot be examined.
+std::optional<DirectoryStamp> directoryStamp(int directoryFd);
+
+// Calls `visit` with the name of each entry, in the system's order, examining none of them;
+// false when the directory cannot be read to its end.
+bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit);
+
+// True when `directory` is on a disk of this machine (not a network share or a file system in
+// user space), so that its stamps come from this machine's clock.
+bool onLocalDisk(const QString &directory);
 
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike

@@ -1,5 +1,7 @@
 ; The installer of the Windows build, made by scripts/package-windows with Debian's nsis:
 ;   makensis -DSTAGE=<folder made by the package script> -DOUTFILE=<setup.exe> -DVERSION=<x.y>
+;            -DUNINSTALL_LIST=<the uninstaller's Delete and RMDir lines for that folder>
+;            -DICON=<the program's .ico, made by the build>
 ;
 ; It installs the program folder under Program Files, puts the example settings into
 ; %PROGRAMDATA%\zerar-estoque (keeping any the administrator already has there), and adds a
@@ -13,6 +15,12 @@ Target amd64-unicode
 
 !ifndef STAGE
     !error "STAGE (the folder to install) is not given"
+!endif
+!ifndef UNINSTALL_LIST
+    !error "UNINSTALL_LIST (what the uninstaller removes) is not given"
+!endif
+!ifndef ICON
+    !error "ICON (the program's .ico) is not given"
 !endif
 !ifndef OUTFILE
     !define OUTFILE "zerar-estoque-setup.exe"
@@ -33,6 +41,9 @@ SetCompressor /SOLID lzma
 
 Var SettingsDir
 
+; The installer and the uninstaller show the program's own icon.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
@@ -87,14 +98,8 @@ SectionEnd
 
 Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    ; Only what the installer put there; the settings folder stays.
-    RMDir /r "$INSTDIR\platforms"
-    RMDir /r "$INSTDIR\sqldrivers"
-    RMDir /r "$INSTDIR\styles"
-    RMDir /r "$INSTDIR\configuracao"
-    RMDir /r "$INSTDIR\doc"
-    Delete "$INSTDIR\*.dll"
-    Delete "$INSTDIR\zerar-estoque.exe"
+    ; Only what the installer put there, listed by the package script; the settings folder stays.
+    !include "${UNINSTALL_LIST}"
     Delete "$INSTDIR\desinstalar.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -7,7 +7,7 @@ target_link_libraries(dataset_test_support PUBLIC engine Qt6::Test)
 target_compile_definitions(dataset_test_support PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 
-foreach(name tst_connection tst_dataset tst_balance_query tst_read_only)
+foreach(name tst_connection tst_dataset tst_balance_query tst_read_only tst_paradox_sql)
     add_executable(${name} ${name}.cpp)
     target_link_libraries(${name} PRIVATE dataset_test_support SQLite::SQLite3)
     target_compile_definitions(${name} PRIVATE ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")

@@ -17,6 +17,16 @@ endif()
 add_executable(tst_firebird_client tst_firebird_client.cpp)
 target_link_libraries(tst_firebird_client PRIVATE engine firebird_api Qt6::Test)
 add_test(NAME engine.firebird_client COMMAND tst_firebird_client)
+if(WIN32)
+    # A DLL that is no Firebird client, built beside the test (the program's folder); the test
+    # copies it where the client must not be looked for (the working folder) and where it
+    # must (a folder of PATH).
+    add_library(ze_not_a_client SHARED not_a_client.c)
+    set_target_properties(ze_not_a_client PROPERTIES PREFIX "")
+    target_compile_definitions(tst_firebird_client PRIVATE
+        ZE_NOT_A_CLIENT="$<TARGET_FILE_NAME:ze_not_a_client>")
+    add_dependencies(tst_firebird_client ze_not_a_client)
+endif()
 
 add_executable(tst_mssql tst_mssql.cpp)
 target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)

@@ -4,6 +4,10 @@
 #include "engine/drivers/firebird_client.h"
 #include "engine/error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -32,6 +36,8 @@ private slots:
     void namesTheClientLibrariesItCannotLoad_data();
     void namesTheClientLibrariesItCannotLoad();
     void loadsTheInstalledClientOrNamesIt();
+    void looksForTheClientOutsideTheWorkingFolder_data();
+    void looksForTheClientOutsideTheWorkingFolder();
 };
 
 // The client is loaded at run time, so a machine without it gets a message naming what to
@@ -91,6 +97,66 @@ void TestFirebirdClient::loadsTheInstalledClientOrNamesIt()
 #ifndef Q_OS_WIN
     QFAIL(qPrintable(
         QStringLiteral("no Firebird client on this machine (install libfbclient2): ") + message));
+#endif
+}
+
+// The Windows program's working folder is the installation's settings folder, so a DLL put
+// there must not be taken for the client; the program's folder and the folders of PATH, where
+// a Firebird installation may have its client, must. Each row copies the test's DLL under a
+// name of its own: Windows hands back a module already loaded under the same name.
+void TestFirebirdClient::looksForTheClientOutsideTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("placedIn"); // "working", "path", "relative path" or "program"
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the working folder") << "working" << false;
+    QTest::newRow("a relative folder of PATH") << "relative path" << false;
+    QTest::newRow("a folder of PATH") << "path" << true;
+    QTest::newRow("the program's folder") << "program" << true;
+}
+
+void TestFirebirdClient::looksForTheClientOutsideTheWorkingFolder()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows looks for libraries in the working folder");
+#else
+    QFETCH(QString, placedIn);
+    QFETCH(bool, found);
+    const QString built = QStringLiteral(ZE_NOT_A_CLIENT);
+    QString fileName = QStringLiteral("ze-planted-%1.dll").arg(QTest::currentDataTag());
+    fileName.replace(u' ', u'-').replace(u'\'', u'-');
+    QTemporaryDir working;
+    QTemporaryDir onPath;
+    QVERIFY(working.isValid() && onPath.isValid());
+    const QString program = QCoreApplication::applicationDirPath();
+    if (placedIn == u"program") {
+        fileName = built;
+    } else {
+        const QString folder = placedIn == u"path" ? onPath.path() : working.path();
+        QVERIFY(QFile::copy(QDir(program).filePath(built), QDir(folder).filePath(fileName)));
+    }
+
+    const QString before = QDir::currentPath();
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(before);
+        qputenv("PATH", path);
+    });
+    QVERIFY(QDir::setCurrent(working.path()));
+    const QByteArray extra = placedIn == u"relative path"
+        ? QByteArray(".")
+        : QDir::toNativeSeparators(onPath.path()).toLocal8Bit();
+    qputenv("PATH", extra + ';' + path);
+
+    const QString message = errorOf([&] { firebird::loadClient({ fileName }); });
+    if (found) {
+        QVERIFY2(message.contains(QStringLiteral("'%1' is not a Firebird client").arg(fileName)),
+            qPrintable(message));
+    } else {
+        QVERIFY2(message.endsWith(QStringLiteral(": no %1 in the program's folder, the system "
+                                                 "folder or a folder of PATH")
+                                      .arg(fileName)),
+            qPrintable(message));
+    }
 #endif
 }
 

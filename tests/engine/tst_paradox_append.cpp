@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // pxlib's header declares its functions without C linkage for C++.
 extern "C" {
@@ -125,6 +126,8 @@ private slots:
     void crashLeavesOldOrNewTable_data();
     void crashLeavesOldOrNewTable();
     void concurrentAppendersLoseNothing();
+    void startsWhereAScanEnded_data();
+    void startsWhereAScanEnded();
     void pxlibReadsWhatWeAppend();
     void readsWhatPxlibWrites();
     void pxlibAppendsAfterUs();
@@ -335,11 +338,11 @@ void TestParadoxAppend::crashLeavesOldOrNewTable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("writes"); // the writes one append makes
-    QTest::newRow("room in the last block") << "room in the last block" << 3;
+    QTest::newRow("room in the last block") << "room in the last block" << 2;
     QTest::newRow("new block") << "new block" << 3;
     QTest::newRow("empty table") << "empty table" << 2;
-    QTest::newRow("short last block") << "short last block" << 4;
-    QTest::newRow("chain out of file order") << "chain out of file order" << 3;
+    QTest::newRow("short last block") << "short last block" << 3;
+    QTest::newRow("chain out of file order") << "chain out of file order" << 2;
 }
 
 // A child dies right after each write of one append. Both readers then see the table with or
@@ -380,6 +383,82 @@ void TestParadoxAppend::crashLeavesOldOrNewTable()
         QVERIFY2(
             pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
     }
+}
+
+// Bytes this process has read from files so far (rchar of /proc/self/io), or -1 without it.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// An appender takes the rows before the last block from a scan of the same process that walked
+// the chain as it still is, instead of reading the table again; after any write since, or with
+// another file under the name, it walks the chain itself. The table's last block holds a dead
+// append's leftovers (its count one too high, a record in the slot), which either way the new
+// row replaces.
+void TestParadoxAppend::startsWhereAScanEnded_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between the scan and the append
+    QTest::addColumn<bool>("walks");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("another appender") << "another appender" << true;
+    QTest::newRow("a block written in place") << "written" << true;
+    QTest::newRow("the file replaced by a copy") << "copy" << true;
+    QTest::newRow("no scan") << "no scan" << true;
+}
+
+void TestParadoxAppend::startsWhereAScanEnded()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, walks);
+    if (bytesRead() < 0)
+        QSKIP("no /proc/self/io to count the bytes read");
+    QTemporaryDir dir;
+    const int rows = 20 * smallPerBlock + 5;
+    const QString path = makeSmallTable(dir.path(), rows);
+    const qint64 last = 2048 + 20 * 2048;
+    patch(path, last + 4, le16(5 * 18));
+    patch(path, last + 6 + 5 * 18, QByteArray(18, 'x'));
+    QList<QVariantList> expected;
+    for (int i = 1; i <= rows; ++i)
+        expected << smallRow(i);
+    if (between != QLatin1String("no scan")) {
+        TableReader reader(path);
+        while (reader.next()) { }
+    }
+    // A write in the same tick of a coarse clock as the scan's look would leave the file's
+    // change time as it was (no writer of the table leaves the header so, but this test does).
+    if (between == QLatin1String("written") || between == QLatin1String("copy"))
+        QThread::msleep(20);
+    if (between == QLatin1String("another appender")) {
+        QCOMPARE(appendError(path, smallRow(900)), QString());
+        expected << smallRow(900);
+    } else if (between == QLatin1String("written")) {
+        patch(path, 2048 + 2048 + 6, fileBytes(path).mid(2048 + 2048 + 6, 18));
+    } else if (between == QLatin1String("copy")) {
+        const QByteArray bytes = fileBytes(path);
+        QVERIFY(QFile::remove(path));
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+    }
+
+    TableAppender table(path);
+    const qint64 before = bytesRead();
+    table.append(smallRow(901));
+    const qint64 read = bytesRead() - before;
+    table.close();
+    // A walk reads every block of the 43 KiB table; the scan's word needs its header alone.
+    QVERIFY2(walks == (read > 20 * 2048), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    expected << smallRow(901);
+    QCOMPARE(readOurs(path).values, expected);
+    QCOMPARE(pxlibDisagreement(path), QString());
 }
 
 void TestParadoxAppend::concurrentAppendersLoseNothing()

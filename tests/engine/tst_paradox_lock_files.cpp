@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace engine::paradox;
 
@@ -68,6 +69,9 @@ private slots:
     void decodesNetFile();
     void tellsBusyTables_data();
     void tellsBusyTables();
+    void seesLockFilesComeAndGo_data();
+    void seesLockFilesComeAndGo();
+    void seesLockFileRewritten();
 };
 
 void TestParadoxLockFiles::decodesLockFile()
@@ -185,6 +189,83 @@ void TestParadoxLockFiles::tellsBusyTables()
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(digest(dir.filePath(files.at(i).first)), before.at(i));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), files.size() + 1);
+}
+
+// A watch lists the directory once and then trusts its change stamp: a lock file created right
+// after a check, in the same tick of the clock as the listing or long after it, must be seen
+// by the next check, and one removed must stop counting.
+void TestParadoxLockFiles::seesLockFilesComeAndGo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("leftAlone"); // the folder unchanged for a while before the first check
+    QTest::addColumn<QString>("message"); // %1 is the directory
+
+    const QString locked
+        = QStringLiteral("Estoque.DB: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
+                         "'P:\\PDOXUSRS.NET')");
+    const QString older = QStringLiteral("Estoque.DB: table is busy: lock file '%1/estoque.lck' "
+                                         "of the older protocol is present");
+    for (const bool leftAlone : { false, true }) {
+        const char *when = leftAlone ? ", folder left alone" : ", folder just written";
+        QTest::addRow("table in use%s", when)
+            << "PDOXUSRS.LCK" << usersLock({ "PARADOX", "ESTOQUE" }) << leftAlone << locked;
+        QTest::addRow("older protocol table lock%s", when)
+            << "estoque.lck" << QByteArray(16, '\0') << leftAlone << older;
+        QTest::addRow("older protocol directory lock%s", when)
+            << "PARADOX.LCK" << QByteArray(64, 'x') << leftAlone
+            << QStringLiteral("Estoque.DB: table is busy: the directory is in use by a "
+                              "program of the older protocol (lock file '%1/PARADOX.LCK')");
+    }
+}
+
+void TestParadoxLockFiles::seesLockFilesComeAndGo()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, leftAlone);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(QStringLiteral("Estoque.DB"));
+    writeFile(table, QByteArray(2048, '\0'));
+    for (int i = 0; i < 50; ++i)
+        writeFile(dir.filePath(QStringLiteral("OUTRA%1.DB").arg(i)), QByteArray(16, '\0'));
+    if (leftAlone)
+        QThread::msleep(50);
+    LockFileWatch watch(table);
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(watch.check());
+        writeFile(dir.filePath(name), bytes);
+        try {
+            watch.check();
+            QFAIL("a lock file created after a check was not seen");
+        } catch (const engine::TableBusyError &error) {
+            QCOMPARE(error.message(), message.arg(dir.path()));
+        }
+        QVERIFY(QFile::remove(dir.filePath(name)));
+        QVERIFY(watch.check());
+    }
+}
+
+// The engine records a program opening a table inside PDOXUSRS.LCK, which changes no entry of
+// the directory: a lock file present is read at every check.
+void TestParadoxLockFiles::seesLockFileRewritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(QStringLiteral("Estoque.DB"));
+    writeFile(table, QByteArray(2048, '\0'));
+    const QString users = dir.filePath(QStringLiteral("PDOXUSRS.LCK"));
+    writeFile(users, usersLock({ "PARADOX", "PRODUTOS" }));
+    QThread::msleep(50);
+    LockFileWatch watch(table);
+    QVERIFY(!watch.check());
+    QFile file(users);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.write(usersLock({ "PARADOX", "PRODUTOS", "ESTOQUE" })) > 0);
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(engine::TableBusyError, watch.check());
 }
 
 QTEST_GUILESS_MAIN(TestParadoxLockFiles)

@@ -53,11 +53,7 @@ int runDump(const QStringList &arguments)
         throw UsageError(QStringLiteral("expects one FILE"));
 
     engine::paradox::TableReader reader(files.first(), options);
-    QStringList names;
-    for (const engine::paradox::FieldDesc &field : reader.header().fields)
-        names.append(field.name);
-    csv::writeRows(
-        names, [&] { return reader.next(); }, [&](int i) { return reader.value(i); }, writeOut);
+    csv::writeTable(reader, writeOut);
     return 0;
 }
 

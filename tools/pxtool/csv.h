@@ -5,6 +5,7 @@
 // blobs other than memos as lowercase hex. NULL is an empty unquoted field; a present text is
 // never empty, so "" (quoted, empty) only appears when a caller writes it on purpose.
 #include "engine/column.h"
+#include "engine/paradox/table.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +30,14 @@ QByteArray formatLine(const QList<QByteArray> &fields);
 void writeRows(const QStringList &names, const std::function<bool()> &next,
     const std::function<QVariant(int)> &value,
     const std::function<void(const QByteArray &)> &write);
+
+// writeRows() of a Paradox table: its field names, then its records with the values `reader`
+// decodes, but without a QVariant, QString or QDateTime per field: text, numbers, dates, times
+// and logicals are formatted straight from the stored bytes. What it does not format itself
+// (BCD, bytes, blobs, text with a byte the code page lacks, dates outside the years 1 to 9999,
+// values out of range) it takes from the reader, which also raises the reader's errors.
+void writeTable(
+    engine::paradox::TableReader &reader, const std::function<void(const QByteArray &)> &write);
 
 struct Field
 {

@@ -20,8 +20,11 @@ namespace saldos {
 
 namespace {
 
-void escrever(std::FILE *arquivo, const QByteArray &bytes)
+// `bytes` are `texto` in the chosen encoding; a Windows console gets the text itself.
+void escrever(std::FILE *arquivo, const QString &texto, const QByteArray &bytes)
 {
+    if (escreverNoConsole(arquivo, texto))
+        return;
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), arquivo) != size_t(bytes.size())
         || std::fflush(arquivo) != 0)
         throw engine::Error(QStringLiteral("não foi possível escrever a saída: %1")
@@ -33,12 +36,14 @@ void escrever(std::FILE *arquivo, const QByteArray &bytes)
 void mostrar(const Pedido &pedido, const Tabela &tabela, const QString &resumo)
 {
     if (pedido.csv) {
-        escrever(stdout, codificar(tabela.csv(), pedido.codificacao));
-        escrever(stderr, (resumo + u'\n').toLocal8Bit());
+        const QString csv = tabela.csv();
+        escrever(stdout, csv, codificar(csv, pedido.codificacao));
+        escrever(stderr, resumo + u'\n', (resumo + u'\n').toLocal8Bit());
         return;
     }
     QString texto = tabela.vazia() ? QString() : tabela.alinhada() + u'\n';
-    escrever(stdout, codificar(texto + resumo + u'\n', pedido.codificacao));
+    texto += resumo + u'\n';
+    escrever(stdout, texto, codificar(texto, pedido.codificacao));
 }
 
 // The window offers only the descriptions of Cad_SuperGruposProdutos and "Todos"; a name typed

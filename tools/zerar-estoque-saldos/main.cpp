@@ -3,28 +3,46 @@
 // sees, read through a read-only connection. The commands and exit codes are in --help.
 #include "tools/zerar-estoque-saldos/comandos.h"
 #include "tools/zerar-estoque-saldos/linha_comando.h"
+#include "tools/zerar-estoque-saldos/saida.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
+namespace {
+
+// A message on standard error; nothing is left to say when even that fails.
+void avisar(const QString &mensagem)
+{
+    try {
+        if (saldos::escreverNoConsole(stderr, mensagem))
+            return;
+    } catch (const std::exception &) { }
+    std::fputs(mensagem.toLocal8Bit().constData(), stderr);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
     try {
         const saldos::Pedido pedido = saldos::LerLinhaComando(QCoreApplication::arguments().mid(1));
         if (pedido.ajuda) {
-            std::fputs(saldos::TextoAjuda().toLocal8Bit().constData(), stdout);
+            const QString ajuda = saldos::TextoAjuda();
+            if (saldos::escreverNoConsole(stdout, ajuda))
+                return 0;
+            std::fputs(ajuda.toLocal8Bit().constData(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
         }
         return saldos::Executar(pedido);
     } catch (const saldos::ErroUso &erro) {
-        std::fprintf(stderr, "zerar-estoque-saldos: %s (veja 'zerar-estoque-saldos --help')\n",
-            erro.message().toLocal8Bit().constData());
+        avisar(QStringLiteral("zerar-estoque-saldos: %1 (veja 'zerar-estoque-saldos --help')\n")
+                   .arg(erro.message()));
         return 2;
     } catch (const std::exception &erro) {
-        std::fprintf(stderr, "zerar-estoque-saldos: %s\n",
-            QString::fromUtf8(erro.what()).toLocal8Bit().constData());
+        avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(QString::fromUtf8(erro.what())));
         return 3;
     }
 }

@@ -7,6 +7,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace saldos {
 
 namespace {
@@ -141,6 +147,41 @@ QByteArray codificar(const QString &texto, Codificacao codificacao)
         saida.append(*achado);
     }
     return saida;
+}
+
+void prepararSaidas()
+{
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool escreverNoConsole(std::FILE *fluxo, const QString &texto)
+{
+#ifdef Q_OS_WIN
+    const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(fluxo)));
+    DWORD modo = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &modo))
+        return false;
+    std::fflush(fluxo);
+    const auto *caracteres = reinterpret_cast<const wchar_t *>(texto.utf16());
+    qsizetype restam = texto.size();
+    while (restam > 0) {
+        DWORD escritos = 0;
+        const auto parte = DWORD(std::min<qsizetype>(restam, 8192));
+        if (!WriteConsoleW(console, caracteres, parte, &escritos, nullptr) || escritos == 0)
+            throw engine::Error(QStringLiteral("não foi possível escrever no console: %1")
+                                    .arg(qt_error_string(int(GetLastError()))));
+        caracteres += escritos;
+        restam -= escritos;
+    }
+    return true;
+#else
+    Q_UNUSED(fluxo);
+    Q_UNUSED(texto);
+    return false;
+#endif
 }
 
 } // namespace saldos

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdio>
 #include <optional>
 
 namespace saldos {
@@ -50,5 +51,14 @@ QString textoData(const QDate &data);
 // `texto` in UTF-8 or Windows-1252. Throws engine::Error quoting the first character that
 // Windows-1252 cannot hold, rather than write another in its place.
 QByteArray codificar(const QString &texto, Codificacao codificacao);
+
+// Puts standard output and standard error in binary mode on Windows, so that the bytes written
+// are those this tool chooses (CR LF only where the CSV has it), as on Linux. Call once, first.
+void prepararSaidas();
+
+// Writes `texto` to `fluxo` when it is a Windows console, as characters, since a console's code
+// page is seldom that of the chosen encoding; returns false, having written nothing, for
+// anything else, which gets bytes. Throws engine::Error when the console refuses the text.
+bool escreverNoConsole(std::FILE *fluxo, const QString &texto);
 
 } // namespace saldos
