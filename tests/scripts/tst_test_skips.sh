@@ -5,6 +5,7 @@
 # Usage: tst_test_skips.sh SCRIPTS_DIR
 set -eu -o pipefail
 scripts=$1
+unset CI # the cases below set it where they want it
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "PASS: $*"; }
