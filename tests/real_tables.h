@@ -38,11 +38,28 @@ inline QByteArray absentMessage(const QString &relative)
         + folder().toUtf8();
 }
 
+// The data of a case that takes nothing else and runs on a table of ours and on a real one: a
+// column "start" holding "ours" or `real`, a row of each.
+inline void startRows(const char *real)
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("ours") << QStringLiteral("ours");
+    QTest::newRow(real) << QString::fromLatin1(real);
+}
+
 } // namespace realtables
 
 // Skips the running case, with the one line above, unless `relative` is in the fixtures folder.
 #define ZE_REQUIRE_REAL_TABLE(relative)                                                            \
     do {                                                                                           \
         if (!realtables::present(relative))                                                        \
+            QSKIP(realtables::absentMessage(relative).constData());                                \
+    } while (false)
+
+// The same for a case whose table, a copy of the real `relative`, is `path`: empty when the
+// real tables are absent.
+#define ZE_REQUIRE_COPY(path, relative)                                                            \
+    do {                                                                                           \
+        if ((path).isEmpty())                                                                      \
             QSKIP(realtables::absentMessage(relative).constData());                                \
     } while (false)

@@ -49,18 +49,9 @@ QString startingTable(const QString &start, const QString &table, const QTempora
     return paradoxtest::copyTableFiles(realtables::path(relative), dir.path());
 }
 
-#define START_TABLE(start, table, dir, path)                                                       \
-    const QString path = startingTable(start, table, dir);                                         \
-    if (path.isEmpty())                                                                            \
-        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real/leonhad-fields/") + table)    \
-                  .constData());
-
-// The data of a case that takes nothing else: one row for each starting table.
 void startRows()
 {
-    QTest::addColumn<QString>("start");
-    QTest::newRow("ours") << QStringLiteral("ours");
-    QTest::newRow("leonhad-fields'") << QStringLiteral("leonhad-fields'");
+    realtables::startRows("leonhad-fields'");
 }
 
 QByteArray contents(const QString &path)
@@ -136,7 +127,8 @@ void TestParadoxCheckedAppend::fillsDefaults()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_TABLE(start, QStringLiteral("logical.db"), dir, table);
+    const QString table = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     {
         TableAppender appender(table);
         QCOMPARE(appender.newRecord(), QVariantList{true});
@@ -174,7 +166,8 @@ void TestParadoxCheckedAppend::refusesRequiredField()
     QFETCH(QVariantList, good);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    START_TABLE(start, table, dir, path);
+    const QString path = startingTable(start, table, dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/") + table);
     TableAppender appender(path);
     appender.append(good);
     const QByteArray before = contents(path);
@@ -198,7 +191,8 @@ void TestParadoxCheckedAppend::refusesStaleChecks()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_TABLE(start, QStringLiteral("logical.db"), dir, path);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     const QString valPath = findFile(dir.path(), QStringLiteral("logical.val"));
     QByteArray val = contents(valPath);
     const quint32 stamp = qFromLittleEndian<quint32>(contents(path).constData() + 0x60);
@@ -227,7 +221,8 @@ void TestParadoxCheckedAppend::refusesBusyTableAtOpen()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_TABLE(start, QStringLiteral("logical.db"), dir, path);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     writeFile(dir.filePath(QStringLiteral("PDOXUSRS.LCK")), usersLock("LOGICAL"));
     const QByteArray before = contents(path);
     try {
@@ -253,7 +248,8 @@ void TestParadoxCheckedAppend::refusesBusyTableAtAppend()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_TABLE(start, QStringLiteral("logical.db"), dir, path);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     TableAppender appender(path);
     appender.append({true});
     writeFile(dir.filePath(QStringLiteral("pdoxusrs.lck")), usersLock("logical"));

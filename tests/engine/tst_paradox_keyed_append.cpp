@@ -61,18 +61,15 @@ QString engineFk4(const QTemporaryDir &dir)
     return dir.filePath(QStringLiteral("fk4.db"));
 }
 
-// The empty fk4 a case starts from: "ours", or the "engine's" (the case skips without it).
-#define START_FK4(start, dir, path)                                                                \
-    const QString path = start == QLatin1String("engine's") ? engineFk4(dir) : emptyFk4(dir);      \
-    if (path.isEmpty())                                                                            \
-        QSKIP(realtables::absentMessage(engineEmptyFk4).constData());
+// The empty fk4 a case starts from: "ours", or the "engine's" (empty when it is absent).
+QString startingFk4(const QString &start, const QTemporaryDir &dir)
+{
+    return start == QLatin1String("engine's") ? engineFk4(dir) : emptyFk4(dir);
+}
 
-// The data of a case that takes nothing else: one row for each starting fk4.
 void startRows()
 {
-    QTest::addColumn<QString>("start");
-    QTest::newRow("ours") << QStringLiteral("ours");
-    QTest::newRow("engine's") << QStringLiteral("engine's");
+    realtables::startRows("engine's");
 }
 
 // The table's .PX, whatever the case of its name (ours is fk4.PX, the engine's fk4.px).
@@ -176,7 +173,8 @@ void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
     QFETCH(QString, start);
     ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/fk4-2rows/fk4.db"));
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QString after = realtables::path(QStringLiteral("paradox-real/engine-append/fk4-2rows/"));
     const OurTable wanted = readOurs(after + QStringLiteral("fk4.db"));
     {
@@ -221,7 +219,8 @@ void TestParadoxKeyedAppend::keepsKeyOrder()
     QFETCH(QString, order);
     QFETCH(int, count);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QList<qint64> list = keys(order, count);
     {
         TableAppender table(path);
@@ -256,7 +255,8 @@ void TestParadoxKeyedAppend::refusesDuplicateKey()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     TableAppender table(path);
     for (qint64 id : keys(QStringLiteral("shuffled"), 300))
         table.append(fk4Row(id));
@@ -337,7 +337,8 @@ void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     {
         TableAppender table(path);
         for (qint64 i = 1; i <= 136; ++i)
@@ -391,7 +392,8 @@ void TestParadoxKeyedAppend::crashIsRolledBack()
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 30, "an append that never finishes");
         QTemporaryDir dir;
-        START_FK4(start, dir, path);
+        const QString path = startingFk4(start, dir);
+        ZE_REQUIRE_COPY(path, engineEmptyFk4);
         const QString index = primaryIndex(path);
         {
             TableAppender table(path);
@@ -463,7 +465,8 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
     QFETCH(QByteArray, format);
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QString index = primaryIndex(path);
     const QString journal = path + QStringLiteral("-journal");
     {
@@ -517,7 +520,8 @@ void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QString journal = path + QStringLiteral("-journal");
     TableAppender first(path);
     for (qint64 i = 1; i <= 136; ++i)
@@ -559,7 +563,8 @@ void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     constexpr int each = 300;
     QProcess odd, even;
     odd.start(child(),
@@ -589,7 +594,8 @@ void TestParadoxKeyedAppend::locksAreGone()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_FK4(start, dir, path);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QString index = primaryIndex(path);
     TableAppender table(path);
     table.append(fk4Row(1));

@@ -308,8 +308,8 @@ private slots:
     void readsFirstRowsOfManifest();
     void readsBlobValues_data();
     void readsBlobValues();
+    void deliversBcdAsDecimal_data();
     void deliversBcdAsDecimal();
-    void deliversOurBcdAsDecimal();
     void distinguishesNullFromZero();
     void readsDatesOutsideTheUsualYears_data();
     void readsDatesOutsideTheUsualYears();
@@ -354,6 +354,7 @@ private:
 //   CONTACTS.DB  unkeyed, level 7, code page 437, 2 KiB blocks, four Alpha fields of 75 bytes,
 //                55 rows: blocks of 27, 27 and 1, as leonhad-fields' CONTACTS.DB
 //   supergrupos.db  code page 1252, accents in the second field
+//   bcd.db       BCD fields of 2, 0 and 4 decimals, three rows written from text
 //   blobs.db     a Memo, a Graphic and a BCD of 32 decimals beside a Number, no rows
 //   memo.db      Id and MEMO (Memo, a leader of 20) and PIC (Graphic), with blobMemo() and
 //                blobPicture() in an .MB built by hand (buildBlobFile())
@@ -439,6 +440,15 @@ void TestParadoxRead::initTestCase()
             { QStringLiteral("02"), QStringLiteral("Calças e Bermudas") } });
 
     buildBlobTable(m_ours.filePath(QStringLiteral("memo.db")));
+
+    const QString bcd = m_ours.filePath(QStringLiteral("bcd.db"));
+    createTable(bcd,
+        { field("A", FieldType::BCD, 2), field("B", FieldType::BCD, 0),
+            field("C", FieldType::BCD, 4) });
+    fill(bcd,
+        { { QStringLiteral("1.23"), QStringLiteral("1"), QStringLiteral("0.1230") },
+            { QStringLiteral("-1.23"), QStringLiteral("-1"), QStringLiteral("-0.123") },
+            { QStringLiteral("0"), QVariant(), QStringLiteral("0.9999") } });
 
     createTable(m_ours.filePath(QStringLiteral("blobs.db")),
         { field("Peso", FieldType::Number, 8), field("Nota", FieldType::Memo, 20),
@@ -756,53 +766,41 @@ void TestParadoxRead::readsBlobValues()
     QVERIFY(bytes.startsWith(start));
 }
 
-void TestParadoxRead::deliversBcdAsDecimal()
+void TestParadoxRead::deliversBcdAsDecimal_data()
 {
-    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/leonhad-fields/bcd.db"));
-    OpenOptions options;
-    options.bcdAsDecimal = true;
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QList<QVariantList>>("expected"); // with ENABLE BCD
+    QTest::addColumn<QVariantList>("firstAsDouble"); // without
     const auto decimal = [](const char *text) {
         return QVariant::fromValue(engine::Decimal { QString::fromLatin1(text) });
     };
+    QTest::newRow("ours: each value with its field's decimals")
+        << "ours/bcd.db"
+        << QList<QVariantList> { { decimal("1.23"), decimal("1"), decimal("0.1230") },
+               { decimal("-1.23"), decimal("-1"), decimal("-0.1230") },
+               { decimal("0.00"), QVariant(), decimal("0.9999") } }
+        << QVariantList { 1.23, 1.0, 0.123 };
     // Field C has 32 decimals written from a double: its digits stop at the first nibble
     // above 9 (FORMAT.md 5.6).
-    const QList<QVariantList> expected {
-        { decimal("1.23"), decimal("1"), decimal("0.1229999999999999980") },
-        { decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980") },
-        { decimal("0.00"), QVariant(), decimal("0.9999000000000000118") },
-    };
-    const QString path = fixture(QStringLiteral("paradox-real/leonhad-fields/bcd.db"));
-    QCOMPARE(readRows(path, options), expected);
-    QCOMPARE(readRows(path).at(0), (QVariantList { 1.23, 1.0, 0.123 }));
+    QTest::newRow("leonhad-fields' bcd: 32 decimals from a double")
+        << "paradox-real/leonhad-fields/bcd.db"
+        << QList<QVariantList> { { decimal("1.23"), decimal("1"),
+                                     decimal("0.1229999999999999980") },
+               { decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980") },
+               { decimal("0.00"), QVariant(), decimal("0.9999000000000000118") } }
+        << QVariantList { 1.23, 1.0, 0.123 };
 }
 
-// BCD as our writer stores it from text, each value with the field's decimals.
-void TestParadoxRead::deliversOurBcdAsDecimal()
+void TestParadoxRead::deliversBcdAsDecimal()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bcd.db"));
-    createTable(path,
-        { field("A", FieldType::BCD, 2), field("B", FieldType::BCD, 0),
-            field("C", FieldType::BCD, 4) });
-    {
-        TableAppender table(path);
-        table.append({ QStringLiteral("1.23"), QStringLiteral("1"), QStringLiteral("0.1230") });
-        table.append({ QStringLiteral("-1.23"), QStringLiteral("-1"), QStringLiteral("-0.123") });
-        table.append({ QStringLiteral("0"), QVariant(), QStringLiteral("0.9999") });
-        table.close();
-    }
+    QFETCH(QString, table);
+    QFETCH(QList<QVariantList>, expected);
+    QFETCH(QVariantList, firstAsDouble);
+    TABLE_PATH(table, m_ours, path);
     OpenOptions options;
     options.bcdAsDecimal = true;
-    const auto decimal = [](const char *text) {
-        return QVariant::fromValue(engine::Decimal { QString::fromLatin1(text) });
-    };
-    const QList<QVariantList> expected {
-        { decimal("1.23"), decimal("1"), decimal("0.1230") },
-        { decimal("-1.23"), decimal("-1"), decimal("-0.1230") },
-        { decimal("0.00"), QVariant(), decimal("0.9999") },
-    };
     QCOMPARE(readRows(path, options), expected);
-    QCOMPARE(readRows(path).at(0), (QVariantList { 1.23, 1.0, 0.123 }));
+    QCOMPARE(readRows(path).at(0), firstAsDouble);
 }
 
 // No real table holds a zero beside a NULL for every type, so this one is built here.

@@ -96,18 +96,15 @@ QString dbdemosCopy(const QTemporaryDir &dir)
     return copyTableFiles(realtables::path(dbdemosEmployee), dir.path());
 }
 
-// The employee a case starts from: "ours", or "dbdemos'" (the case skips without it).
-#define START_EMPLOYEE(start, dir, path)                                                           \
-    const QString path = start == QLatin1String("dbdemos'") ? dbdemosCopy(dir) : ourEmployee(dir); \
-    if (path.isEmpty())                                                                            \
-        QSKIP(realtables::absentMessage(dbdemosEmployee).constData());
+// The employee a case starts from: "ours", or "dbdemos'" (empty when it is absent).
+QString startingEmployee(const QString &start, const QTemporaryDir &dir)
+{
+    return start == QLatin1String("dbdemos'") ? dbdemosCopy(dir) : ourEmployee(dir);
+}
 
-// The data of a case that takes nothing else: one row for each starting employee.
 void startRows()
 {
-    QTest::addColumn<QString>("start");
-    QTest::newRow("ours") << QStringLiteral("ours");
-    QTest::newRow("dbdemos'") << QStringLiteral("dbdemos'");
+    realtables::startRows("dbdemos'");
 }
 
 // The employee's four files, whatever the case of their names (ours are employee.PX,
@@ -223,7 +220,8 @@ void TestParadoxSecondaryAppend::maintainsTheIndex()
     QFETCH(bool, intoTheFullBlock);
     QFETCH(int, yLevels);
     QTemporaryDir dir;
-    START_EMPLOYEE(start, dir, path);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
     const QList<qint64> original = ids(path);
     QList<qint64> added;
     for (int i = 0; i < count; ++i)
@@ -298,7 +296,8 @@ void TestParadoxSecondaryAppend::refuses()
     QFETCH(int, stamp);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    START_EMPLOYEE(start, dir, path);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
     const QString x = dir.filePath(employeeFiles(path).at(2));
     auto patch = [&](const QString &file, qint64 at, const QByteArray &bytes) {
         QFile f(file);
@@ -433,7 +432,8 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 40, "an append that never finishes");
         QTemporaryDir dir;
-        START_EMPLOYEE(start, dir, path);
+        const QString path = startingEmployee(start, dir);
+        ZE_REQUIRE_COPY(path, dbdemosEmployee);
         QList<qint64> expected = ids(path);
         {
             TableAppender table(path);
@@ -581,7 +581,8 @@ void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_EMPLOYEE(start, dir, path);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
     const QList<qint64> original = ids(path);
     QList<qint64> added;
     for (qint64 id = 1000; id < 1600; ++id)
@@ -610,7 +611,8 @@ void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_EMPLOYEE(start, dir, path);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
     const QList<qint64> original = ids(path);
     constexpr int each = 300;
     QProcess odd, even;
@@ -641,7 +643,8 @@ void TestParadoxSecondaryAppend::journalGoneWithoutClose()
 {
     QFETCH(QString, start);
     QTemporaryDir dir;
-    START_EMPLOYEE(start, dir, path);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
     const QList<qint64> original = ids(path);
     {
         TableAppender table(path);

@@ -167,11 +167,6 @@ QString startingTable(const QString &kind, const QString &relative, const QTempo
                                                                            : QString();
 }
 
-#define START_TABLE(kind, relative, dir, path)                                                     \
-    const QString path = startingTable(kind, relative, dir);                                       \
-    if (path.isEmpty())                                                                            \
-        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real/") + relative).constData());
-
 } // namespace
 
 class TestParadoxValidity : public QObject
@@ -290,7 +285,8 @@ void TestParadoxValidity::rejectsStaleStamp()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
-    START_TABLE(kind, QStringLiteral("leonhad-fields/logical.db"), dir, table);
+    const QString table = startingTable(kind, QStringLiteral("leonhad-fields/logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     const TableReader reader(table);
     const TextCodec text(1252);
     const QByteArray bytes = fileBytes(valOf(table));
@@ -359,7 +355,8 @@ void TestParadoxValidity::rejectsCutShort()
     QFETCH(QString, val);
     QFETCH(int, checksEnd);
     QTemporaryDir dir;
-    START_TABLE(kind, table, dir, path);
+    const QString path = startingTable(kind, table, dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/") + table);
     const TableReader reader(path);
     const TextCodec text(reader.header().codePage);
     const QByteArray bytes = fileBytes(kind.isEmpty() ? fixture(val) : valOf(path));
@@ -465,7 +462,8 @@ void TestParadoxValidity::appliesDefault()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
-    START_TABLE(kind, QStringLiteral("leonhad-fields/logical.db"), dir, table);
+    const QString table = startingTable(kind, QStringLiteral("leonhad-fields/logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     const TableReader reader(table);
     const TextCodec text(reader.header().codePage);
     const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
@@ -490,7 +488,8 @@ void TestParadoxValidity::refusesRequiredField()
     QFETCH(QString, kind);
     QFETCH(int, empNo);
     QTemporaryDir dir;
-    START_TABLE(kind, QStringLiteral("dbdemos/orders.db"), dir, table);
+    const QString table = startingTable(kind, QStringLiteral("dbdemos/orders.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/dbdemos/orders.db"));
     TableReader reader(table);
     const TextCodec text(reader.header().codePage);
     const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
