@@ -167,6 +167,14 @@ QString startingTable(const QString &kind, const QString &relative, const QTempo
                                                                            : QString();
 }
 
+// The data of a case on the logical table alone: ours, or leonhad-fields' (an empty kind).
+void logicalRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ours") << "logical";
+    QTest::newRow("leonhad-fields' logical") << "";
+}
+
 } // namespace
 
 class TestParadoxValidity : public QObject
@@ -274,9 +282,7 @@ void TestParadoxValidity::decodesOurChecks()
 
 void TestParadoxValidity::rejectsStaleStamp_data()
 {
-    QTest::addColumn<QString>("kind"); // ours; empty: the real logical.db
-    QTest::newRow("ours") << "logical";
-    QTest::newRow("leonhad-fields' logical") << "";
+    logicalRows();
 }
 
 // The stamp at 0x03 ties the checks to one structure of the table; after a restructure that
@@ -451,9 +457,7 @@ void TestParadoxValidity::rejectsMalformedPictures()
 
 void TestParadoxValidity::appliesDefault_data()
 {
-    QTest::addColumn<QString>("kind"); // ours; empty: the real logical.db
-    QTest::newRow("ours") << "logical";
-    QTest::newRow("leonhad-fields' logical") << "";
+    logicalRows();
 }
 
 // The default decides what a field the program leaves unset holds, as the engine's own
