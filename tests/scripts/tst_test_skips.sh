@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # scripts/test-skips on a ctest log made here: QtTest's skip lines (a row name holding
 # parentheses, a reason holding one too) and a shell test's, counted by reason with the cases
-# that want the real tables counted together; with CI set, those make it fail, and only those.
+# that want the real tables counted together; with CI set, those make it fail, and only those,
+# where the tables' folder is there (or ZE_REQUIRE_REAL_TABLES asks for it).
 # Usage: tst_test_skips.sh SCRIPTS_DIR
 set -eu -o pipefail
 scripts=$1
-unset CI # the cases below set it where they want it
+unset CI ZE_REQUIRE_REAL_TABLES # the cases below set them where they want them
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "PASS: $*"; }
@@ -35,12 +36,31 @@ expected="skipped: 5 cases
      1  /usr/sbin/firebird is not installed (scripts/setup)"
 if [ "$out" = "$expected" ]; then pass "counts by reason"; else fail "counts by reason: $out"; fi
 
-if CI=1 "$scripts/test-skips" "$work/real.log" > /dev/null 2> "$work/err"; then
-    fail "CI passes with real-table skips"
+# The same skips with the tables' folder present: a test that lost its way to them.
+mkdir -p "$work/x/shared/fixtures"
+sed "s|/x/shared/fixtures|$work/x/shared/fixtures|" "$work/real.log" > "$work/present.log"
+if CI=1 "$scripts/test-skips" "$work/present.log" > /dev/null 2> "$work/err"; then
+    fail "CI passes with real-table skips while the tables' folder is there"
 elif grep -q '^CI: 2 cases skipped for want of the real tables' "$work/err"; then
-    pass "CI fails with real-table skips"
+    pass "CI fails with real-table skips while the tables' folder is there"
 else
     fail "CI's message: $(cat "$work/err")"
+fi
+
+if CI=1 "$scripts/test-skips" "$work/real.log" > /dev/null 2> "$work/err"; then
+    if grep -q '^CI: 2 cases skipped: the real tables.* is not beside this clone' "$work/err"; then
+        pass "CI says so and goes on where the tables' folder is absent"
+    else
+        fail "CI's message without the folder: $(cat "$work/err")"
+    fi
+else
+    fail "CI fails where the tables' folder is absent"
+fi
+
+if CI=1 ZE_REQUIRE_REAL_TABLES=1 "$scripts/test-skips" "$work/real.log" > /dev/null 2>&1; then
+    fail "ZE_REQUIRE_REAL_TABLES passes without the tables"
+else
+    pass "ZE_REQUIRE_REAL_TABLES fails without the tables"
 fi
 
 if CI=1 "$scripts/test-skips" "$work/other.log" > "$work/out"; then
