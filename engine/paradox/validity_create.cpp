@@ -69,7 +69,13 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
             if (l.field == field)
                 lookup = l.table;
         }
-        if (!required && lookup.isEmpty())
+        const ValidityDefinition::Default *defaultValue = nullptr;
+        for (const ValidityDefinition::Default &d : definition.defaults) {
+            checkField(d.field);
+            if (d.field == field)
+                defaultValue = &d;
+        }
+        if (!required && lookup.isEmpty() && !defaultValue)
             continue;
         QByteArray record(CheckHeaderSize, '\0');
         record[0] = char(field);
@@ -80,6 +86,12 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
             QByteArray area(LookupNameSize, '\0');
             putText(area, 0, codec.encode(lookup), LookupNameSize);
             record += area;
+        }
+        if (defaultValue) {
+            putU32(record.data() + 20, Present);
+            QByteArray stored(storedSize(table.fields.at(field)), '\0');
+            encodeField(table.fields.at(field), defaultValue->value, stored.data(), codec);
+            record += stored;
         }
         checks += record;
         ++checkCount;

@@ -1,10 +1,11 @@
 #pragma once
-// .VAL files for the tests and benchmarks: lookups, required fields and referential-integrity
-// links, laid out as engine-written ones are (FORMAT.md 12, 12.1), for tables made by
-// createTable() or createKeyedTable(). The program itself never writes a .VAL. Private to
-// engine/paradox and its tests and benchmarks.
+// .VAL files for the tests and benchmarks: lookups, required fields, defaults and
+// referential-integrity links, laid out as engine-written ones are (FORMAT.md 12, 12.1), for
+// tables made by createTable() or createKeyedTable(). The program itself never writes a .VAL.
+// Private to engine/paradox and its tests and benchmarks.
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace engine::paradox {
 
@@ -31,15 +32,22 @@ struct ValidityDefinition
         QList<int> detailFields; // from 0
         bool cascade = false;
     };
+    // What a field holds when a new row leaves it unset, stored in the field's own encoding.
+    struct Default
+    {
+        int field = 0; // from 0
+        QVariant value;
+    };
     QList<int> required; // fields, from 0
     QList<Lookup> lookups;
     QList<Link> links;
     QList<Reference> references;
+    QList<Default> defaults;
 };
 
 // Writes the .VAL of the table at `tablePath` (NAME.VAL beside it), stamped with the table's
-// 0x60 and hiFieldID. Throws engine::Error when the file exists or cannot be written, or the
-// definition names a field the table does not have.
+// 0x60 and hiFieldID. Throws engine::Error when the file exists or cannot be written, the
+// definition names a field the table does not have, or a default does not fit its field.
 void createValidity(const QString &tablePath, const ValidityDefinition &definition);
 
 } // namespace engine::paradox

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <random>
+
 namespace datasettest {
 
 const QStringList BalanceQuery {
@@ -124,6 +126,114 @@ QString stockFixture()
 {
     const QString path = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-pxlib/stock-2000-seed1");
     return QFileInfo(path).isDir() ? path : QString();
+}
+
+namespace {
+
+// std::mt19937's sequence is fixed by the standard, unlike its distributions: choices are
+// taken from it by plain modulo.
+class Dice
+{
+public:
+    int below(int n) { return int(m_engine() % quint32(n)); }
+    bool chance(int inEvery) { return below(inEvery) == 0; }
+
+private:
+    std::mt19937 m_engine { 20240615u };
+};
+
+} // namespace
+
+void makeStockDatabase(const QString &dir)
+{
+    Dice dice;
+    const QStringList names { QStringLiteral("Camisaria"), QStringLiteral("Calças e Bermudas"),
+        QStringLiteral("Moda Íntima"), QStringLiteral("Acessórios"),
+        QStringLiteral("Malharia Básica"), QStringLiteral("Coleção Verão"),
+        QStringLiteral("Linha D'Água"), QStringLiteral("Confecção Infantil"),
+        QStringLiteral("Jeans & Sarja"), QStringLiteral("Promoção") };
+    QList<QVariantList> supergroups;
+    for (int i = 0; i < names.size(); ++i)
+        supergroups << QVariantList { QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+            names.at(i) };
+    supergroups << QVariantList { QStringLiteral("11"), QVariant() };
+    makeTable(dir, QStringLiteral("Cad_SuperGruposProdutos.DB"),
+        { alpha(QStringLiteral("Grupo"), 2), alpha(QStringLiteral("Descricao"), 50) }, supergroups);
+
+    // G0004 and G0011 have no supergroup, G0006 one that is not registered.
+    const char *const supergroupOf[]
+        = { "10", "09", "01", nullptr, "08", "99", "08", "02", "01", "04", nullptr, "01", "03" };
+    QList<QVariantList> groups;
+    for (int g = 1; g <= 13; ++g)
+        groups << QVariantList { QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')),
+            supergroupOf[g - 1] ? QVariant(QString::fromLatin1(supergroupOf[g - 1])) : QVariant() };
+    makeTable(dir, QStringLiteral("Cad_Grupos.DB"),
+        { alpha(QStringLiteral("Grupo"), 5), alpha(QStringLiteral("Supergrupo"), 2) }, groups);
+
+    const QStringList kinds { QStringLiteral("CAM"), QStringLiteral("CAL"), QStringLiteral("VES"),
+        QStringLiteral("BLU"), QStringLiteral("JAQ"), QStringLiteral("MEI"),
+        QStringLiteral("BER") };
+    QStringList products;
+    QList<int> lots;
+    QList<QVariantList> registered;
+    for (int p = 1; p <= 40; ++p) {
+        products << QStringLiteral("%1-%2")
+                        .arg(kinds.at(dice.below(int(kinds.size()))))
+                        .arg(p, 5, 10, QLatin1Char('0'));
+        lots << dice.below(5);
+        if (p % 9 == 0)
+            continue;
+        QVariant group = QStringLiteral("G%1").arg(1 + dice.below(13), 4, 10, QLatin1Char('0'));
+        if (p % 11 == 6)
+            group = QStringLiteral("GXXXX");
+        if (p % 13 == 8)
+            group = QVariant();
+        registered << QVariantList { products.last(), group };
+    }
+    makeTable(dir, QStringLiteral("Cad_Produtos.DB"),
+        { alpha(QStringLiteral("Produto"), 15), alpha(QStringLiteral("Grupo"), 5) }, registered);
+
+    const QStringList types { QStringLiteral("ENTRADA"), QStringLiteral("SAIDA"),
+        QStringLiteral("AJUSTE"), QStringLiteral("DEVOLUCAO"), QStringLiteral("TRANSF") };
+    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    const int days = int(first.date().daysTo(QDate(2026, 12, 31))) + 1;
+    QList<QVariantList> movements;
+    for (int m = 0; m < 2000; ++m) {
+        const int p = dice.below(40);
+        const QString type = types.at(dice.below(int(types.size())));
+        double quantity = 1 + dice.below(200);
+        if (dice.chance(4))
+            quantity += 0.25 * (1 + dice.below(3));
+        const bool negative
+            = type == QLatin1String("SAIDA") || (type == QLatin1String("AJUSTE") && dice.chance(2));
+        const double units = dice.below(20);
+        QDateTime when = first.addDays(dice.below(days));
+        const int time = dice.below(6);
+        if (time == 1)
+            when = when.addSecs(dice.below(3600));
+        else if (time > 1)
+            when = when.addSecs(6 * 3600 + dice.below(16 * 3600));
+        QVariant lot;
+        if (lots.at(p) > 0 && !dice.chance(8))
+            lot = QStringLiteral("L%1-%2")
+                      .arg(p + 1, 5, 10, QLatin1Char('0'))
+                      .arg(1 + dice.below(lots.at(p)), 2, 10, QLatin1Char('0'));
+        const int state = dice.below(20);
+        const QVariant cancelled = state == 0 ? QVariant()
+            : state < 3                       ? QVariant(QStringLiteral("T"))
+                                              : QVariant(QStringLiteral("F"));
+        movements << QVariantList { products.at(p), negative ? -quantity : quantity, type,
+            QStringLiteral("%1").arg(dice.below(100000), 5, 10, QLatin1Char('0')), when, lot,
+            negative ? -units : units, cancelled };
+    }
+    makeTable(dir, QStringLiteral("Estoque.DB"),
+        { alpha(QStringLiteral("Produto"), 15),
+            field(QStringLiteral("Quantidade"), FieldType::Number),
+            alpha(QStringLiteral("Tipo"), 10), alpha(QStringLiteral("Chave1"), 5),
+            field(QStringLiteral("Data"), FieldType::Timestamp), alpha(QStringLiteral("Lote"), 20),
+            field(QStringLiteral("Unidade"), FieldType::Number),
+            alpha(QStringLiteral("Cancelado"), 1) },
+        movements);
 }
 
 bool copyFolder(const QString &from, const QString &to)

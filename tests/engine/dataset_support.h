@@ -35,6 +35,13 @@ void makeFirebirdTable(engine::Session &session, const QString &name,
 
 // ${ZE_SHARED_FIXTURES}/paradox-pxlib/stock-2000-seed1, or empty when absent.
 QString stockFixture();
+// The four stock tables of that shared database, with the same traits (drawn from a fixed
+// sequence, so the same on every machine), made in `dir` by our creator and appender: 2000
+// movements over 40 products, fractions and negative quantities, times at and just after
+// midnight, NULL lots and Cancelado, products missing from Cad_Produtos or with unregistered or
+// NULL groups, groups with NULL or unregistered supergroups, and supergroup names with
+// accents, a quote and an ampersand ("Calças e Bermudas", "Linha D'Água", "Jeans & Sarja").
+void makeStockDatabase(const QString &dir);
 // Copies the files of `from` into `to`, writable. False when `from` is absent.
 bool copyFolder(const QString &from, const QString &to);
 

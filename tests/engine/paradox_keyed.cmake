@@ -1,5 +1,6 @@
-# Keys, indexes, validity checks and lock files. The real tables are read in place from
-# ZE_SHARED_FIXTURES; cases that need them skip when it is absent.
+# Keys, indexes, validity checks and lock files, on tables of ours and on the real ones, which are
+# read in place from ZE_SHARED_FIXTURES; cases that need them skip, one line each, when it is
+# absent (tests/real_tables.h).
 add_executable(tst_paradox_validity tst_paradox_validity.cpp)
 target_link_libraries(tst_paradox_validity PRIVATE engine Qt6::Test)
 target_compile_definitions(tst_paradox_validity PRIVATE
@@ -16,15 +17,16 @@ target_compile_definitions(tst_paradox_index_check PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_index_check COMMAND tst_paradox_index_check)
 
-# The appender with validity checks and lock files, on copies of the real tables.
+# The appender with validity checks and lock files, on tables of ours and copies of the real ones.
 add_executable(tst_paradox_checked_append tst_paradox_checked_append.cpp)
 target_link_libraries(tst_paradox_checked_append PRIVATE paradox_write_support Qt6::Test)
 target_compile_definitions(tst_paradox_checked_append PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_checked_append COMMAND tst_paradox_checked_append)
 
-# Keyed appends, checked against pxlib reading through the primary index and against our index
-# checker; the crash and concurrency cases run the appending child.
+# Keyed appends to an empty fk4 of ours and to the engine's own, checked against pxlib reading
+# through the primary index and against our index checker; the crash and concurrency cases run
+# the appending child.
 add_executable(tst_paradox_keyed_append tst_paradox_keyed_append.cpp)
 target_link_libraries(tst_paradox_keyed_append PRIVATE paradox_write_support Qt6::Test)
 target_compile_definitions(tst_paradox_keyed_append PRIVATE
@@ -33,8 +35,8 @@ target_compile_definitions(tst_paradox_keyed_append PRIVATE
 add_dependencies(tst_paradox_keyed_append paradox_append_child)
 add_test(NAME engine.paradox_keyed_append COMMAND tst_paradox_keyed_append)
 
-# Secondary indexes kept up to date by keyed appends, on copies of dbdemos' employee and on
-# tables made empty by createKeyedTable().
+# Secondary indexes kept up to date by keyed appends, on an employee of ours and a copy of
+# dbdemos' one, and on tables made empty by createKeyedTable().
 add_executable(tst_paradox_secondary_append tst_paradox_secondary_append.cpp)
 target_link_libraries(tst_paradox_secondary_append PRIVATE paradox_write_support Qt6::Test)
 target_compile_definitions(tst_paradox_secondary_append PRIVATE

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -393,24 +394,38 @@ void TestBalanceQuery::givesTheSameRowsOnEveryStore()
 
 void TestBalanceQuery::matchesPlainSqliteOnTheStockFixture_data()
 {
+    QTest::addColumn<QString>("source"); // ours (makeStockDatabase()), or pxlib's shared one
     QTest::addColumn<Condition>("condition");
     QTest::addColumn<QString>("choice");
-    QTest::newRow("Todos") << Condition::None << "Todos";
-    QTest::newRow("accented description, literal") << Condition::Literal << "Calças e Bermudas";
-    QTest::newRow("accented description, bound") << Condition::Bound << "Confecção Infantil";
-    QTest::newRow("ampersand, bound") << Condition::Bound << "Jeans & Sarja";
+    for (const char *source : { "ours", "pxlib's" }) {
+        QTest::addRow("%s, Todos", source) << source << Condition::None << "Todos";
+        QTest::addRow("%s, accented description, literal", source)
+            << source << Condition::Literal << "Calças e Bermudas";
+        QTest::addRow("%s, accented description, bound", source)
+            << source << Condition::Bound << "Confecção Infantil";
+        QTest::addRow("%s, ampersand, bound", source)
+            << source << Condition::Bound << "Jeans & Sarja";
+    }
 }
 
-// The generated fixture holds some two thousand movements with every trait of the stock
-// tables; the plain SQLite file is loaded from it through our reader.
+// The stock databases hold some two thousand movements with every trait of the stock tables;
+// the plain SQLite file is loaded from them through our reader.
 void TestBalanceQuery::matchesPlainSqliteOnTheStockFixture()
 {
+    QFETCH(QString, source);
     QFETCH(Condition, condition);
     QFETCH(QString, choice);
-    const QString fixture = stockFixture();
-    if (fixture.isEmpty())
-        QSKIP("the shared stock fixture is absent (ZE_SHARED_FIXTURES)");
-    const QString sqlitePath = m_dir.filePath("fixture.sqlite");
+    QString fixture = m_dir.filePath(source);
+    if (source == QLatin1String("ours")) {
+        if (!QFileInfo::exists(fixture)) {
+            QVERIFY(QDir().mkpath(fixture));
+            makeStockDatabase(fixture);
+        }
+    } else {
+        ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
+        fixture = stockFixture();
+    }
+    const QString sqlitePath = m_dir.filePath(source + ".sqlite");
     if (!QFileInfo::exists(sqlitePath)) {
         QList<TableData> tables;
         for (const QString name :

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/real_tables.h"
 #include "tests/unprivileged.h"
 
 #include <QDir>
@@ -61,7 +62,9 @@ class TestDataSet : public QObject
     Q_OBJECT
 
 private slots:
+    void readsRowsInTableOrder();
     void readsFixtureRowsInTableOrder();
+    void sqlDeliversWhatTheReaderDelivers_data();
     void sqlDeliversWhatTheReaderDelivers();
 
     void refusesFieldOnOpen_data();
@@ -95,11 +98,41 @@ private slots:
     void refusesTextComparedWithDates();
 };
 
+// Every row of our stock database through the table component, in the table's order, as the
+// reader delivers it (a NULL text as empty, a NULL number as 0).
+void TestDataSet::readsRowsInTableOrder()
+{
+    QTemporaryDir dir;
+    makeStockDatabase(dir.path());
+    const QList<QVariantList> expected = readRows(dir.filePath(QStringLiteral("Estoque.DB")));
+    QCOMPARE(expected.size(), 2000);
+    Connection connection(QStringLiteral("Confeccao"));
+    openOn(connection, dir.path());
+    Estoque estoque(&connection);
+    estoque.table.open();
+    const QList<Field *> fields { estoque.produto, estoque.quantidade, estoque.tipo, estoque.chave1,
+        estoque.data, estoque.lote, estoque.unidade };
+    int rows = 0;
+    for (; !estoque.table.eof(); estoque.table.next(), ++rows) {
+        QVERIFY(rows < expected.size());
+        for (int f = 0; f < fields.size(); ++f) {
+            const QVariant &want = expected.at(rows).at(f);
+            QCOMPARE(fields.at(f)->isNull(), !want.isValid());
+            if (fields.at(f)->kind() == FieldKind::String)
+                QCOMPARE(fields.at(f)->asString(), want.toString());
+            else if (fields.at(f)->kind() == FieldKind::Float)
+                QCOMPARE(fields.at(f)->asFloat(), want.toDouble());
+            else
+                QCOMPARE(fields.at(f)->asDateTime(), want.toDateTime());
+        }
+    }
+    QCOMPARE(rows, 2000);
+}
+
 void TestDataSet::readsFixtureRowsInTableOrder()
 {
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
     const QString fixture = stockFixture();
-    if (fixture.isEmpty())
-        QSKIP("the shared stock fixture is absent (ZE_SHARED_FIXTURES)");
     Connection connection(QStringLiteral("Confeccao"));
     openOn(connection, fixture);
     Estoque estoque(&connection);
@@ -125,13 +158,26 @@ void TestDataSet::readsFixtureRowsInTableOrder()
     QVERIFY(estoque.produto->isNull());
 }
 
+void TestDataSet::sqlDeliversWhatTheReaderDelivers_data()
+{
+    QTest::addColumn<QString>("source"); // ours (makeStockDatabase()), or pxlib's shared one
+    QTest::newRow("ours") << "ours";
+    QTest::newRow("pxlib's") << "pxlib's";
+}
+
 // The virtual table decodes the common field types itself, for speed; every value of the
-// fixture must come out as the reader decodes it.
+// stock databases must come out as the reader decodes it.
 void TestDataSet::sqlDeliversWhatTheReaderDelivers()
 {
-    const QString fixture = stockFixture();
-    if (fixture.isEmpty())
-        QSKIP("the shared stock fixture is absent (ZE_SHARED_FIXTURES)");
+    QFETCH(QString, source);
+    QTemporaryDir ours;
+    QString fixture = ours.path();
+    if (source == QLatin1String("ours")) {
+        makeStockDatabase(fixture);
+    } else {
+        ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
+        fixture = stockFixture();
+    }
     for (const QString table : { "Estoque", "Cad_Produtos", "Cad_Grupos",
                                  "Cad_SuperGruposProdutos" }) {
         const QList<QVariantList> expected = readRows(QDir(fixture).filePath(table + ".DB"));

@@ -1,6 +1,8 @@
 #include "engine/error.h"
+#include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,8 +22,6 @@ using namespace engine::paradox;
 using namespace paradoxtest;
 
 namespace {
-
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES);
 
 // Text A10 and Number: 18 bytes a record, 113 records in a 2 KiB block.
 const QList<FieldDesc> smallFields = { { QStringLiteral("Text"), FieldType::Alpha, 10 },
@@ -145,12 +145,13 @@ private slots:
 // the fields the engine changes for reasons of its own (0x12 and run-time pointers).
 void TestParadoxAppend::appendsWhatTheEngineAppended()
 {
-    const QString before = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-3rows");
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db"));
+    const QString before
+        = realtables::path(QStringLiteral("paradox-real/engine-append/DATE7-3rows"));
     const QString after
-        = fixtures + QStringLiteral("/paradox-real/engine-append/DATE7-5rows/DATE7.db");
+        = realtables::path(QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db"));
     QTemporaryDir dir;
-    if (!copyFixture(before, dir.path()))
-        QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
+    QVERIFY(copyFixture(before, dir.path()));
     const QString path = dir.filePath(QStringLiteral("DATE7.db"));
     const QByteArray old = fileBytes(path);
 
@@ -188,6 +189,9 @@ void TestParadoxAppend::refuses_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("keyed table without its primary index")
         << "keyed" << "fk4.db: keyed, but its primary index (.PX) is missing";
+    QTest::newRow("the engine's keyed table without its primary index")
+        << "engine's keyed"
+        << "fk4.db: keyed, but its primary index (.PX) is missing";
     // Checks that cannot be read cannot be applied: the table is refused, not written past them.
     QTest::newRow("unreadable validity checks") << "val"
                                                 << "small.VAL: header ends early at offset 0x0";
@@ -210,11 +214,18 @@ void TestParadoxAppend::refuses()
     QTemporaryDir dir;
     QString path;
     if (kind == QLatin1String("keyed")) {
-        if (!copyFixture(
-                fixtures + QStringLiteral("/paradox-real/engine-append/fk4-empty"), dir.path()))
-            QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
         path = dir.filePath(QStringLiteral("fk4.db"));
-        QFile::remove(dir.filePath(QStringLiteral("fk4.px")));
+        createKeyedTable(path,
+            { { QStringLiteral("ID"), FieldType::Long, 4 },
+                { QStringLiteral("B1"), FieldType::Alpha, 3 } },
+            1);
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("fk4.PX"))));
+    } else if (kind == QLatin1String("engine's keyed")) {
+        ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/fk4-empty/fk4.db"));
+        QVERIFY(copyFixture(
+            realtables::path(QStringLiteral("paradox-real/engine-append/fk4-empty")), dir.path()));
+        path = dir.filePath(QStringLiteral("fk4.db"));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("fk4.px"))));
     } else {
         path = makeSmallTable(dir.path(), 2);
     }
@@ -648,11 +659,14 @@ void TestParadoxAppend::pxlibAppendsAfterUs()
     QCOMPARE(pxlibDisagreement(path), QString());
 }
 
+// readsWhatPxlibWrites appends to a table pxlib writes in any clone; this is the shared stock
+// database pxlib wrote in the shape of the product's.
 void TestParadoxAppend::appendsToPxlibStockTable()
 {
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
     QTemporaryDir dir;
-    if (!copyFixture(fixtures + QStringLiteral("/paradox-pxlib/stock-2000-seed1"), dir.path()))
-        QSKIP("the paradox-pxlib fixtures are not in ZE_SHARED_FIXTURES");
+    QVERIFY(copyFixture(
+        realtables::path(QStringLiteral("paradox-pxlib/stock-2000-seed1")), dir.path()));
     const QString path = dir.filePath(QStringLiteral("Estoque.DB"));
     const OurTable before = readOurs(path);
     QCOMPARE(before.values.size(), 2000);

@@ -2,25 +2,56 @@
 
 #include "engine/error.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/validity_create.h"
+#include "tests/real_tables.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace engine::paradox;
 
 namespace {
 
-QString fixture(const QString &relative)
+// A table as leonhad-fields' logical.db (one Logical field BOOL, required, default true, four
+// rows: true, false, NULL, true) or paradox-ascii.db (one Alpha field A, required, no rows),
+// made by our creators.
+QString makeOurs(const QString &name, const QTemporaryDir &dir)
 {
-    return QDir(QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real")).filePath(relative);
+    const QString path = dir.filePath(name);
+    if (name == QLatin1String("logical.db")) {
+        createTable(path, { { QStringLiteral("BOOL"), FieldType::Logical, 1 } });
+        TableAppender table(path);
+        for (const QVariant &value :
+            { QVariant(true), QVariant(false), QVariant(), QVariant(true) })
+            table.append({ value });
+        table.close();
+        createValidity(path, { { 0 }, {}, {}, {}, { { 0, true } } });
+    } else {
+        createTable(path, { { QStringLiteral("A"), FieldType::Alpha, 10 } }, { 4, 437, 2, {} });
+        createValidity(path, { { 0 }, {}, {}, {}, {} });
+    }
+    return path;
 }
 
-QString copyTable(const QString &relative, const QTemporaryDir &dir)
+// `table` as made by our creators ("ours") or a copy of leonhad-fields' own; empty when the
+// real tables are absent.
+QString startingTable(const QString &start, const QString &table, const QTemporaryDir &dir)
 {
-    return paradoxtest::copyTableFiles(fixture(relative), dir.path());
+    if (start == QLatin1String("ours"))
+        return makeOurs(table, dir);
+    const QString relative = QStringLiteral("paradox-real/leonhad-fields/") + table;
+    if (!realtables::present(relative))
+        return QString();
+    return paradoxtest::copyTableFiles(realtables::path(relative), dir.path());
+}
+
+void startRows()
+{
+    realtables::startRows("leonhad-fields'");
 }
 
 QByteArray contents(const QString &path)
@@ -73,27 +104,31 @@ class TestParadoxCheckedAppend : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
+    void fillsDefaults_data();
     void fillsDefaults();
     void refusesRequiredField_data();
     void refusesRequiredField();
+    void refusesStaleChecks_data();
     void refusesStaleChecks();
+    void refusesBusyTableAtOpen_data();
     void refusesBusyTableAtOpen();
+    void refusesBusyTableAtAppend_data();
     void refusesBusyTableAtAppend();
 };
 
-void TestParadoxCheckedAppend::init()
+void TestParadoxCheckedAppend::fillsDefaults_data()
 {
-    if (!QFile::exists(fixture(QStringLiteral("leonhad-fields/logical.db"))))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    startRows();
 }
 
 // The default is what a zeroing entry's unset fields become, and so whether later runs
 // count it.
 void TestParadoxCheckedAppend::fillsDefaults()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString table = copyTable(QStringLiteral("leonhad-fields/logical.db"), dir);
+    const QString table = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     {
         TableAppender appender(table);
         QCOMPARE(appender.newRecord(), QVariantList{true});
@@ -109,25 +144,30 @@ void TestParadoxCheckedAppend::fillsDefaults()
 
 void TestParadoxCheckedAppend::refusesRequiredField_data()
 {
+    QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QVariantList>("good");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("logical: required with a default")
-            << "leonhad-fields/logical.db" << QVariantList{true}
+    for (const char *start : { "ours", "leonhad-fields'" }) {
+        QTest::addRow("%s logical: required with a default", start)
+            << start << "logical.db" << QVariantList { true }
             << "logical.db: field 'BOOL' is required";
-    QTest::newRow("paradox-ascii: required, empty table")
-            << "leonhad-fields/paradox-ascii.db" << QVariantList{"abc"}
+        QTest::addRow("%s paradox-ascii: required, empty table", start)
+            << start << "paradox-ascii.db" << QVariantList { "abc" }
             << "paradox-ascii.db: field 'A' is required";
+    }
 }
 
 void TestParadoxCheckedAppend::refusesRequiredField()
 {
+    QFETCH(QString, start);
     QFETCH(QString, table);
     QFETCH(QVariantList, good);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = copyTable(table, dir);
+    const QString path = startingTable(start, table, dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/") + table);
     TableAppender appender(path);
     appender.append(good);
     const QByteArray before = contents(path);
@@ -142,27 +182,47 @@ void TestParadoxCheckedAppend::refusesRequiredField()
     QCOMPARE(rows(path).last(), good);
 }
 
+void TestParadoxCheckedAppend::refusesStaleChecks_data()
+{
+    startRows();
+}
+
 void TestParadoxCheckedAppend::refusesStaleChecks()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = copyTable(QStringLiteral("leonhad-fields/logical.db"), dir);
-    QByteArray val = contents(dir.filePath(QStringLiteral("logical.val")));
-    val[3] = char(val[3] + 1);
-    writeFile(dir.filePath(QStringLiteral("logical.val")), val);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
+    const QString valPath = findFile(dir.path(), QStringLiteral("logical.val"));
+    QByteArray val = contents(valPath);
+    const quint32 stamp = qFromLittleEndian<quint32>(contents(path).constData() + 0x60);
+    QCOMPARE(qFromLittleEndian<quint32>(val.constData() + 3), stamp);
+    qToLittleEndian<quint32>(stamp + 1, val.data() + 3);
+    writeFile(valPath, val);
     try {
         TableAppender appender(path);
         QFAIL("checks made for another structure were accepted");
     } catch (const engine::FormatError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("logical.val: the validity checks are out of date: they were made "
-                                "for table stamp 0x5f172e20, the table holds 0x5f172e1f"));
+            QStringLiteral("%1: the validity checks are out of date: they were made for table "
+                           "stamp 0x%2, the table holds 0x%3")
+                .arg(QFileInfo(valPath).fileName())
+                .arg(stamp + 1, 8, 16, QLatin1Char('0'))
+                .arg(stamp, 8, 16, QLatin1Char('0')));
     }
+}
+
+void TestParadoxCheckedAppend::refusesBusyTableAtOpen_data()
+{
+    startRows();
 }
 
 void TestParadoxCheckedAppend::refusesBusyTableAtOpen()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = copyTable(QStringLiteral("leonhad-fields/logical.db"), dir);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     writeFile(dir.filePath(QStringLiteral("PDOXUSRS.LCK")), usersLock("LOGICAL"));
     const QByteArray before = contents(path);
     try {
@@ -179,10 +239,17 @@ void TestParadoxCheckedAppend::refusesBusyTableAtOpen()
 }
 
 // Another program may open the table after we did; every append looks again.
+void TestParadoxCheckedAppend::refusesBusyTableAtAppend_data()
+{
+    startRows();
+}
+
 void TestParadoxCheckedAppend::refusesBusyTableAtAppend()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = copyTable(QStringLiteral("leonhad-fields/logical.db"), dir);
+    const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     TableAppender appender(path);
     appender.append({true});
     writeFile(dir.filePath(QStringLiteral("pdoxusrs.lck")), usersLock("logical"));

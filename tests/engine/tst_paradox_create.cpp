@@ -1,6 +1,7 @@
 #include "engine/error.h"
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,8 +21,6 @@ using namespace paradoxtest;
 Q_DECLARE_METATYPE(engine::paradox::FieldDesc)
 
 namespace {
-
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES);
 
 int u16(const QByteArray &bytes, int at)
 {
@@ -66,9 +65,9 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
     QFETCH(int, level);
     QFETCH(int, codePage);
     QFETCH(FieldDesc, field);
-    const QByteArray engine = fileBytes(fixtures + QStringLiteral("/paradox-real/") + fixture);
-    if (engine.isEmpty())
-        QSKIP("the paradox-real fixtures are not in ZE_SHARED_FIXTURES");
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/") + fixture);
+    const QByteArray engine
+        = fileBytes(realtables::path(QStringLiteral("paradox-real/") + fixture));
     QTemporaryDir dir;
     const QString path = dir.filePath(QFileInfo(fixture).fileName());
     createTable(path, { field }, { level, codePage, 2, {} });

@@ -9,6 +9,7 @@
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,7 +26,7 @@ using namespace paradoxtest;
 
 namespace {
 
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+const QString fixtures = realtables::path(QStringLiteral("paradox-real"));
 
 // Every keyed .DB of the real tables and every maintained secondary index beside one.
 QStringList realKeyedFiles()
@@ -205,7 +206,7 @@ void TestParadoxIndexOrder::storedOrderAgrees_data()
     QTest::addColumn<QString>("file");
     const QStringList files = realKeyedFiles();
     if (files.isEmpty())
-        QTest::newRow("no fixtures") << QString();
+        QTest::newRow("real tables absent") << QString();
     for (const QString &path : files)
         QTest::newRow(qPrintable(QDir(fixtures).relativeFilePath(path))) << path;
 }
@@ -216,7 +217,7 @@ void TestParadoxIndexOrder::storedOrderAgrees()
 {
     QFETCH(QString, file);
     if (file.isEmpty())
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
     const TableHeader header = TableReader(file).header();
     QList<bool> descending;
     int keyFields = header.primaryKeyFields;
@@ -285,9 +286,9 @@ void TestParadoxIndexOrder::appendsIntoRealDescendingIndexes()
     QFETCH(QVariant, value);
     QFETCH(int, position);
     QTemporaryDir dir;
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/") + table);
     const QString path = realCopy(table, dir);
-    if (path.isEmpty())
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QVERIFY(!path.isEmpty());
     const QString x = dir.filePath(index);
     requireClean(path);
     const QList<QByteArray> before = indexKeys(x);

@@ -1,8 +1,10 @@
 #include "engine/error.h"
 #include "engine/paradox/index_check.h"
+#include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,7 +30,7 @@ using namespace paradoxtest;
 
 namespace {
 
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+const QString engineEmptyFk4 = QStringLiteral("paradox-real/engine-append/fk4-empty");
 
 // fk4: keyed on ID (Long), then FK1 Long, B1 Alpha 3, FK Long; 15-byte records, 136 to a
 // 2 KiB block; its .PX holds 204 records to a block.
@@ -37,12 +39,44 @@ QVariantList fk4Row(qint64 id)
     return { id, id, QStringLiteral("k"), id };
 }
 
+// An empty fk4 made by our creator, laid out as the engine's (code page 850, 2 KiB blocks).
 QString emptyFk4(const QTemporaryDir &dir)
 {
-    if (!copyFixture(fixtures + QStringLiteral("/engine-append/fk4-empty"), dir.path()))
+    const QString path = dir.filePath(QStringLiteral("fk4.db"));
+    createKeyedTable(path,
+        { { QStringLiteral("ID"), FieldType::Long, 4 },
+            { QStringLiteral("FK1"), FieldType::Long, 4 },
+            { QStringLiteral("B1"), FieldType::Alpha, 3 },
+            { QStringLiteral("FK"), FieldType::Long, 4 } },
+        1, {}, { 7, 850, 2, {} });
+    return path;
+}
+
+// The engine's own empty fk4, copied; empty when the real tables are absent.
+QString engineFk4(const QTemporaryDir &dir)
+{
+    if (!copyFixture(realtables::path(engineEmptyFk4), dir.path()))
         return QString();
     QFile::remove(dir.filePath(QStringLiteral("MANIFEST.md")));
     return dir.filePath(QStringLiteral("fk4.db"));
+}
+
+// The empty fk4 a case starts from: "ours", or the "engine's" (empty when it is absent).
+QString startingFk4(const QString &start, const QTemporaryDir &dir)
+{
+    return start == QLatin1String("engine's") ? engineFk4(dir) : emptyFk4(dir);
+}
+
+void startRows()
+{
+    realtables::startRows("engine's");
+}
+
+// The table's .PX, whatever the case of its name (ours is fk4.PX, the engine's fk4.px).
+QString primaryIndex(const QString &table)
+{
+    const QFileInfo info(table);
+    return findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".px"));
 }
 
 QList<qint64> ids(const QString &path)
@@ -105,35 +139,43 @@ class TestParadoxKeyedAppend : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
+    void appendsWhatTheEngineAppended_data();
     void appendsWhatTheEngineAppended();
     void keepsKeyOrder_data();
     void keepsKeyOrder();
+    void refusesDuplicateKey_data();
     void refusesDuplicateKey();
+    void refusesTextKeysUnderOtherSortOrders_data();
     void refusesTextKeysUnderOtherSortOrders();
+    void refusesMoreBlocksThanAnIndexCanName_data();
     void refusesMoreBlocksThanAnIndexCanName();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
     void earlierJournalIsRolledBack_data();
     void earlierJournalIsRolledBack();
+    void shortRecordOverLongOneIsRolledBack_data();
     void shortRecordOverLongOneIsRolledBack();
+    void concurrentAppendersLoseNothing_data();
     void concurrentAppendersLoseNothing();
+    void locksAreGone_data();
     void locksAreGone();
 };
 
-void TestParadoxKeyedAppend::init()
+void TestParadoxKeyedAppend::appendsWhatTheEngineAppended_data()
 {
-    if (!QFile::exists(fixtures + QStringLiteral("/engine-append/fk4-empty/fk4.db")))
-        QSKIP("the engine-append fixtures are not in ZE_SHARED_FIXTURES");
+    startRows();
 }
 
-// The engine gave the empty fk4 two rows; ours give the same records, the same data block
-// and the same index block.
+// The engine gave the empty fk4 two rows; ours, to its empty fk4 and to our creator's, give the
+// same records, the same data block and the same index block.
 void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
 {
+    QFETCH(QString, start);
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/fk4-2rows/fk4.db"));
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
-    const QString after = fixtures + QStringLiteral("/engine-append/fk4-2rows/");
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
+    const QString after = realtables::path(QStringLiteral("paradox-real/engine-append/fk4-2rows/"));
     const OurTable wanted = readOurs(after + QStringLiteral("fk4.db"));
     {
         TableAppender table(path);
@@ -147,7 +189,7 @@ void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
     QCOMPARE(ours.mid(2048), engine.mid(2048));
     for (int at : { 0x06, 0x0A, 0x0C, 0x0E, 0x10, 0x3A })
         QCOMPARE(ours.mid(at, 2), engine.mid(at, 2));
-    const QByteArray ourIndex = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray ourIndex = fileBytes(primaryIndex(path));
     const QByteArray engineIndex = fileBytes(after + QStringLiteral("fk4.px"));
     QCOMPARE(ourIndex.size(), engineIndex.size());
     QCOMPARE(ourIndex.mid(2048), engineIndex.mid(2048));
@@ -159,21 +201,26 @@ void TestParadoxKeyedAppend::appendsWhatTheEngineAppended()
 
 void TestParadoxKeyedAppend::keepsKeyOrder_data()
 {
+    QTest::addColumn<QString>("start"); // the empty fk4: ours, or the engine's
     QTest::addColumn<QString>("order");
     QTest::addColumn<int>("count");
-    QTest::newRow("ascending, new blocks at the end") << "ascending" << 700;
-    QTest::newRow("descending, splits at the front") << "descending" << 700;
-    QTest::newRow("shuffled, splits everywhere") << "shuffled" << 700;
-    // Over 204 data blocks: the .PX grows a second level.
-    QTest::newRow("shuffled, two index levels") << "shuffled" << 25000;
+    for (const char *start : { "ours", "engine's" }) {
+        QTest::addRow("%s, ascending, new blocks at the end", start) << start << "ascending" << 700;
+        QTest::addRow("%s, descending, splits at the front", start) << start << "descending" << 700;
+        QTest::addRow("%s, shuffled, splits everywhere", start) << start << "shuffled" << 700;
+        // Over 204 data blocks: the .PX grows a second level.
+        QTest::addRow("%s, shuffled, two index levels", start) << start << "shuffled" << 25000;
+    }
 }
 
 void TestParadoxKeyedAppend::keepsKeyOrder()
 {
+    QFETCH(QString, start);
     QFETCH(QString, order);
     QFETCH(int, count);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QList<qint64> list = keys(order, count);
     {
         TableAppender table(path);
@@ -184,7 +231,7 @@ void TestParadoxKeyedAppend::keepsKeyOrder()
     QList<qint64> sorted = list;
     std::sort(sorted.begin(), sorted.end());
     verifyTable(path, sorted);
-    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray index = fileBytes(primaryIndex(path));
     QCOMPARE(int(index.at(0x20)), count > 204 * 136 / 2 ? 2 : 1);
 
     // and the table takes more rows after a reopen
@@ -199,15 +246,22 @@ void TestParadoxKeyedAppend::keepsKeyOrder()
     verifyTable(path, sorted);
 }
 
+void TestParadoxKeyedAppend::refusesDuplicateKey_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::refusesDuplicateKey()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     TableAppender table(path);
     for (qint64 id : keys(QStringLiteral("shuffled"), 300))
         table.append(fk4Row(id));
     const QByteArray data = fileBytes(path);
-    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray index = fileBytes(primaryIndex(path));
     QString raised;
     try {
         table.append({ qint64(1230), qint64(1), QStringLiteral("x"), QVariant() });
@@ -217,7 +271,7 @@ void TestParadoxKeyedAppend::refusesDuplicateKey()
     QCOMPARE(raised,
         QStringLiteral("fk4.db: Key violation: a record with key 1230 is already in the table"));
     QCOMPARE(fileBytes(path), data);
-    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
+    QCOMPARE(fileBytes(primaryIndex(path)), index);
     table.append(fk4Row(1231));
     table.close();
     QList<qint64> expected = keys(QStringLiteral("ascending"), 300);
@@ -225,36 +279,66 @@ void TestParadoxKeyedAppend::refusesDuplicateKey()
     verifyTable(path, expected);
 }
 
+void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders_data()
+{
+    QTest::addColumn<QString>("table"); // empty: ours, else a real table's path
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ours: intl850, an Alpha key")
+        << ""
+        << "country.db: cannot append: the key holds text, and the order of text under the "
+           "table's sort order 'intl850' is not established (only that of 'ascii', 'DBWINUS0', "
+           "'ANSIINTL' and of tables with no sort-order name is), so the row could land out of "
+           "key order";
+    QTest::newRow("dbdemos' country: intl850, an Alpha key")
+        << "paradox-real/dbdemos/country.db"
+        << "country.db: cannot append: the key holds text, and the order of text under the "
+           "table's sort order 'intl850' is not established (only that of 'ascii', 'DBWINUS0', "
+           "'ANSIINTL' and of tables with no sort-order name is), so the row could land out of "
+           "key order";
+}
+
 // intl850 and the other orders whose collation the fixtures do not show: a key that holds text
 // is refused there rather than placed by a guess.
 void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders()
 {
+    QFETCH(QString, table);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString source = fixtures + QStringLiteral("/dbdemos/country.db");
-    if (!QFile::exists(source))
-        QSKIP("the dbdemos fixtures are not in ZE_SHARED_FIXTURES");
-    const QString path = copyTableFiles(source, dir.path());
+    QString path;
+    if (table.isEmpty()) {
+        path = dir.filePath(QStringLiteral("country.db"));
+        createKeyedTable(path,
+            { { QStringLiteral("Name"), FieldType::Alpha, 24 },
+                { QStringLiteral("Capital"), FieldType::Alpha, 24 } },
+            1, {}, { 4, 850, 2, QStringLiteral("intl850") });
+    } else {
+        ZE_REQUIRE_REAL_TABLE(table);
+        path = copyTableFiles(realtables::path(table), dir.path());
+    }
     const QByteArray before = fileBytes(path);
     QString raised;
     try {
-        TableAppender table(path);
+        TableAppender appender(path);
     } catch (const engine::Error &error) {
         raised = error.message();
     }
-    QCOMPARE(raised,
-        QStringLiteral("country.db: cannot append: the key holds text, and the order of text "
-                       "under the table's sort order 'intl850' is not established (only that of "
-                       "'ascii', 'DBWINUS0', 'ANSIINTL' and of tables with no sort-order name "
-                       "is), so the row could land out of key order"));
+    QCOMPARE(raised, message);
     QCOMPARE(fileBytes(path), before);
 }
 
 // Block numbers above 32767 would not fit the sign-flipped words of the .PX as every reader
 // takes them. A full block whose split needs block 32768 is refused with nothing written.
+void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     {
         TableAppender table(path);
         for (qint64 i = 1; i <= 136; ++i)
@@ -270,7 +354,7 @@ void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
         }
     }
     const QByteArray data = fileBytes(path);
-    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray index = fileBytes(primaryIndex(path));
     QString raised;
     try {
         TableAppender table(path);
@@ -281,17 +365,20 @@ void TestParadoxKeyedAppend::refusesMoreBlocksThanAnIndexCanName()
     QCOMPARE(
         raised, QStringLiteral("fk4.db: the table has the most blocks its index can name (32767)"));
     QCOMPARE(fileBytes(path), data);
-    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
+    QCOMPARE(fileBytes(primaryIndex(path)), index);
 }
 
 void TestParadoxKeyedAppend::crashIsRolledBack_data()
 {
+    QTest::addColumn<QString>("start"); // the empty fk4: ours, or the engine's
     QTest::addColumn<int>("rows"); // in the table before, IDs 10, 20, ...
     QTest::addColumn<qint64>("id");
-    QTest::newRow("empty table") << 0 << qint64(5);
-    QTest::newRow("room in the block") << 50 << qint64(255);
-    QTest::newRow("full block splits") << 136 << qint64(255);
-    QTest::newRow("new block after the last") << 136 << qint64(5000);
+    for (const char *start : { "ours", "engine's" }) {
+        QTest::addRow("%s, empty table", start) << start << 0 << qint64(5);
+        QTest::addRow("%s, room in the block", start) << start << 50 << qint64(255);
+        QTest::addRow("%s, full block splits", start) << start << 136 << qint64(255);
+        QTest::addRow("%s, new block after the last", start) << start << 136 << qint64(5000);
+    }
 }
 
 // A child dies right after each write of one keyed append. The next open of ours, here one for
@@ -299,13 +386,15 @@ void TestParadoxKeyedAppend::crashIsRolledBack_data()
 // table takes rows.
 void TestParadoxKeyedAppend::crashIsRolledBack()
 {
+    QFETCH(QString, start);
     QFETCH(int, rows);
     QFETCH(qint64, id);
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 30, "an append that never finishes");
         QTemporaryDir dir;
-        const QString path = emptyFk4(dir);
-        const QString index = dir.filePath(QStringLiteral("fk4.px"));
+        const QString path = startingFk4(start, dir);
+        ZE_REQUIRE_COPY(path, engineEmptyFk4);
+        const QString index = primaryIndex(path);
         {
             TableAppender table(path);
             for (qint64 i = 1; i <= rows; ++i)
@@ -355,9 +444,14 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<qint64>("id");
     QTest::addColumn<QByteArray>("format");
-    for (const QByteArray &format : { QByteArray("ZEJ1"), QByteArray("ZEJ2") }) {
-        QTest::addRow("%s, room in the block", format.constData()) << 50 << qint64(255) << format;
-        QTest::addRow("%s, full block splits", format.constData()) << 136 << qint64(255) << format;
+    QTest::addColumn<QString>("start");
+    for (const char *start : { "ours", "engine's" }) {
+        for (const QByteArray &format : { QByteArray("ZEJ1"), QByteArray("ZEJ2") }) {
+            QTest::addRow("%s, %s, room in the block", start, format.constData())
+                << 50 << qint64(255) << format << start;
+            QTest::addRow("%s, %s, full block splits", start, format.constData())
+                << 136 << qint64(255) << format << start;
+        }
     }
 }
 
@@ -369,9 +463,11 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
     QFETCH(int, rows);
     QFETCH(qint64, id);
     QFETCH(QByteArray, format);
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
-    const QString index = dir.filePath(QStringLiteral("fk4.px"));
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
+    const QString index = primaryIndex(path);
     const QString journal = path + QStringLiteral("-journal");
     {
         TableAppender table(path);
@@ -415,10 +511,17 @@ void TestParadoxKeyedAppend::earlierJournalIsRolledBack()
 // An appender empties its journal in place, so the record of a small append that dies lies
 // over the longer record of an earlier split, whose tail is still in the file: the tail must
 // count for nothing, and the small append must be put back all the same.
+void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     const QString journal = path + QStringLiteral("-journal");
     TableAppender first(path);
     for (qint64 i = 1; i <= 136; ++i)
@@ -427,7 +530,7 @@ void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
     const qint64 longRecord = QFileInfo(journal).size();
     QVERIFY(engine::paradox::journalIsEmpty(journal));
     const QByteArray data = fileBytes(path);
-    const QByteArray index = fileBytes(dir.filePath(QStringLiteral("fk4.px")));
+    const QByteArray index = fileBytes(primaryIndex(path));
 
     QProcess process;
     process.start(
@@ -438,23 +541,30 @@ void TestParadoxKeyedAppend::shortRecordOverLongOneIsRolledBack()
     const QByteArray left = fileBytes(journal);
     QVERIFY(8 + qFromLittleEndian<quint32>(left.constData() + 4) + 8 < quint64(longRecord));
     QVERIFY(!engine::paradox::journalIsEmpty(journal));
-    QVERIFY(fileBytes(path) != data || fileBytes(dir.filePath(QStringLiteral("fk4.px"))) != index);
+    QVERIFY(fileBytes(path) != data || fileBytes(primaryIndex(path)) != index);
     {
         TableAppender table(path);
         table.close();
     }
     QCOMPARE(fileBytes(path), data);
-    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("fk4.px"))), index);
+    QCOMPARE(fileBytes(primaryIndex(path)), index);
     QList<qint64> expected = keys(QStringLiteral("ascending"), 136) << 255;
     std::sort(expected.begin(), expected.end());
     verifyTable(path, expected);
     first.close();
 }
 
+void TestParadoxKeyedAppend::concurrentAppendersLoseNothing_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
     constexpr int each = 300;
     QProcess odd, even;
     odd.start(child(),
@@ -475,11 +585,18 @@ void TestParadoxKeyedAppend::concurrentAppendersLoseNothing()
 
 // Our operating-system locks live only while an append runs: none after close, after a
 // refused append and after the process was killed mid-way (crashIsRolledBack).
+void TestParadoxKeyedAppend::locksAreGone_data()
+{
+    startRows();
+}
+
 void TestParadoxKeyedAppend::locksAreGone()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = emptyFk4(dir);
-    const QString index = dir.filePath(QStringLiteral("fk4.px"));
+    const QString path = startingFk4(start, dir);
+    ZE_REQUIRE_COPY(path, engineEmptyFk4);
+    const QString index = primaryIndex(path);
     TableAppender table(path);
     table.append(fk4Row(1));
     QVERIFY(!isLocked(path) && !isLocked(index));

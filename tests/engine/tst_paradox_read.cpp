@@ -1,16 +1,22 @@
 // The Paradox reader against real tables (read in place from the shared fixtures, checked
-// field by field against pxlib as an independent reader), against the format's own examples,
-// and against files cut short or damaged on purpose.
+// field by field against pxlib as an independent reader) and against tables of ours made by
+// our creators, against the format's own examples, and against files cut short or damaged on
+// purpose.
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -25,19 +31,21 @@ namespace {
 
 QString fixtures()
 {
-    return QStringLiteral(ZE_SHARED_FIXTURES);
+    return realtables::folder();
 }
 
 QString fixture(const QString &relative)
 {
-    return fixtures() + QLatin1Char('/') + relative;
+    return realtables::path(relative);
 }
 
-#define REQUIRE_FIXTURES()                                                                         \
-    do {                                                                                           \
-        if (!QFileInfo::exists(fixture(QStringLiteral("paradox-real"))))                           \
-            QSKIP("the shared fixtures (ZE_SHARED_FIXTURES) are not on this machine");             \
-    } while (false)
+// A case's table: "ours/NAME" is one of the tables initTestCase() made, anything else a real
+// table, for which the case skips when the real tables are absent.
+#define TABLE_PATH(table, ours, path)                                                              \
+    if (!table.startsWith(QLatin1String("ours/")))                                                 \
+        ZE_REQUIRE_REAL_TABLE(table);                                                              \
+    const QString path                                                                             \
+        = table.startsWith(QLatin1String("ours/")) ? ours.filePath(table.mid(5)) : fixture(table);
 
 QByteArray readAll(const QString &path)
 {
@@ -204,6 +212,88 @@ FieldDesc field(const char *name, FieldType type, int size)
     return FieldDesc { QString::fromLatin1(name), type, size };
 }
 
+// The values of memo.db's blobs, each of its length.
+QByteArray blobMemo(int length)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < length; ++i)
+        text += QByteArray::number(i % 10);
+    return text.left(length);
+}
+
+QByteArray blobPicture(int length)
+{
+    QByteArray bytes = QByteArray::fromHex("01000001") + QByteArray(4, '\0') + "BM";
+    qToLittleEndian<quint32>(quint32(length - 8), bytes.data() + 4);
+    for (int i = 0; bytes.size() < length; ++i)
+        bytes += char(i * 7);
+    return bytes;
+}
+
+// memo.db as FORMAT.md 5.9 and 11 lay out a table whose blobs sit in its .MB: row 1's memo of
+// 12 bytes in the leader; row 2's of 555 bytes and row 3's of 40 in a sub-allocated (type 3)
+// block at 0x1000, entries 63 and 62; row 2's picture of 3000 bytes in a block of its own
+// (type 2) at 0x2000; NULLs elsewhere. Our appender keeps blobs in the leader
+// only, so the table is made by createTable() and our appender with the short memo, and the
+// descriptors and blocks are written here.
+void buildBlobTable(const QString &path)
+{
+    createTable(path,
+        { field("Id", FieldType::Long, 4), field("MEMO", FieldType::Memo, 30),
+            field("PIC", FieldType::Graphic, 10) });
+    int headerSize = 0;
+    {
+        TableAppender table(path);
+        headerSize = table.header().headerSize;
+        table.append({ qint64(1), QString::fromLatin1(blobMemo(12)), QVariant() });
+        table.append({ qint64(2), QVariant(), QVariant() });
+        table.append({ qint64(3), QVariant(), QVariant() });
+        table.close();
+    }
+    QByteArray db = readAll(path);
+    // A blob field: the leader (a copy of the value's first bytes), then u32 block offset with
+    // the entry index in its low byte, u32 length, u16 modification number.
+    auto describe = [&](int row, int at, int size, const QByteArray &value, quint32 location) {
+        char *p = db.data() + headerSize + 6 + row * 44 + at;
+        const int leader = size - 10;
+        std::memcpy(p, value.constData(), size_t(qMin<qsizetype>(leader, value.size())));
+        qToLittleEndian<quint32>(location, p + leader);
+        qToLittleEndian<quint32>(quint32(value.size()), p + leader + 4);
+        qToLittleEndian<quint16>(1, p + leader + 8);
+    };
+    describe(1, 4, 30, blobMemo(555), 0x1000 | 63);
+    describe(2, 4, 30, blobMemo(40), 0x1000 | 62);
+    describe(1, 34, 10, blobPicture(3000), 0x2000 | 0xFF);
+    writeAll(path, db);
+
+    const QString mbPath = findFile(QFileInfo(path).absolutePath(), QStringLiteral("memo.mb"));
+    QByteArray mb = readAll(mbPath);
+    mb = mb.left(4096).leftJustified(4096, '\0');
+    // Type 3: {type, u16 units} and 9 more header bytes, 64 entries of {offset / 16, chunks,
+    // u16 modification, bytes in the last chunk} from 12; the values from 0x150 up.
+    QByteArray sub(4096, '\0');
+    sub[0] = 3;
+    qToLittleEndian<quint16>(1, sub.data() + 1);
+    auto entry = [&](int index, int offset, const QByteArray &value) {
+        char *e = sub.data() + 12 + 5 * index;
+        e[0] = char(offset / 16);
+        e[1] = char((value.size() + 15) / 16);
+        qToLittleEndian<quint16>(1, e + 2);
+        e[4] = char(value.size() - (value.size() - 1) / 16 * 16);
+        sub.replace(offset, value.size(), value);
+    };
+    entry(63, 0x150, blobMemo(555));
+    entry(62, 0x380, blobMemo(40));
+    // Type 2: {type, u16 units, u32 length, u16 modification}, the value from 9.
+    QByteArray single(4096, '\0');
+    single[0] = 2;
+    qToLittleEndian<quint16>(1, single.data() + 1);
+    qToLittleEndian<quint32>(3000, single.data() + 3);
+    qToLittleEndian<quint16>(1, single.data() + 7);
+    single.replace(9, 3000, blobPicture(3000));
+    writeAll(mbPath, mb + sub + single);
+}
+
 } // namespace
 
 class TestParadoxRead : public QObject
@@ -211,18 +301,23 @@ class TestParadoxRead : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void readsAsPxlibReads_data();
     void readsAsPxlibReads();
     void readsFirstRowsOfManifest_data();
     void readsFirstRowsOfManifest();
     void readsBlobValues_data();
     void readsBlobValues();
+    void deliversBcdAsDecimal_data();
     void deliversBcdAsDecimal();
     void distinguishesNullFromZero();
     void readsDatesOutsideTheUsualYears_data();
     void readsDatesOutsideTheUsualYears();
+    void describesOurColumns();
     void describesColumns();
+    void readsOurChainInChainOrder();
     void readsChainInChainOrder();
+    void rewindStartsOver_data();
     void rewindStartsOver();
 
     void encodesFormatExamples_data();
@@ -232,24 +327,143 @@ private slots:
 
     void rejectsEveryTruncation_data();
     void rejectsEveryTruncation();
+    void rejectsTruncatedBlobFile_data();
     void rejectsTruncatedBlobFile();
     void rejectsDamagedBytes_data();
     void rejectsDamagedBytes();
     void refusesEncryptedTable_data();
     void refusesEncryptedTable();
 
+    void refusesUnmappableByte_data();
     void refusesUnmappableByte();
+    void codePageOverrideReplacesHeader_data();
     void codePageOverrideReplacesHeader();
     void codecRefusesWhatTheCodePageCannotHold();
     void findsFilesWithoutRegardToCase();
     void reportsMissingFile();
+
+private:
+    QTemporaryDir m_ours; // the tables initTestCase() makes
 };
+
+// Tables of ours, for the cases that must run wherever the real tables are not:
+//   types.db     level 7, every fixed-size type, 60 rows over 3 blocks, a NULL row in seven
+//   level4.db    level 4, code page 850, the types of that level, accents
+//   keyed.db     keyed on a Long, 150 rows appended shuffled: splits put the chain out of file
+//                order, and its last block in the file is not full
+//   CONTACTS.DB  unkeyed, level 7, code page 437, 2 KiB blocks, four Alpha fields of 75 bytes,
+//                55 rows: blocks of 27, 27 and 1, as leonhad-fields' CONTACTS.DB
+//   supergrupos.db  code page 1252, accents in the second field
+//   bcd.db       BCD fields of 2, 0 and 4 decimals, three rows written from text
+//   blobs.db     a Memo, a Graphic and a BCD of 32 decimals beside a Number, no rows
+//   memo.db      Id and MEMO (Memo, a leader of 20) and PIC (Graphic), with blobMemo() and
+//                blobPicture() in an .MB built by hand (buildBlobFile())
+void TestParadoxRead::initTestCase()
+{
+    QVERIFY(m_ours.isValid());
+    auto fill = [](const QString &path, const QList<QVariantList> &rows) {
+        TableAppender table(path);
+        for (const QVariantList &row : rows)
+            table.append(row);
+        table.close();
+    };
+    const QList<FieldDesc> types { field("Alpha", FieldType::Alpha, 12),
+        field("Date", FieldType::Date, 4), field("Short", FieldType::Short, 2),
+        field("Long", FieldType::Long, 4), field("Money", FieldType::Currency, 8),
+        field("Number", FieldType::Number, 8), field("Logical", FieldType::Logical, 1),
+        field("Time", FieldType::Time, 4), field("Stamp", FieldType::Timestamp, 8),
+        field("Counter", FieldType::AutoInc, 4), field("Decimal", FieldType::BCD, 2),
+        field("Bytes", FieldType::Bytes, 3) };
+    QList<QVariantList> rows;
+    for (int i = 0; i < 60; ++i) {
+        if (i % 7 == 3) {
+            rows << QVariantList(types.size());
+            continue;
+        }
+        rows << QVariantList { QStringLiteral("Calças %1").arg(i), QDate(2024, 2, 29).addDays(i),
+            qint64(i - 150), qint64(i) * 100003 - 2000000, i * 0.25 - 20, -1.0 / (i + 1),
+            i % 2 == 0, QTime(0, 0).addMSecs(i * 86399),
+            QDateTime(QDate(1899, 12, 30), QTime(6, 0), Qt::UTC).addSecs(qint64(i) * 86401),
+            QVariant(), QStringLiteral("%1.%2").arg(i - 150).arg(i % 100, 2, 10, QLatin1Char('0')),
+            QByteArray(3, char(i)) };
+    }
+    const QString typesPath = m_ours.filePath(QStringLiteral("types.db"));
+    createTable(typesPath, types);
+    fill(typesPath, rows);
+
+    const QString level4 = m_ours.filePath(QStringLiteral("level4.db"));
+    createTable(level4,
+        { field("Nome", FieldType::Alpha, 20), field("Dia", FieldType::Date, 4),
+            field("Qtd", FieldType::Short, 2), field("Valor", FieldType::Number, 8),
+            field("Preco", FieldType::Currency, 8) },
+        { 4, 850, 2, {} });
+    rows.clear();
+    for (int i = 0; i < 120; ++i)
+        rows << QVariantList { i % 5 == 0 ? QVariant()
+                                          : QVariant(QStringLiteral("Ação nº %1").arg(i)),
+            QDate(1998, 1, 1).addDays(i * 3), qint64(i * 271 - 16000), i / 3.0,
+            i % 3 == 0 ? QVariant() : QVariant(i * 1.5) };
+    fill(level4, rows);
+
+    const QString keyed = m_ours.filePath(QStringLiteral("keyed.db"));
+    createKeyedTable(keyed,
+        { field("Id", FieldType::Long, 4), field("Produto", FieldType::Alpha, 15),
+            field("Qtd", FieldType::Number, 8) },
+        1, {}, { 7, 1252, 1, QStringLiteral("DBWINUS0") });
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 150; ++id)
+        ids << id * 10;
+    QRandomGenerator random(20240614);
+    std::shuffle(ids.begin(), ids.end(), random);
+    rows.clear();
+    for (qint64 id : std::as_const(ids))
+        rows << QVariantList { id, QStringLiteral("CAM-%1").arg(id % 13), id / 7.0 };
+    fill(keyed, rows);
+
+    const QString contacts = m_ours.filePath(QStringLiteral("CONTACTS.DB"));
+    createTable(contacts,
+        { field("Last Name", FieldType::Alpha, 10), field("First Name", FieldType::Alpha, 20),
+            field("Company", FieldType::Alpha, 30), field("Phone", FieldType::Alpha, 15) },
+        { 7, 437, 2, {} });
+    rows.clear();
+    for (int i = 0; i < 55; ++i)
+        rows << QVariantList { i == 0 ? QStringLiteral("Pan") : QStringLiteral("Name %1").arg(i),
+            QStringLiteral("First"), QStringLiteral("Company %1").arg(i),
+            QStringLiteral("555-%1").arg(i) };
+    fill(contacts, rows);
+
+    const QString supergrupos = m_ours.filePath(QStringLiteral("supergrupos.db"));
+    createTable(supergrupos,
+        { field("Grupo", FieldType::Alpha, 2), field("Descricao", FieldType::Alpha, 50) });
+    fill(supergrupos,
+        { { QStringLiteral("01"), QStringLiteral("Camisas") },
+            { QStringLiteral("02"), QStringLiteral("Calças e Bermudas") } });
+
+    buildBlobTable(m_ours.filePath(QStringLiteral("memo.db")));
+
+    const QString bcd = m_ours.filePath(QStringLiteral("bcd.db"));
+    createTable(bcd,
+        { field("A", FieldType::BCD, 2), field("B", FieldType::BCD, 0),
+            field("C", FieldType::BCD, 4) });
+    fill(bcd,
+        { { QStringLiteral("1.23"), QStringLiteral("1"), QStringLiteral("0.1230") },
+            { QStringLiteral("-1.23"), QStringLiteral("-1"), QStringLiteral("-0.123") },
+            { QStringLiteral("0"), QVariant(), QStringLiteral("0.9999") } });
+
+    createTable(m_ours.filePath(QStringLiteral("blobs.db")),
+        { field("Peso", FieldType::Number, 8), field("Nota", FieldType::Memo, 20),
+            field("Foto", FieldType::Graphic, 10), field("Exato", FieldType::BCD, 32) });
+}
 
 void TestParadoxRead::readsAsPxlibReads_data()
 {
     QTest::addColumn<QString>("path");
-    if (!QFileInfo::exists(fixture(QStringLiteral("paradox-real"))))
+    for (const char *name : { "types.db", "level4.db", "keyed.db", "CONTACTS.DB" })
+        QTest::addRow("ours/%s", name) << m_ours.filePath(QString::fromLatin1(name));
+    if (!realtables::present(QStringLiteral("paradox-real"))) {
+        QTest::newRow("real tables absent") << QString();
         return;
+    }
     QStringList folders { fixture(QStringLiteral("paradox-real")),
         fixture(QStringLiteral("paradox-pxlib/stock-2000-seed1")) };
     for (const QString &folder : folders) {
@@ -272,8 +486,9 @@ void TestParadoxRead::readsAsPxlibReads_data()
 // (it aborts on real .MB files); a table that has one is handed to pxlib as a lone copy.
 void TestParadoxRead::readsAsPxlibReads()
 {
-    REQUIRE_FIXTURES();
     QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
 
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
@@ -478,8 +693,8 @@ void TestParadoxRead::readsFirstRowsOfManifest_data()
 // misreports, so readsAsPxlibReads cannot pin their values.
 void TestParadoxRead::readsFirstRowsOfManifest()
 {
-    REQUIRE_FIXTURES();
     QFETCH(QString, table);
+    ZE_REQUIRE_REAL_TABLE(table);
     QFETCH(int, record);
     QFETCH(QVariantList, expected);
 
@@ -496,6 +711,14 @@ void TestParadoxRead::readsBlobValues_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<QByteArray>("start"); // the value's first bytes (UTF-8 for memos)
 
+    QTest::newRow("ours: memo held in the leader")
+        << QStringLiteral("ours/memo.db") << 0 << 1 << 12 << blobMemo(12);
+    QTest::newRow("ours: memo in a sub-allocated block")
+        << QStringLiteral("ours/memo.db") << 1 << 1 << 555 << blobMemo(555);
+    QTest::newRow("ours: second memo of the same block")
+        << QStringLiteral("ours/memo.db") << 2 << 1 << 40 << blobMemo(40);
+    QTest::newRow("ours: graphic in its own block")
+        << QStringLiteral("ours/memo.db") << 1 << 2 << 3000 << blobPicture(3000);
     QTest::newRow("memo in a sub-allocated block")
         << QStringLiteral("paradox-real/dbdemos/biolife.db") << 0 << 6 << 701
         << QByteArray("Also known as the big spotted triggerfish.");
@@ -519,14 +742,14 @@ void TestParadoxRead::readsBlobValues_data()
 // bytes from the format facts (FORMAT.md 5.9: the graphic prefix and the BM bitmap).
 void TestParadoxRead::readsBlobValues()
 {
-    REQUIRE_FIXTURES();
     QFETCH(QString, table);
     QFETCH(int, record);
     QFETCH(int, field);
     QFETCH(int, length);
     QFETCH(QByteArray, start);
+    TABLE_PATH(table, m_ours, path);
 
-    TableReader reader(fixture(table));
+    TableReader reader(path);
     for (int i = 0; i <= record; ++i)
         QVERIFY(reader.next());
     const QVariant value = reader.value(field);
@@ -543,24 +766,41 @@ void TestParadoxRead::readsBlobValues()
     QVERIFY(bytes.startsWith(start));
 }
 
-void TestParadoxRead::deliversBcdAsDecimal()
+void TestParadoxRead::deliversBcdAsDecimal_data()
 {
-    REQUIRE_FIXTURES();
-    OpenOptions options;
-    options.bcdAsDecimal = true;
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QList<QVariantList>>("expected"); // with ENABLE BCD
+    QTest::addColumn<QVariantList>("firstAsDouble"); // without
     const auto decimal = [](const char *text) {
         return QVariant::fromValue(engine::Decimal { QString::fromLatin1(text) });
     };
+    QTest::newRow("ours: each value with its field's decimals")
+        << "ours/bcd.db"
+        << QList<QVariantList> { { decimal("1.23"), decimal("1"), decimal("0.1230") },
+               { decimal("-1.23"), decimal("-1"), decimal("-0.1230") },
+               { decimal("0.00"), QVariant(), decimal("0.9999") } }
+        << QVariantList { 1.23, 1.0, 0.123 };
     // Field C has 32 decimals written from a double: its digits stop at the first nibble
     // above 9 (FORMAT.md 5.6).
-    const QList<QVariantList> expected {
-        { decimal("1.23"), decimal("1"), decimal("0.1229999999999999980") },
-        { decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980") },
-        { decimal("0.00"), QVariant(), decimal("0.9999000000000000118") },
-    };
-    const QString path = fixture(QStringLiteral("paradox-real/leonhad-fields/bcd.db"));
+    QTest::newRow("leonhad-fields' bcd: 32 decimals from a double")
+        << "paradox-real/leonhad-fields/bcd.db"
+        << QList<QVariantList> { { decimal("1.23"), decimal("1"),
+                                     decimal("0.1229999999999999980") },
+               { decimal("-1.23"), decimal("-1"), decimal("-0.1229999999999999980") },
+               { decimal("0.00"), QVariant(), decimal("0.9999000000000000118") } }
+        << QVariantList { 1.23, 1.0, 0.123 };
+}
+
+void TestParadoxRead::deliversBcdAsDecimal()
+{
+    QFETCH(QString, table);
+    QFETCH(QList<QVariantList>, expected);
+    QFETCH(QVariantList, firstAsDouble);
+    TABLE_PATH(table, m_ours, path);
+    OpenOptions options;
+    options.bcdAsDecimal = true;
     QCOMPARE(readRows(path, options), expected);
-    QCOMPARE(readRows(path).at(0), (QVariantList { 1.23, 1.0, 0.123 }));
+    QCOMPARE(readRows(path).at(0), firstAsDouble);
 }
 
 // No real table holds a zero beside a NULL for every type, so this one is built here.
@@ -660,9 +900,30 @@ void TestParadoxRead::readsDatesOutsideTheUsualYears()
     QCOMPARE(QDate(1, 1, 1).addDays(day - 1), date);
 }
 
+void TestParadoxRead::describesOurColumns()
+{
+    const QString path = m_ours.filePath(QStringLiteral("blobs.db"));
+    const engine::ColumnList columns = TableReader(path).columns();
+    QCOMPARE(columns.size(), 4);
+    QCOMPARE(columns[0].name, QStringLiteral("Peso"));
+    QCOMPARE(columns[0].kind, engine::ColumnKind::Float);
+    QCOMPARE(columns[0].size, 0);
+    QCOMPARE(columns[1].kind, engine::ColumnKind::Memo);
+    QCOMPARE(columns[2].kind, engine::ColumnKind::Graphic);
+    QCOMPARE(columns[3].kind, engine::ColumnKind::Float);
+    const engine::ColumnList level4
+        = TableReader(m_ours.filePath(QStringLiteral("level4.db"))).columns();
+    QCOMPARE(level4[0].kind, engine::ColumnKind::String);
+    QCOMPARE(level4[0].size, 20);
+    OpenOptions options;
+    options.bcdAsDecimal = true;
+    QCOMPARE(TableReader(path, options).columns()[3].kind, engine::ColumnKind::BCD);
+    QCOMPARE(TableReader(path, options).columns()[3].size, 32);
+}
+
 void TestParadoxRead::describesColumns()
 {
-    REQUIRE_FIXTURES();
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/dbdemos/biolife.db"));
     TableReader reader(fixture(QStringLiteral("paradox-real/dbdemos/biolife.db")));
     const engine::ColumnList columns = reader.columns();
     QCOMPARE(columns.size(), 8);
@@ -684,9 +945,21 @@ void TestParadoxRead::describesColumns()
 
 // customer.db links block 8 second (1 -> 8 -> 2 ... -> 7): the rows of block 8 come after the
 // four rows of block 1, not at the end.
+// Our splits leave keyed.db's chain out of file order; its rows come in key order all the same.
+void TestParadoxRead::readsOurChainInChainOrder()
+{
+    const QString path = m_ours.filePath(QStringLiteral("keyed.db"));
+    const paradoxtest::Chain chain = paradoxtest::walkChain(path);
+    QVERIFY(!std::is_sorted(chain.blocks.cbegin(), chain.blocks.cend()));
+    const QList<QVariantList> rows = readRows(path);
+    QCOMPARE(rows.size(), 150);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i][0].toLongLong(), (i + 1) * 10);
+}
+
 void TestParadoxRead::readsChainInChainOrder()
 {
-    REQUIRE_FIXTURES();
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/dbdemos/customer.db"));
     const QList<QVariantList> rows
         = readRows(fixture(QStringLiteral("paradox-real/dbdemos/customer.db")));
     QCOMPARE(rows.size(), 55);
@@ -697,10 +970,18 @@ void TestParadoxRead::readsChainInChainOrder()
     QCOMPARE(rows[4][0].toDouble(), 1356.0);
 }
 
+void TestParadoxRead::rewindStartsOver_data()
+{
+    QTest::addColumn<QString>("table"); // 55 rows, the first "Pan"
+    QTest::newRow("ours") << "ours/CONTACTS.DB";
+    QTest::newRow("leonhad-fields' CONTACTS") << "paradox-real/leonhad-fields/CONTACTS.DB";
+}
+
 void TestParadoxRead::rewindStartsOver()
 {
-    REQUIRE_FIXTURES();
-    TableReader reader(fixture(QStringLiteral("paradox-real/leonhad-fields/CONTACTS.DB")));
+    QFETCH(QString, table);
+    TABLE_PATH(table, m_ours, path);
+    TableReader reader(path);
     int first = 0;
     while (reader.next())
         ++first;
@@ -838,7 +1119,13 @@ void TestParadoxRead::refusesValuesThatDoNotFit()
 void TestParadoxRead::rejectsEveryTruncation_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<int>("shortestReadable"); // where the last record of the chain ends
+    // Where the last record of the chain ends; -1: worked out from the chain.
+    QTest::addColumn<int>("shortestReadable");
+
+    QTest::newRow("ours: level 7, every type, last block part full") << "ours/types.db" << -1;
+    QTest::newRow("ours: level 4, code page 850") << "ours/level4.db" << -1;
+    QTest::newRow("ours: level 7, last block holding one record") << "ours/CONTACTS.DB" << 6225;
+    QTest::newRow("ours: chain out of file order") << "ours/keyed.db" << -1;
 
     QTest::newRow("level 3.0, header of 201 bytes, 1 KiB blocks")
         << QStringLiteral("paradox-real/pcl-v3/SYMBOLS.DB") << 1681;
@@ -854,11 +1141,19 @@ void TestParadoxRead::rejectsEveryTruncation_data()
 // inside it, reads exactly as the whole file does (a short last block is legitimate).
 void TestParadoxRead::rejectsEveryTruncation()
 {
-    REQUIRE_FIXTURES();
     QFETCH(QString, table);
     QFETCH(int, shortestReadable);
+    TABLE_PATH(table, m_ours, source);
+    if (shortestReadable < 0) {
+        // The end of the last record of whichever block of the chain ends furthest in the file.
+        const TableHeader header = TableReader(source).header();
+        const paradoxtest::Chain chain = paradoxtest::walkChain(source);
+        for (qsizetype i = 0; i < chain.blocks.size(); ++i)
+            shortestReadable = qMax(shortestReadable,
+                header.headerSize + (chain.blocks[i] - 1) * header.blockSize + 6
+                    + chain.counts[i] * header.recordSize);
+    }
 
-    const QString source = fixture(table);
     const QByteArray whole = readAll(source);
     const QList<QVariantList> expected = readRows(source);
     QTemporaryDir dir;
@@ -886,114 +1181,139 @@ void TestParadoxRead::rejectsEveryTruncation()
     }
 }
 
-// Cut memo.mb anywhere: the memo kept there raises FormatError, the one in the leader reads.
+void TestParadoxRead::rejectsTruncatedBlobFile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("blobs"); // its .MB
+    QTest::addColumn<int>("inLeader"); // the record, from 0, whose memo is in the leader
+    QTest::newRow("ours") << "ours/memo.db"
+                          << "ours/memo.mb" << 0;
+    QTest::newRow("leonhad-fields' memo") << "paradox-real/leonhad-fields/memo.db"
+                                          << "paradox-real/leonhad-fields/memo.mb" << 1;
+}
+
+// Cut the .MB anywhere: a value kept there reads whole or raises FormatError naming its record
+// and field, and the memo in the leader reads.
 void TestParadoxRead::rejectsTruncatedBlobFile()
 {
-    REQUIRE_FIXTURES();
-    const QByteArray table
-        = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.db")));
-    const QByteArray blobs
-        = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.mb")));
-    const QList<QVariantList> expected
-        = readRows(fixture(QStringLiteral("paradox-real/leonhad-fields/memo.db")));
+    QFETCH(QString, table);
+    QFETCH(QString, blobs);
+    QFETCH(int, inLeader);
+    TABLE_PATH(table, m_ours, tablePath);
+    TABLE_PATH(blobs, m_ours, blobsPath);
+    const QByteArray blobBytes = readAll(blobsPath);
+    const QList<QVariantList> expected = readRows(tablePath);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeAll(dir.filePath(QStringLiteral("memo.db")), table);
+    const QString copy = dir.filePath(QFileInfo(tablePath).fileName());
+    writeAll(copy, readAll(tablePath));
+    QList<int> blobFields;
+    const TableHeader header = TableReader(tablePath).header();
+    for (int f = 0; f < header.fields.size(); ++f) {
+        if (isBlobType(header.fields[f].type))
+            blobFields << f;
+    }
     int failures = 0;
-    for (int length = 0; length < blobs.size(); ++length) {
-        writeAll(dir.filePath(QStringLiteral("memo.mb")), blobs.left(length));
-        TableReader reader(dir.filePath(QStringLiteral("memo.db")));
-        QVERIFY(reader.next());
-        try {
-            QCOMPARE(reader.value(1), expected[0][1]);
-        } catch (const engine::FormatError &error) {
-            QVERIFY2(
-                error.message().startsWith(QStringLiteral("memo.db: record 1: Field 'MEMO': ")),
-                qPrintable(error.message()));
-            ++failures;
+    for (int length = 0; length < blobBytes.size(); ++length) {
+        writeAll(dir.filePath(QFileInfo(blobsPath).fileName()), blobBytes.left(length));
+        TableReader reader(copy);
+        for (int record = 0; record < expected.size(); ++record) {
+            QVERIFY(reader.next());
+            for (int f : std::as_const(blobFields)) {
+                try {
+                    QCOMPARE(reader.value(f), expected[record][f]);
+                } catch (const engine::FormatError &error) {
+                    const QString where = QStringLiteral("%1: record %2: Field '%3': ")
+                                              .arg(QFileInfo(copy).fileName())
+                                              .arg(record + 1)
+                                              .arg(header.fields[f].name);
+                    QVERIFY2(error.message().startsWith(where), qPrintable(error.message()));
+                    QVERIFY2(record != inLeader || header.fields[f].type != FieldType::Memo,
+                        qPrintable(error.message()));
+                    ++failures;
+                }
+            }
         }
-        QVERIFY(reader.next());
-        QCOMPARE(reader.value(1), expected[1][1]);
     }
     QVERIFY(failures > 0);
 }
 
 void TestParadoxRead::rejectsDamagedBytes_data()
 {
+    QTest::addColumn<QString>("table");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
+    for (const auto &[start, table] : { std::pair("ours", "ours/CONTACTS.DB"),
+             std::pair("leonhad-fields'", "paradox-real/leonhad-fields/CONTACTS.DB") }) {
+        auto row
+            = [&](const char *name, int offset, const QByteArray &bytes, const QString &message) {
+                  QTest::addRow("%s: %s", start, name)
+                      << QString::fromLatin1(table) << offset << bytes << message;
+              };
 
-    // CONTACTS.DB: header 2048 bytes, 2 KiB blocks, records of 75 bytes, chain 1 -> 2 -> 3.
-    const int block1 = 2048;
-    const int block2 = 2048 + 2048;
-    QTest::newRow("chain loop") << block2 << hex("0100")
-                                << QStringLiteral("CONTACTS.DB: block chain loops back to block 1 "
-                                                  "after block 2");
-    QTest::newRow("block number beyond the file")
-        << block1 << hex("0900")
-        << QStringLiteral("CONTACTS.DB: block 9 follows block 1 but the file has 3 blocks");
-    QTest::newRow("addDataSize beyond a block")
-        << block1 + 4 << hex("e907")
-        << QStringLiteral("CONTACTS.DB: block 1 claims 28 records at offset 0x804, more than "
-                          "the 27 a block holds");
-    QTest::newRow("addDataSize not whole records")
-        << block1 + 4 << hex("6400")
-        << QStringLiteral("CONTACTS.DB: block 1 has record bytes 100 at offset 0x804, not a "
-                          "whole number of 75-byte records");
-    QTest::newRow("addDataSize negative")
-        << block1 + 4 << hex("f0ff")
-        << QStringLiteral("CONTACTS.DB: block 1 has record bytes -16 at offset 0x804, neither "
-                          "empty nor a whole number of records");
-    QTest::newRow("more records than the chain holds")
-        << 0x06 << hex("e8030000")
-        << QStringLiteral("CONTACTS.DB: block chain ends after block 3 with 55 of the 1000 "
-                          "records the header counts");
-    QTest::newRow("field count too large")
-        << 0x21 << hex("c800")
-        << QStringLiteral("CONTACTS.DB: field 5 has size 3 at offset 0x81, which its type 0x0e "
-                          "cannot take");
-    QTest::newRow("header size below its fixed part")
-        << 0x02 << hex("1000")
-        << QStringLiteral("CONTACTS.DB: header size 16 at offset 0x2 is smaller than its fixed "
-                          "part");
-    QTest::newRow("first block beyond the file")
-        << 0x0E << hex("0700")
-        << QStringLiteral("CONTACTS.DB: first block 7 or last block 3 is beyond the 3 blocks of "
-                          "the file");
-    QTest::newRow("version byte unknown")
-        << 0x39 << hex("02")
-        << QStringLiteral("CONTACTS.DB: version byte 2 at offset 0x39 is not a known table "
-                          "level");
-    QTest::newRow("block size zero")
-        << 0x05 << hex("00")
-        << QStringLiteral("CONTACTS.DB: block size 0 KiB at offset 0x5 is out of range");
-    QTest::newRow("record size beyond the fields")
-        << 0x00 << hex("4c00")
-        << QStringLiteral("CONTACTS.DB: fields take 75 bytes but the record size at offset 0x0 "
-                          "is 76");
-    QTest::newRow("field type unknown")
-        << 0x78 << hex("07")
-        << QStringLiteral("CONTACTS.DB: field 1 has type 0x07 at offset 0x78, not one the format "
-                          "defines");
-    QTest::newRow("Alpha of size 0")
-        << 0x79 << hex("00")
-        << QStringLiteral("CONTACTS.DB: field 1 has size 0 at offset 0x79, which its type 0x01 "
-                          "cannot take");
-    // Field names start after 4 descriptors, 4 + 16 pointer bytes and the 261-byte table name.
-    QTest::newRow("field names without their NUL")
-        << 0x199 << QByteArray(2048 - 0x199, 'A')
-        << QStringLiteral("CONTACTS.DB: field name at offset 0x199 runs past the header");
+        // CONTACTS.DB: header 2048 bytes, 2 KiB blocks, records of 75 bytes, chain 1 -> 2 -> 3.
+        const int block1 = 2048;
+        const int block2 = 2048 + 2048;
+        row("chain loop", block2, hex("0100"),
+            QStringLiteral("CONTACTS.DB: block chain loops back to block 1 "
+                           "after block 2"));
+        row("block number beyond the file", block1, hex("0900"),
+            QStringLiteral("CONTACTS.DB: block 9 follows block 1 but the file has 3 blocks"));
+        row("addDataSize beyond a block", block1 + 4, hex("e907"),
+            QStringLiteral("CONTACTS.DB: block 1 claims 28 records at offset 0x804, more than "
+                           "the 27 a block holds"));
+        row("addDataSize not whole records", block1 + 4, hex("6400"),
+            QStringLiteral("CONTACTS.DB: block 1 has record bytes 100 at offset 0x804, not a "
+                           "whole number of 75-byte records"));
+        row("addDataSize negative", block1 + 4, hex("f0ff"),
+            QStringLiteral("CONTACTS.DB: block 1 has record bytes -16 at offset 0x804, neither "
+                           "empty nor a whole number of records"));
+        row("more records than the chain holds", 0x06, hex("e8030000"),
+            QStringLiteral("CONTACTS.DB: block chain ends after block 3 with 55 of the 1000 "
+                           "records the header counts"));
+        // Past the four descriptors: the engine's run-time pointers, our zeros.
+        row("field count too large", 0x21, hex("c800"),
+            start == QLatin1String("ours")
+                ? QStringLiteral("CONTACTS.DB: field 5 has type 0x00 at offset 0x80, not one the "
+                                 "format defines")
+                : QStringLiteral("CONTACTS.DB: field 5 has size 3 at offset 0x81, which its type "
+                                 "0x0e cannot take"));
+        row("header size below its fixed part", 0x02, hex("1000"),
+            QStringLiteral("CONTACTS.DB: header size 16 at offset 0x2 is smaller than its fixed "
+                           "part"));
+        row("first block beyond the file", 0x0E, hex("0700"),
+            QStringLiteral("CONTACTS.DB: first block 7 or last block 3 is beyond the 3 blocks of "
+                           "the file"));
+        row("version byte unknown", 0x39, hex("02"),
+            QStringLiteral("CONTACTS.DB: version byte 2 at offset 0x39 is not a known table "
+                           "level"));
+        row("block size zero", 0x05, hex("00"),
+            QStringLiteral("CONTACTS.DB: block size 0 KiB at offset 0x5 is out of range"));
+        row("record size beyond the fields", 0x00, hex("4c00"),
+            QStringLiteral("CONTACTS.DB: fields take 75 bytes but the record size at offset 0x0 "
+                           "is 76"));
+        row("field type unknown", 0x78, hex("07"),
+            QStringLiteral("CONTACTS.DB: field 1 has type 0x07 at offset 0x78, not one the format "
+                           "defines"));
+        row("Alpha of size 0", 0x79, hex("00"),
+            QStringLiteral("CONTACTS.DB: field 1 has size 0 at offset 0x79, which its type 0x01 "
+                           "cannot take"));
+        // Field names start after 4 descriptors, 4 + 16 pointer bytes and the 261-byte table name.
+        row("field names without their NUL", 0x199, QByteArray(2048 - 0x199, 'A'),
+            QStringLiteral("CONTACTS.DB: field name at offset 0x199 runs past the header"));
+    }
 }
 
 void TestParadoxRead::rejectsDamagedBytes()
 {
-    REQUIRE_FIXTURES();
+    QFETCH(QString, table);
     QFETCH(int, offset);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    TABLE_PATH(table, m_ours, source);
 
-    QByteArray file = readAll(fixture(QStringLiteral("paradox-real/leonhad-fields/CONTACTS.DB")));
+    QByteArray file = readAll(source);
     file.replace(offset, bytes.size(), bytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1008,17 +1328,19 @@ void TestParadoxRead::refusesEncryptedTable_data()
     QTest::addColumn<int>("offset");
 
     // FORMAT.md 14: the code sits at 0x25 on level 3.x, at 0x5C on level 4 and later.
+    QTest::newRow("ours: level 7") << QStringLiteral("ours/CONTACTS.DB") << 0x5C;
+    QTest::newRow("ours: level 4") << QStringLiteral("ours/level4.db") << 0x5C;
     QTest::newRow("level 7") << QStringLiteral("paradox-real/leonhad-fields/CONTACTS.DB") << 0x5C;
     QTest::newRow("level 3.0") << QStringLiteral("paradox-real/pcl-v3/SYMBOLS.DB") << 0x25;
 }
 
 void TestParadoxRead::refusesEncryptedTable()
 {
-    REQUIRE_FIXTURES();
     QFETCH(QString, table);
     QFETCH(int, offset);
+    TABLE_PATH(table, m_ours, source);
 
-    QByteArray file = readAll(fixture(table));
+    QByteArray file = readAll(source);
     qToLittleEndian<quint32>(0x12345678, file.data() + offset);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1037,11 +1359,17 @@ void TestParadoxRead::refusesEncryptedTable()
     }
 }
 
+void TestParadoxRead::refusesUnmappableByte_data()
+{
+    QTest::addColumn<QString>("table"); // code page 1252; the first record "01", "Camisas"...
+    QTest::newRow("ours") << "ours/supergrupos.db";
+    QTest::newRow("pxlib's stock") << "paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB";
+}
+
 void TestParadoxRead::refusesUnmappableByte()
 {
-    REQUIRE_FIXTURES();
-    const QString source
-        = fixture(QStringLiteral("paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB"));
+    QFETCH(QString, table);
+    TABLE_PATH(table, m_ours, source);
     QByteArray file = readAll(source);
     TableReader good(source);
     QVERIFY(good.next());
@@ -1050,7 +1378,7 @@ void TestParadoxRead::refusesUnmappableByte()
     file[recordStart + 2 + 2] = char(0x81);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB"));
+    const QString path = dir.filePath(QFileInfo(source).fileName());
     writeAll(path, file);
 
     TableReader reader(path);
@@ -1061,19 +1389,26 @@ void TestParadoxRead::refusesUnmappableByte()
         QFAIL("the unmappable byte was decoded");
     } catch (const engine::Error &error) {
         QCOMPARE(error.message(),
-            QStringLiteral("Cad_SuperGruposProdutos.DB: record 1: Field 'Descricao': Code "
-                           "page 1252 has no character for byte 0x81 at offset 2"));
+            QFileInfo(source).fileName()
+                + QStringLiteral(": record 1: Field 'Descricao': Code page 1252 has no character "
+                                 "for byte 0x81 at offset 2"));
     }
+}
+
+void TestParadoxRead::codePageOverrideReplacesHeader_data()
+{
+    QTest::addColumn<QString>("table"); // code page 1252; the second record "Calças e Bermudas"
+    QTest::newRow("ours") << "ours/supergrupos.db";
+    QTest::newRow("pxlib's stock") << "paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB";
 }
 
 void TestParadoxRead::codePageOverrideReplacesHeader()
 {
-    REQUIRE_FIXTURES();
+    QFETCH(QString, table);
+    TABLE_PATH(table, m_ours, path);
     OpenOptions options;
     options.codePageOverride = 850;
-    const QList<QVariantList> rows = readRows(
-        fixture(QStringLiteral("paradox-pxlib/stock-2000-seed1/Cad_SuperGruposProdutos.DB")),
-        options);
+    const QList<QVariantList> rows = readRows(path, options);
     // "Calças" in 1252 is 43 61 6c e7 61 73; in 850, 0xE7 is "þ".
     QCOMPARE(rows[1][1].toString(), QStringLiteral("Cal\u00FEas e Bermudas"));
 }

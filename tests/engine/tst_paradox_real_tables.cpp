@@ -14,6 +14,7 @@
 #include "engine/paradox/table.h"
 #include "engine/paradox/validity.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,7 +30,7 @@ using namespace paradoxtest;
 
 namespace {
 
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+const QString fixtures = realtables::path(QStringLiteral("paradox-real"));
 
 // The keyed tables refused whatever the row, and what the refusal must say.
 const QList<std::pair<QString, QString>> &refusals()
@@ -153,7 +154,7 @@ void TestParadoxRealTables::takesNewRows_data()
     QTest::addColumn<QString>("table");
     const QStringList tables = keyedTables();
     if (tables.isEmpty())
-        QTest::newRow("no fixtures") << QString();
+        QTest::newRow("real tables absent") << QString();
     for (const QString &path : tables)
         QTest::newRow(qPrintable(QDir(fixtures).relativeFilePath(path))) << path;
 }
@@ -162,7 +163,7 @@ void TestParadoxRealTables::takesNewRows()
 {
     QFETCH(QString, table);
     if (table.isEmpty())
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
     QTemporaryDir dir;
     // The whole folder: masters and lookup tables come along.
     QVERIFY(copyFixture(QFileInfo(table).absolutePath(), dir.path()));

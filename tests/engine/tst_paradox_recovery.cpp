@@ -169,6 +169,9 @@ private slots:
     void readOnlyReaderWaitsForNoLock();
     void journalThatCannotBeRolledBackIsRefused_data();
     void journalThatCannotBeRolledBackIsRefused();
+    void journalOfOtherFilesIsRefusedBetweenAppends();
+    void journalCutShortIsIgnored_data();
+    void journalCutShortIsIgnored();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
     void readsWhileAnotherProcessAppendsAreSnapshots();
@@ -398,6 +401,11 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused_data()
     QTest::newRow("another table's journal")
         << "table"
         << "t.db: 't.db-journal' is not this table's journal: it names 'u.db'";
+    QTest::newRow("a table file grown past both its sizes")
+        << "grew"
+        << "t.db: an append that did not finish left 't.db-journal', and 't.db' grew since: the "
+           "table needs a rebuild by the engine's own tools before this program reads or writes "
+           "it";
     QTest::newRow("bytes changed since by someone else")
         << "changed"
         << "t.db: an append that did not finish left 't.db-journal', and 't.db' was changed at "
@@ -451,6 +459,9 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused()
     // both in its fifth byte.
     if (damage == QLatin1String("changed"))
         patch(path, 0x806 + 248 + 4, QByteArray("X"));
+    // Another program's block after those the append wrote.
+    if (damage == QLatin1String("grew"))
+        patch(path, QFileInfo(path).size() + 1024, QByteArray(1024, 'X'));
     const QMap<QString, QByteArray> left = tableFiles(dir.path());
     QCOMPARE(::message([&] { TableReader reader(path); }), message);
     QCOMPARE(::message([&] {
@@ -460,6 +471,100 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused()
         message);
     QCOMPARE(tableFiles(dir.path()), left);
     QCOMPARE(fileBytes(journal), bytes);
+}
+
+// An appender that opened the table before another's append died finds the journal before its
+// next append. One that lists other files than the table's (here those of the table with a
+// secondary index it had before a restructure) is not put back over files it does not
+// describe: the append is refused, and nothing is written.
+void TestParadoxRecovery::journalOfOtherFilesIsRefusedBetweenAppends()
+{
+    QTemporaryDir indexed, dir;
+    const QString other = makeTable(indexed.path(), QStringLiteral("indexed"), upTo(4));
+    QCOMPARE(runChild(QStringList { QStringLiteral("crash-row"), other, QStringLiteral("2") }
+                 + rowText(QStringLiteral("indexed"), 15)),
+        77);
+    const QString path = makeTable(dir.path(), QStringLiteral("keyed"), upTo(4));
+    TableAppender table(path);
+    QVERIFY(QFile::copy(journalPath(other), journalPath(path)));
+    const QMap<QString, QByteArray> before = tableFiles(dir.path());
+    QCOMPARE(::message([&] { table.append(row(QStringLiteral("keyed"), 25)); }),
+        QStringLiteral("t.db: an append that did not finish left 't.db-journal', and it names "
+                       "other files than the table's: the table needs a rebuild by the engine's "
+                       "own tools before this program reads or writes it"));
+    QCOMPARE(tableFiles(dir.path()), before);
+    QCOMPARE(fileBytes(journalPath(path)), fileBytes(journalPath(other)));
+}
+
+void TestParadoxRecovery::journalCutShortIsIgnored_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<int>("added");
+    QTest::newRow("keyed, room in the block") << "keyed" << upTo(2) << 15;
+    QTest::newRow("keyed, full block splits") << "keyed" << upTo(4) << 15;
+    QTest::newRow("indexed, both files split") << "indexed" << upTo(4) << 15;
+}
+
+// The journal is written whole before any byte of the table, so one cut short is the record of
+// an append that died while writing it, and left the table as it was: at every length short of
+// the whole it counts as no journal (a reader leaves it, an appender empties it, and neither
+// changes the table); whole, it is put back, which also changes nothing. An appender that opened
+// before finds it the same way at its next append.
+void TestParadoxRecovery::journalCutShortIsIgnored()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, before);
+    QFETCH(int, added);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), kind, before);
+    const QMap<QString, QByteArray> old = tableFiles(dir.path());
+    QCOMPARE(runChild(QStringList { QStringLiteral("crash-row"), path, QStringLiteral("1") }
+                 + rowText(kind, added)),
+        77);
+    QCOMPARE(tableFiles(dir.path()), old);
+    const QString journal = journalPath(path);
+    const QByteArray whole = fileBytes(journal);
+    QVERIFY(whole.size() > 1000);
+    auto leave = [&](qsizetype length) {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(whole.left(length)), length);
+    };
+    for (qsizetype length = 0; length <= whole.size(); ++length) {
+        const QString context
+            = QStringLiteral("journal of %1 of %2 bytes").arg(length).arg(whole.size());
+        leave(length);
+        const bool cutShort = length < whole.size();
+        QVERIFY2(hasUnfinishedAppend(path) == !cutShort, qPrintable(context));
+        QVERIFY2(readOurs(path).values == expectedRows(kind, before), qPrintable(context));
+        QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
+        // A reader writes nothing for a journal without a whole record; an appender's open
+        // empties it (tried on the head and a sample of the rest, as each open syncs).
+        if (cutShort)
+            QVERIFY2(fileBytes(journal) == whole.left(length), qPrintable(context));
+        if (cutShort && (length < 64 || length % 61 == 0)) {
+            TableAppender table(path);
+            table.close();
+            QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
+        }
+        if (!cutShort || length < 64 || length % 61 == 0)
+            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
+    }
+    // Between the appends of one appender: a few lengths, each followed by an append that goes
+    // in whole.
+    QList<int> rows = before;
+    TableAppender table(path);
+    int n = 1;
+    for (const qsizetype length : { qsizetype(0), qsizetype(3), qsizetype(4), qsizetype(8),
+             qsizetype(9), whole.size() / 2, whole.size() - 8, whole.size() - 1 }) {
+        leave(length);
+        table.append(row(kind, n));
+        rows << n++;
+        QVERIFY(journalIsEmpty(journal));
+    }
+    table.close();
+    verifyTable(path, kind, rows);
 }
 
 void TestParadoxRecovery::damagedTableIsRefused_data()

@@ -9,6 +9,7 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,6 @@ using namespace engine::paradox;
 using namespace paradoxtest;
 
 namespace {
-
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
 
 // Every file of a directory, by name, with its bytes.
 
@@ -65,6 +64,36 @@ QString stockDatabase(const QString &dir, const QString &sortOrder = QStringLite
             { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
             {} });
     return estoque;
+}
+
+// leonhad-fields' lookups made by our creators: joinb (Id Short: 2, 3, 4) looks up joina (ID
+// Short: 1, 2, 3); origin (ID Autoinc, FK Long: 1, 1) looks its FK up in destination (ID
+// Autoinc, NAME: 1, Test). All unkeyed.
+void lookupTables(const QString &dir)
+{
+    auto make
+        = [&](const char *name, const QList<FieldDesc> &fields, const QList<QVariantList> &rows) {
+              const QString path = QDir(dir).filePath(QString::fromLatin1(name));
+              createTable(path, fields);
+              TableAppender table(path);
+              for (const QVariantList &row : rows)
+                  table.append(row);
+              table.close();
+              return path;
+          };
+    make("joina.db", { { QStringLiteral("ID"), FieldType::Short, 2 } }, { { 1 }, { 2 }, { 3 } });
+    createValidity(make("joinb.db", { { QStringLiteral("Id"), FieldType::Short, 2 } },
+                       { { 2 }, { 3 }, { 4 } }),
+        { {}, { { 0, QStringLiteral("joina.db") } }, {}, {} });
+    make("destination.db",
+        { { QStringLiteral("ID"), FieldType::AutoInc, 4 },
+            { QStringLiteral("NAME"), FieldType::Alpha, 50 } },
+        { { QVariant(), QStringLiteral("Test") } });
+    createValidity(make("origin.db",
+                       { { QStringLiteral("ID"), FieldType::AutoInc, 4 },
+                           { QStringLiteral("FK"), FieldType::Long, 4 } },
+                       { { QVariant(), qint64(1) } }),
+        { {}, { { 1, QStringLiteral("destination.db") } }, {}, {} });
 }
 
 } // namespace
@@ -333,9 +362,9 @@ void TestParadoxReferences::checksRealLinks()
     QFETCH(QString, table);
     QFETCH(QVariantList, row);
     QFETCH(QString, message);
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/") + folder + QLatin1Char('/') + table);
     QTemporaryDir dir;
-    if (!copyFixture(fixtures + QLatin1Char('/') + folder, dir.path()))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QVERIFY(copyFixture(realtables::path(QStringLiteral("paradox-real/") + folder), dir.path()));
     QCOMPARE(appendError(dir.filePath(QStringLiteral("primary.db")),
                  { QVariant(), QStringLiteral("first") }),
         QString());
@@ -353,43 +382,52 @@ void TestParadoxReferences::checksRealLinks()
 
 void TestParadoxReferences::checksLookups_data()
 {
+    QTest::addColumn<QString>("start"); // the tables: ours, or leonhad-fields'
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("remove"); // a file to remove first
     QTest::addColumn<QVariantList>("row");
     QTest::addColumn<QString>("message");
 
     // joinb's Id looks up joina (1, 2, 3), origin's FK destination (1); both unkeyed.
-    QTest::newRow("joinb: a value joina holds") << "joinb.db"
-                                                << "" << QVariantList { 3 } << "";
-    QTest::newRow("joinb: a value joina lacks")
-        << "joinb.db"
-        << "" << QVariantList { 5 }
-        << "joinb.db: field 'Id' value 5 is not in the lookup table 'joina.db'";
-    QTest::newRow("joinb: no value") << "joinb.db"
-                                     << "" << QVariantList { QVariant() } << "";
-    QTest::newRow("origin: the second field")
-        << "origin.db"
-        << "" << QVariantList { QVariant(), 7 }
-        << "origin.db: field 'FK' value 7 is not in the lookup table 'destination.db'";
-    QTest::newRow("origin: a value destination holds")
-        << "origin.db"
-        << "" << QVariantList { QVariant(), 1 } << "";
-    QTest::newRow("joinb: the lookup table is missing")
-        << "joinb.db"
-        << "joina.db" << QVariantList { 3 }
-        << "joinb.db: field 'Id' takes its values from the lookup table 'joina.db', which is "
-           "missing";
+    for (const char *start : { "ours", "leonhad-fields'" }) {
+        QTest::addRow("%s joinb: a value joina holds", start) << start << "joinb.db"
+                                                              << "" << QVariantList { 3 } << "";
+        QTest::addRow("%s joinb: a value joina lacks", start)
+            << start << "joinb.db"
+            << "" << QVariantList { 5 }
+            << "joinb.db: field 'Id' value 5 is not in the lookup table 'joina.db'";
+        QTest::addRow("%s joinb: no value", start) << start << "joinb.db"
+                                                   << "" << QVariantList { QVariant() } << "";
+        QTest::addRow("%s origin: the second field", start)
+            << start << "origin.db"
+            << "" << QVariantList { QVariant(), 7 }
+            << "origin.db: field 'FK' value 7 is not in the lookup table 'destination.db'";
+        QTest::addRow("%s origin: a value destination holds", start)
+            << start << "origin.db"
+            << "" << QVariantList { QVariant(), 1 } << "";
+        QTest::addRow("%s joinb: the lookup table is missing", start)
+            << start << "joinb.db"
+            << "joina.db" << QVariantList { 3 }
+            << "joinb.db: field 'Id' takes its values from the lookup table 'joina.db', which "
+               "is missing";
+    }
 }
 
 void TestParadoxReferences::checksLookups()
 {
+    QFETCH(QString, start);
     QFETCH(QString, table);
     QFETCH(QString, remove);
     QFETCH(QVariantList, row);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    if (!copyFixture(fixtures + QStringLiteral("/leonhad-fields"), dir.path()))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    if (start == QLatin1String("ours")) {
+        lookupTables(dir.path());
+    } else {
+        ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/leonhad-fields/") + table);
+        QVERIFY(copyFixture(
+            realtables::path(QStringLiteral("paradox-real/leonhad-fields")), dir.path()));
+    }
     if (!remove.isEmpty())
         QVERIFY(QFile::remove(dir.filePath(remove)));
     const qsizetype rows = readOurs(dir.filePath(table)).values.size();

@@ -5,6 +5,7 @@
 #include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ using namespace paradoxtest;
 
 namespace {
 
-const QString fixtures = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real");
+const QString dbdemosEmployee = QStringLiteral("paradox-real/dbdemos/employee.db");
 
 // dbdemos' employee: keyed on EmpNo (Long), with the case-insensitive composite index
 // employee.xg0 on LastName, FirstName; 34 records to a data block, 42 rows in 2 blocks, block
@@ -33,19 +34,89 @@ QVariantList employeeRow(qint64 id)
         QVariant(), double(id) };
 }
 
-const QStringList employeeFiles { QStringLiteral("employee.db"), QStringLiteral("employee.px"),
-    QStringLiteral("employee.xg0"), QStringLiteral("employee.yg0") };
-
-// A writable copy of employee and its indexes; empty when the fixtures are absent.
-QString employeeCopy(const QTemporaryDir &dir)
+// Our employee, laid out as dbdemos' (code page 437, 'ascii', 2 KiB blocks) and filled the same
+// way: 42 rows, EmpNo 2, 4, ... 84 (so that 3 and 7 fall between them), block 1 full (34 rows),
+// names in mixed case that the index holds in upper case. Nothing marks an index as
+// case-insensitive but such rows beside such records, and an empty index cannot show it, so
+// the names go in upper case and are then given their case in the data blocks alone, as the
+// engine keeps them: the rows as typed, the index upper-cased.
+QString ourEmployee(const QTemporaryDir &dir)
 {
-    for (const QString &name : employeeFiles) {
-        const QString target = dir.filePath(name);
-        if (!QFile::copy(fixtures + QStringLiteral("/dbdemos/") + name, target))
-            return QString();
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = dir.filePath(QStringLiteral("employee.db"));
+    createKeyedTable(path,
+        { { QStringLiteral("EmpNo"), FieldType::Long, 4 },
+            { QStringLiteral("LastName"), FieldType::Alpha, 20 },
+            { QStringLiteral("FirstName"), FieldType::Alpha, 15 },
+            { QStringLiteral("PhoneExt"), FieldType::Alpha, 4 },
+            { QStringLiteral("HireDate"), FieldType::Timestamp, 8 },
+            { QStringLiteral("Salary"), FieldType::Number, 8 } },
+        1, { { { 1, 2 }, true, false, true } }, { 7, 437, 2, QStringLiteral("ascii") });
+    static const QStringList last { QStringLiteral("Nelson"), QStringLiteral("young"),
+        QStringLiteral("LAMBERT"), QStringLiteral("Johnson"), QStringLiteral("Forest") };
+    static const QStringList first { QStringLiteral("Roberto"), QStringLiteral("Bruce"),
+        QStringLiteral("kim"), QStringLiteral("Leslie"), QStringLiteral("PHIL"),
+        QStringLiteral("K. J.") };
+    auto lastName = [](qint64 i) { return last.at(i % last.size()); };
+    auto firstName = [](qint64 i) { return first.at(i % first.size()); };
+    int headerSize = 0;
+    {
+        TableAppender table(path);
+        headerSize = table.header().headerSize;
+        for (qint64 i = 1; i <= 42; ++i)
+            table.append({ 2 * i, lastName(i).toUpper(), firstName(i).toUpper(),
+                QString::number(200 + i),
+                QDateTime(QDate(1989, 1, 1).addDays(i), QTime(0, 0), Qt::UTC), 20000.0 + 500 * i });
+        table.close();
     }
-    return dir.filePath(QStringLiteral("employee.db"));
+    // In EmpNo order, 34 rows (59 bytes each) to block 1 and the rest to block 2 after it.
+    QByteArray bytes = fileBytes(path);
+    for (qint64 i = 1; i <= 42; ++i) {
+        const qint64 block = i <= 34 ? 0 : 1, slot = i <= 34 ? i - 1 : i - 35;
+        const qint64 at = headerSize + block * 2048 + 6 + slot * 59;
+        bytes.replace(at + 4, lastName(i).size(), lastName(i).toLatin1());
+        bytes.replace(at + 24, firstName(i).size(), firstName(i).toLatin1());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    const QList<QVariantList> rows = readOurs(path).values;
+    for (qint64 i = 1; i <= 42; ++i) {
+        if (rows.value(i - 1).value(1) != lastName(i) || rows.value(i - 1).value(2) != firstName(i))
+            qFatal("our employee's row %d did not take the names' case", int(i));
+    }
+    return path;
+}
+
+// A writable copy of dbdemos' employee and its indexes; empty when the real tables are absent.
+QString dbdemosCopy(const QTemporaryDir &dir)
+{
+    if (!realtables::present(dbdemosEmployee))
+        return QString();
+    return copyTableFiles(realtables::path(dbdemosEmployee), dir.path());
+}
+
+// The employee a case starts from: "ours", or "dbdemos'" (empty when it is absent).
+QString startingEmployee(const QString &start, const QTemporaryDir &dir)
+{
+    return start == QLatin1String("dbdemos'") ? dbdemosCopy(dir) : ourEmployee(dir);
+}
+
+void startRows()
+{
+    realtables::startRows("dbdemos'");
+}
+
+// The employee's four files, whatever the case of their names (ours are employee.PX,
+// employee.XG0, employee.YG0; dbdemos' lower case).
+QStringList employeeFiles(const QString &path)
+{
+    QStringList names { QFileInfo(path).fileName() };
+    for (const char *extension : { ".px", ".xg0", ".yg0" })
+        names << QFileInfo(findFile(QFileInfo(path).absolutePath(),
+                               QStringLiteral("employee") + QLatin1String(extension)))
+                     .fileName();
+    return names;
 }
 
 QList<QByteArray> filesOf(const QTemporaryDir &dir, const QStringList &names)
@@ -62,11 +133,6 @@ QList<qint64> ids(const QString &path)
     for (const QVariantList &row : readOurs(path).values)
         list << row.first().toLongLong();
     return list;
-}
-
-QList<qint64> fixtureIds()
-{
-    return ids(fixtures + QStringLiteral("/dbdemos/employee.db"));
 }
 
 // After every write: both readers agree, pxlib finds every record through the primary index,
@@ -86,9 +152,10 @@ void verifyTable(const QString &path, const QList<qint64> &expected, const QStri
     QCOMPARE(report.checked.at(1), secondary);
 }
 
-QString employeeLine(qsizetype rows)
+QString employeeLine(const QString &path, qsizetype rows)
 {
-    return QStringLiteral("employee.xg0: %1 records on LastName, FirstName, case-insensitive")
+    return QStringLiteral("%1: %2 records on LastName, FirstName, case-insensitive")
+        .arg(employeeFiles(path).at(2))
         .arg(rows);
 }
 
@@ -111,7 +178,6 @@ class TestParadoxSecondaryAppend : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void maintainsTheIndex_data();
     void maintainsTheIndex();
     void refuses_data();
@@ -122,36 +188,41 @@ private slots:
     void crashIsRolledBack();
     void crashInADetailTableIsRolledBack_data();
     void crashInADetailTableIsRolledBack();
+    void concurrentAppendersLoseNothing_data();
     void concurrentAppendersLoseNothing();
+    void interleavedAppendersSeeEachOthersWrites_data();
     void interleavedAppendersSeeEachOthersWrites();
+    void journalGoneWithoutClose_data();
     void journalGoneWithoutClose();
 };
 
-void TestParadoxSecondaryAppend::init()
-{
-    if (!QFile::exists(fixtures + QStringLiteral("/dbdemos/employee.xg0")))
-        QSKIP("the dbdemos fixtures are not in ZE_SHARED_FIXTURES");
-}
-
 void TestParadoxSecondaryAppend::maintainsTheIndex_data()
 {
+    QTest::addColumn<QString>("start"); // the employee: ours, or dbdemos'
     QTest::addColumn<int>("count"); // rows appended, EmpNo 1000, 1001, ... shuffled
     QTest::addColumn<bool>("intoTheFullBlock"); // one more with EmpNo 3, into block 1
     QTest::addColumn<int>("yLevels");
-    QTest::newRow("one row where the full first block splits") << 0 << true << 1;
-    QTest::newRow("rows past the end, new last blocks") << 100 << false << 1;
-    QTest::newRow("shuffled, splits that move rows") << 400 << true << 1;
-    // Over 45 .X blocks: the .YG0 grows a second level.
-    QTest::newRow("shuffled, two levels in the .YG0") << 3000 << true << 2;
+    for (const char *start : { "ours", "dbdemos'" }) {
+        QTest::addRow("%s, one row where the full first block splits", start)
+            << start << 0 << true << 1;
+        QTest::addRow("%s, rows past the end, new last blocks", start)
+            << start << 100 << false << 1;
+        QTest::addRow("%s, shuffled, splits that move rows", start) << start << 400 << true << 1;
+        // Over 45 .X blocks: the .YG0 grows a second level.
+        QTest::addRow("%s, shuffled, two levels in the .YG0", start) << start << 3000 << true << 2;
+    }
 }
 
 void TestParadoxSecondaryAppend::maintainsTheIndex()
 {
+    QFETCH(QString, start);
     QFETCH(int, count);
     QFETCH(bool, intoTheFullBlock);
     QFETCH(int, yLevels);
     QTemporaryDir dir;
-    const QString path = employeeCopy(dir);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
+    const QList<qint64> original = ids(path);
     QList<qint64> added;
     for (int i = 0; i < count; ++i)
         added << 1000 + i;
@@ -163,12 +234,12 @@ void TestParadoxSecondaryAppend::maintainsTheIndex()
             table.append(employeeRow(id));
         table.close();
     }
-    QList<qint64> expected = fixtureIds() + added;
+    QList<qint64> expected = original + added;
     std::sort(expected.begin(), expected.end());
-    verifyTable(path, expected, employeeLine(expected.size()));
-    QCOMPARE(int(fileBytes(dir.filePath(QStringLiteral("employee.yg0"))).at(0x20)), yLevels);
+    verifyTable(path, expected, employeeLine(path, expected.size()));
+    QCOMPARE(int(fileBytes(dir.filePath(employeeFiles(path).at(3))).at(0x20)), yLevels);
     // The stored names are the rows' in upper case.
-    const OurTable x = readOurs(dir.filePath(QStringLiteral("employee.xg0")));
+    const OurTable x = readOurs(dir.filePath(employeeFiles(path).at(2)));
     for (const QVariantList &record : x.values) {
         QCOMPARE(record.at(0).toString(), record.at(0).toString().toUpper());
         QCOMPARE(record.at(1).toString(), record.at(1).toString().toUpper());
@@ -177,47 +248,57 @@ void TestParadoxSecondaryAppend::maintainsTheIndex()
 
 void TestParadoxSecondaryAppend::refuses_data()
 {
+    QTest::addColumn<QString>("start"); // the employee: ours, or dbdemos'
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("stamp"); // written at the .X's 0x2E for "stamp"
     QTest::addColumn<QString>("message");
-    QTest::newRow("an index the engine does not maintain")
-        << "type 6"
-        << "employee.db: cannot append: the secondary index employee.xg0 is one the engine does "
-           "not maintain (file type 6): it brings such an index up to date when it next uses "
-           "it, by a sign of staleness this program does not know";
-    QTest::newRow("an index without its .Y")
-        << "no .Y"
-        << "employee.db: cannot append: the secondary index employee.xg0 has no index file (.Y) "
-           "beside it";
-    QTest::newRow("text under another sort order")
-        << "intl"
-        << "employee.db: cannot append: the secondary index employee.xg0 orders text by the sort "
-           "order 'intl', whose order is not established (only that of 'ascii', 'DBWINUS0', "
-           "'ANSIINTL' and of tables with no sort-order name is)";
-    QTest::newRow("records ending in another field")
-        << "tuple"
-        << "employee.db: cannot append: the secondary index employee.xg0 ends its records in "
-           "'Tup Num', not in the block number a maintained index keeps";
-    QTest::newRow("an index that counts other rows")
-        << "count"
-        << "employee.db: the secondary index employee.xg0 holds 41 records for 42 rows; refusing "
-           "to append";
-    QTest::newRow("an index with another change stamp")
-        << "stamp"
-        << "employee.db: the secondary index employee.xg0 carries change stamp 0 at 0x2E, the "
-           "table 202: the engine may count it out of date; refusing to append";
-    QTest::newRow("a letter outside ASCII for a case-insensitive index")
-        << "cedilla"
-        << "employee.xg0: cannot index the value 'Çelik' of field 'LastName': the index ignores "
-           "case, and how the engine upper-cases letters outside ASCII is not known";
+    // The names of the .X differ in case; the stamp written differs from the table's (0 in ours,
+    // 202 in dbdemos').
+    for (const auto &[start, x, stamp, tableStamp] : { std::tuple("ours", "employee.XG0", "9", "0"),
+             std::tuple("dbdemos'", "employee.xg0", "0", "202") }) {
+        auto row = [&](const char *name, const char *kind, QString message) {
+            message.replace(QLatin1String("%x"), QLatin1String(x))
+                .replace(QLatin1String("%s"), QLatin1String(stamp))
+                .replace(QLatin1String("%t"), QLatin1String(tableStamp));
+            QTest::addRow("%s, %s", start, name)
+                << QString::fromLatin1(start) << QString::fromLatin1(kind)
+                << QByteArray(stamp).toInt() << message;
+        };
+        row("an index the engine does not maintain", "type 6",
+            "employee.db: cannot append: the secondary index %x is one the engine does not "
+            "maintain (file type 6): it brings such an index up to date when it next uses it, by "
+            "a sign of staleness this program does not know");
+        row("an index without its .Y", "no .Y",
+            "employee.db: cannot append: the secondary index %x has no index file (.Y) beside it");
+        row("text under another sort order", "intl",
+            "employee.db: cannot append: the secondary index %x orders text by the sort order "
+            "'intl', whose order is not established (only that of 'ascii', 'DBWINUS0', "
+            "'ANSIINTL' and of tables with no sort-order name is)");
+        row("records ending in another field", "tuple",
+            "employee.db: cannot append: the secondary index %x ends its records in 'Tup Num', "
+            "not in the block number a maintained index keeps");
+        row("an index that counts other rows", "count",
+            "employee.db: the secondary index %x holds 41 records for 42 rows; refusing to "
+            "append");
+        row("an index with another change stamp", "stamp",
+            "employee.db: the secondary index %x carries change stamp %s at 0x2E, the table %t: "
+            "the engine may count it out of date; refusing to append");
+        row("a letter outside ASCII for a case-insensitive index", "cedilla",
+            "%x: cannot index the value 'Çelik' of field 'LastName': the index ignores case, and "
+            "how the engine upper-cases letters outside ASCII is not known");
+    }
 }
 
 void TestParadoxSecondaryAppend::refuses()
 {
+    QFETCH(QString, start);
     QFETCH(QString, kind);
+    QFETCH(int, stamp);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = employeeCopy(dir);
-    const QString x = dir.filePath(QStringLiteral("employee.xg0"));
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
+    const QString x = dir.filePath(employeeFiles(path).at(2));
     auto patch = [&](const QString &file, qint64 at, const QByteArray &bytes) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -232,7 +313,7 @@ void TestParadoxSecondaryAppend::refuses()
     if (kind == QLatin1String("type 6"))
         patch(x, 0x04, QByteArray(1, '\6'));
     if (kind == QLatin1String("no .Y"))
-        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("employee.yg0"))));
+        QVERIFY(QFile::remove(dir.filePath(employeeFiles(path).at(3))));
     if (kind == QLatin1String("intl"))
         patchText(QByteArrayLiteral("ascii\0"), QByteArrayLiteral("intl\0\0"));
     if (kind == QLatin1String("tuple"))
@@ -240,7 +321,7 @@ void TestParadoxSecondaryAppend::refuses()
     if (kind == QLatin1String("count"))
         patch(x, 0x06, QByteArray::fromHex("29000000"));
     if (kind == QLatin1String("stamp"))
-        patch(x, 0x2E, QByteArray(1, '\0'));
+        patch(x, 0x2E, QByteArray(1, char(stamp)));
     const QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
     const QList<QByteArray> before = filesOf(dir, names);
 
@@ -326,13 +407,18 @@ void TestParadoxSecondaryAppend::indexOnANumber()
 
 void TestParadoxSecondaryAppend::crashIsRolledBack_data()
 {
+    QTest::addColumn<QString>("start"); // the employee: ours, or dbdemos'
     QTest::addColumn<int>("first"); // rows appended before the one that dies, EmpNo 1001...
     QTest::addColumn<qint64>("id");
-    QTest::newRow("full block splits, hints of moved rows") << 0 << qint64(3);
-    QTest::newRow("new block after the last") << 0 << qint64(5000);
-    // 42 + 7 records fill the .XG0's one block: the 8th append splits it, and an open that read
-    // the index before rolling back found its chain leaving the file.
-    QTest::newRow("the 8th append splits the index block") << 7 << qint64(1008);
+    for (const char *start : { "ours", "dbdemos'" }) {
+        QTest::addRow("%s, full block splits, hints of moved rows", start)
+            << start << 0 << qint64(3);
+        QTest::addRow("%s, new block after the last", start) << start << 0 << qint64(5000);
+        // 42 + 7 records fill the .XG0's one block: the 8th append splits it, and an open that
+        // read the index before rolling back found its chain leaving the file.
+        QTest::addRow("%s, the 8th append splits the index block", start)
+            << start << 7 << qint64(1008);
+    }
 }
 
 // A child dies right after each write of one append. The next open for reading puts back the
@@ -340,13 +426,15 @@ void TestParadoxSecondaryAppend::crashIsRolledBack_data()
 // takes rows.
 void TestParadoxSecondaryAppend::crashIsRolledBack()
 {
+    QFETCH(QString, start);
     QFETCH(int, first);
     QFETCH(qint64, id);
     for (int stop = 1;; ++stop) {
         QVERIFY2(stop < 40, "an append that never finishes");
         QTemporaryDir dir;
-        const QString path = employeeCopy(dir);
-        QList<qint64> expected = fixtureIds();
+        const QString path = startingEmployee(start, dir);
+        ZE_REQUIRE_COPY(path, dbdemosEmployee);
+        QList<qint64> expected = ids(path);
         {
             TableAppender table(path);
             for (int i = 1; i <= first; ++i) {
@@ -355,7 +443,7 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
             }
             table.close();
         }
-        const QList<QByteArray> before = filesOf(dir, employeeFiles);
+        const QList<QByteArray> before = filesOf(dir, employeeFiles(path));
         QProcess process;
         process.start(child(),
             { QStringLiteral("crash-employee"), path, QString::number(stop), QString::number(id) });
@@ -369,12 +457,12 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         const bool journalEmpty
             = engine::paradox::journalIsEmpty(path + QStringLiteral("-journal"));
         QVERIFY2(journalEmpty, qPrintable(context));
-        if (filesOf(dir, employeeFiles) != before) {
+        if (filesOf(dir, employeeFiles(path)) != before) {
             QVERIFY2(finished || journalEmpty, qPrintable(context));
             expected << id;
         }
         std::sort(expected.begin(), expected.end());
-        verifyTable(path, expected, employeeLine(expected.size()));
+        verifyTable(path, expected, employeeLine(path, expected.size()));
         {
             TableAppender table(path);
             table.append(employeeRow(7));
@@ -382,7 +470,7 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         }
         expected << 7;
         std::sort(expected.begin(), expected.end());
-        verifyTable(path, expected, employeeLine(expected.size()));
+        verifyTable(path, expected, employeeLine(path, expected.size()));
         if (finished)
             break;
     }
@@ -484,10 +572,18 @@ void TestParadoxSecondaryAppend::crashInADetailTableIsRolledBack()
 // An appender keeps the blocks it read between its appends; another appender's writes in
 // between (splits, moved rows, new index levels) must make it read them again, never write
 // back what it kept.
+void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites_data()
+{
+    startRows();
+}
+
 void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = employeeCopy(dir);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
+    const QList<qint64> original = ids(path);
     QList<qint64> added;
     for (qint64 id = 1000; id < 1600; ++id)
         added << id;
@@ -501,15 +597,23 @@ void TestParadoxSecondaryAppend::interleavedAppendersSeeEachOthersWrites()
         (turns.bounded(2) ? first : second).append(employeeRow(id));
     first.close();
     second.close();
-    QList<qint64> expected = fixtureIds() + added;
+    QList<qint64> expected = original + added;
     std::sort(expected.begin(), expected.end());
-    verifyTable(path, expected, employeeLine(expected.size()));
+    verifyTable(path, expected, employeeLine(path, expected.size()));
+}
+
+void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing_data()
+{
+    startRows();
 }
 
 void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = employeeCopy(dir);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
+    const QList<qint64> original = ids(path);
     constexpr int each = 300;
     QProcess odd, even;
     odd.start(child(),
@@ -522,27 +626,36 @@ void TestParadoxSecondaryAppend::concurrentAppendersLoseNothing()
     QVERIFY(even.waitForFinished(60000));
     QCOMPARE(odd.readAllStandardError(), QByteArray());
     QCOMPARE(even.readAllStandardError(), QByteArray());
-    QList<qint64> expected = fixtureIds();
+    QList<qint64> expected = original;
     for (int i = 1; i <= 2 * each; ++i)
         expected << 1000 + i;
     std::sort(expected.begin(), expected.end());
-    verifyTable(path, expected, employeeLine(expected.size()));
+    verifyTable(path, expected, employeeLine(path, expected.size()));
 }
 
 // A program that never calls close() leaves no empty journal behind.
+void TestParadoxSecondaryAppend::journalGoneWithoutClose_data()
+{
+    startRows();
+}
+
 void TestParadoxSecondaryAppend::journalGoneWithoutClose()
 {
+    QFETCH(QString, start);
     QTemporaryDir dir;
-    const QString path = employeeCopy(dir);
+    const QString path = startingEmployee(start, dir);
+    ZE_REQUIRE_COPY(path, dbdemosEmployee);
+    const QList<qint64> original = ids(path);
     {
         TableAppender table(path);
         table.append(employeeRow(3));
         QVERIFY(engine::paradox::journalIsEmpty(path + QStringLiteral("-journal")));
     }
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
-    QList<qint64> expected = fixtureIds() << 3;
+    QList<qint64> expected = original;
+    expected << 3;
     std::sort(expected.begin(), expected.end());
-    verifyTable(path, expected, employeeLine(expected.size()));
+    verifyTable(path, expected, employeeLine(path, expected.size()));
 }
 
 QTEST_GUILESS_MAIN(TestParadoxSecondaryAppend)

@@ -1,11 +1,15 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/validity.h"
+#include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_layout.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace engine::paradox;
@@ -14,7 +18,7 @@ namespace {
 
 QString fixture(const QString &relative)
 {
-    return QDir(QStringLiteral(ZE_SHARED_FIXTURES "/paradox-real")).filePath(relative);
+    return realtables::path(QStringLiteral("paradox-real/") + relative);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -65,6 +69,112 @@ QByteArray record(const TableHeader &table, const QVariantList &values)
     return bytes;
 }
 
+// Tables of ours with the checks of real ones, made by createTable(), createKeyedTable() and
+// createValidity(): "logical" (BOOL, required, default true), "joinb" (Id, looked up in
+// joina.db), "orders" (keyed on OrderNo; CustNo and EmpNo required; a detail of customer.db
+// through CustNo and the master of items.db; one row), "two" (keyed on two fields, the master of
+// fk4.DB).
+QString makeOurs(const QString &kind, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(kind + QStringLiteral(".db"));
+    if (kind == QLatin1String("logical")) {
+        createTable(path, { field("BOOL", FieldType::Logical, 1) });
+        createValidity(path, { { 0 }, {}, {}, {}, { { 0, true } } });
+    } else if (kind == QLatin1String("joinb")) {
+        createTable(path, { field("Id", FieldType::Short, 2) });
+        createValidity(path, { {}, { { 0, QStringLiteral("joina.db") } }, {}, {}, {} });
+    } else if (kind == QLatin1String("orders")) {
+        createKeyedTable(path,
+            { field("OrderNo", FieldType::Number, 8), field("CustNo", FieldType::Number, 8),
+                field("SaleDate", FieldType::Timestamp, 8), field("EmpNo", FieldType::Long, 4) },
+            1, {}, { 7, 437, 2, QStringLiteral("ascii") });
+        {
+            // A row from before the checks, as the engine keeps rows from before a link.
+            TableAppender table(path);
+            table.append({ 1001.0, 1221.0, QVariant(), qint64(5) });
+            table.close();
+        }
+        createValidity(path,
+            { { 1, 3 }, {},
+                { { QStringLiteral("RefCustinOrders"), { 1 }, QStringLiteral("customer.db") } },
+                { { QStringLiteral("RefOrders"), QStringLiteral("items.db"), { 0 } } }, {} });
+    } else if (kind == QLatin1String("two")) {
+        createKeyedTable(path,
+            { field("A", FieldType::Long, 4), field("B", FieldType::Long, 4),
+                field("C", FieldType::Alpha, 10) },
+            2, {}, { 7, 1252, 2, {} });
+        createValidity(path,
+            { {}, {}, {}, { { QStringLiteral("reference"), QStringLiteral("fk4.DB"), { 1, 2 } } },
+                {} });
+    }
+    return path;
+}
+
+QString valOf(const QString &table)
+{
+    const QFileInfo info(table);
+    return findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".val"));
+}
+
+// The checks of a table, one line each, as decodesRealChecks lists them.
+QStringList describe(const QString &table)
+{
+    const TableReader reader(table);
+    const TextCodec text(reader.header().codePage ? reader.header().codePage : 437);
+    const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
+    QStringList got;
+    for (const FieldCheck &check : checks.checks) {
+        QString line = reader.header().fields.at(check.field).name;
+        if (check.required)
+            line += QStringLiteral(" R");
+        if (!check.lookupTable.isEmpty())
+            line += QStringLiteral(" lookup ") + check.lookupTable;
+        if (!check.minimum.isEmpty())
+            line += QStringLiteral(" minimum ") + QString::fromLatin1(check.minimum.toHex());
+        if (!check.maximum.isEmpty())
+            line += QStringLiteral(" maximum ") + QString::fromLatin1(check.maximum.toHex());
+        if (!check.defaultValue.isEmpty())
+            line += QStringLiteral(" default ") + QString::fromLatin1(check.defaultValue.toHex());
+        if (!check.picture.isEmpty())
+            line += QStringLiteral(" picture ") + check.picture;
+        got << line;
+    }
+    auto numbers = [](const QList<int> &list) {
+        QStringList out;
+        for (int n : list)
+            out << QString::number(n);
+        return out.join(QStringLiteral(", "));
+    };
+    for (const DetailLink &link : checks.details)
+        got << QStringLiteral("link '%1': %2 -> %3 %4%5")
+                   .arg(link.name, numbers(link.fields), link.masterTable,
+                       numbers(link.masterFields),
+                       link.cascade ? QStringLiteral(" cascade") : QString());
+    for (const MasterReference &reference : checks.masters)
+        got << QStringLiteral("master of '%1' from %2").arg(reference.name, reference.detailTable);
+    if (checks.hasReferentialIntegrity != (!checks.details.isEmpty() || !checks.masters.isEmpty()))
+        got << QStringLiteral("referential integrity flagged wrongly");
+    return got;
+}
+
+// The table a case reads: one of ours (`kind`), or the real table `relative` (empty when the
+// real tables are absent).
+QString startingTable(const QString &kind, const QString &relative, const QTemporaryDir &dir)
+{
+    if (!kind.isEmpty())
+        return makeOurs(kind, dir);
+    return realtables::present(QStringLiteral("paradox-real/") + relative) ? fixture(relative)
+                                                                           : QString();
+}
+
+// The data of a case on the logical table alone: ours, or leonhad-fields' (an empty kind).
+void logicalRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ours") << "logical";
+    QTest::newRow("leonhad-fields' logical") << "";
+}
+
 } // namespace
 
 class TestParadoxValidity : public QObject
@@ -74,6 +184,9 @@ class TestParadoxValidity : public QObject
 private slots:
     void decodesRealChecks_data();
     void decodesRealChecks();
+    void decodesOurChecks_data();
+    void decodesOurChecks();
+    void rejectsStaleStamp_data();
     void rejectsStaleStamp();
     void rejectsCutShort_data();
     void rejectsCutShort();
@@ -81,8 +194,10 @@ private slots:
     void matchesPictures();
     void rejectsMalformedPictures_data();
     void rejectsMalformedPictures();
-    void appliesRealDefault();
-    void refusesRequiredFieldOnRealTable();
+    void appliesDefault_data();
+    void appliesDefault();
+    void refusesRequiredField_data();
+    void refusesRequiredField();
     void refusesBrokenChecks_data();
     void refusesBrokenChecks();
 };
@@ -135,106 +250,125 @@ void TestParadoxValidity::decodesRealChecks()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, expected);
-    if (!QFile::exists(fixture(table)))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/") + table);
+    QCOMPARE(describe(fixture(table)), expected);
+}
 
-    const TableReader reader(fixture(table));
-    const TextCodec text(reader.header().codePage ? reader.header().codePage : 437);
-    const ValidityChecks checks
-            = readValidity(fixture(table), reader.header(), tableStamp(fixture(table)), text);
-    QStringList got;
-    for (const FieldCheck &check : checks.checks) {
-        QString line = reader.header().fields.at(check.field).name;
-        if (check.required)
-            line += QStringLiteral(" R");
-        if (!check.lookupTable.isEmpty())
-            line += QStringLiteral(" lookup ") + check.lookupTable;
-        if (!check.minimum.isEmpty())
-            line += QStringLiteral(" minimum ") + QString::fromLatin1(check.minimum.toHex());
-        if (!check.maximum.isEmpty())
-            line += QStringLiteral(" maximum ") + QString::fromLatin1(check.maximum.toHex());
-        if (!check.defaultValue.isEmpty())
-            line += QStringLiteral(" default ") + QString::fromLatin1(check.defaultValue.toHex());
-        if (!check.picture.isEmpty())
-            line += QStringLiteral(" picture ") + check.picture;
-        got << line;
-    }
-    auto numbers = [](const QList<int> &list) {
-        QStringList out;
-        for (int n : list)
-            out << QString::number(n);
-        return out.join(QStringLiteral(", "));
-    };
-    for (const DetailLink &link : checks.details)
-        got << QStringLiteral("link '%1': %2 -> %3 %4%5")
-                   .arg(link.name, numbers(link.fields), link.masterTable,
-                       numbers(link.masterFields),
-                       link.cascade ? QStringLiteral(" cascade") : QString());
-    for (const MasterReference &reference : checks.masters)
-        got << QStringLiteral("master of '%1' from %2").arg(reference.name, reference.detailTable);
-    QCOMPARE(got, expected);
-    QCOMPARE(
-        checks.hasReferentialIntegrity, !checks.details.isEmpty() || !checks.masters.isEmpty());
+void TestParadoxValidity::decodesOurChecks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("expected");
+    // The engine's logical.val holds the same check (0x81 is true).
+    QTest::newRow("logical: required, default true")
+        << "logical" << QStringList { "BOOL R default 81" };
+    QTest::newRow("joinb: lookup") << "joinb" << QStringList { "Id lookup joina.db" };
+    QTest::newRow("orders: two required fields, a detail and a master")
+        << "orders"
+        << QStringList { "CustNo R", "EmpNo R", "link 'RefCustinOrders': 2 -> customer.db 1",
+               "master of 'RefOrders' from items.db" };
+    QTest::newRow("two: the master of a link of two fields")
+        << "two" << QStringList { "master of 'reference' from fk4.DB" };
+}
+
+// The .VAL files our creator writes, read back: the checks of the real tables of
+// decodesRealChecks, wherever the real tables are not.
+void TestParadoxValidity::decodesOurChecks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QCOMPARE(describe(makeOurs(kind, dir)), expected);
+}
+
+void TestParadoxValidity::rejectsStaleStamp_data()
+{
+    logicalRows();
 }
 
 // The stamp at 0x03 ties the checks to one structure of the table; after a restructure that
 // did not rewrite the .VAL, applying it could fill or refuse the wrong fields.
 void TestParadoxValidity::rejectsStaleStamp()
 {
-    const QString table = fixture(QStringLiteral("leonhad-fields/logical.db"));
-    if (!QFile::exists(table))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString table = startingTable(kind, QStringLiteral("leonhad-fields/logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     const TableReader reader(table);
     const TextCodec text(1252);
-    const QByteArray bytes = fileBytes(fixture(QStringLiteral("leonhad-fields/logical.val")));
+    const QByteArray bytes = fileBytes(valOf(table));
+    const quint32 stamp = tableStamp(table);
     try {
-        decodeValidity(bytes, QStringLiteral("logical.val"), reader.header(), 0x5f172e20, text);
+        decodeValidity(bytes, QStringLiteral("logical.val"), reader.header(), stamp + 1, text);
         QFAIL("a stale stamp was accepted");
     } catch (const engine::FormatError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("logical.val: the validity checks are out of date: they were made "
-                                "for table stamp 0x5f172e1f, the table holds 0x5f172e20"));
+            QStringLiteral("logical.val: the validity checks are out of date: they were made for "
+                           "table stamp 0x%1, the table holds 0x%2")
+                .arg(stamp, 8, 16, QLatin1Char('0'))
+                .arg(stamp + 1, 8, 16, QLatin1Char('0')));
     }
     QByteArray unstamped = bytes;
     unstamped.replace(3, 4, QByteArray(4, '\0'));
-    QCOMPARE(decodeValidity(unstamped, QStringLiteral("logical.val"), reader.header(), 0x5f172e20,
-                            text)
-                     .checks.size(),
-             1);
+    QCOMPARE(
+        decodeValidity(unstamped, QStringLiteral("logical.val"), reader.header(), stamp + 1, text)
+            .checks.size(),
+        1);
 }
 
 void TestParadoxValidity::rejectsCutShort_data()
 {
+    QTest::addColumn<QString>("kind"); // a table of ours, or empty for the real one below
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("val");
     // The offset just past what is decoded: the last check's items, or the links, which end
-    // where the field list starts.
+    // where the field list starts; -1: where the .VAL says its field list starts.
     QTest::addColumn<int>("checksEnd");
 
-    QTest::newRow("logical: default") << "leonhad-fields/logical.db"
+    QTest::newRow("ours: default") << "logical"
+                                   << ""
+                                   << "" << -1;
+    QTest::newRow("ours: lookup name") << "joinb"
+                                       << ""
+                                       << "" << -1;
+    QTest::newRow("ours: two checks and links") << "orders"
+                                                << ""
+                                                << "" << -1;
+    QTest::newRow("ours: a master of two key fields") << "two"
+                                                      << ""
+                                                      << "" << -1;
+    QTest::newRow("logical: default") << ""
+                                      << "leonhad-fields/logical.db"
                                       << "leonhad-fields/logical.val" << 0x52;
-    QTest::newRow("joinb: lookup name") << "leonhad-fields/joinb.db"
+    QTest::newRow("joinb: lookup name") << ""
+                                        << "leonhad-fields/joinb.db"
                                         << "leonhad-fields/joinb.val" << 0xA1;
-    QTest::newRow("orders: two checks and links") << "dbdemos/orders.db"
+    QTest::newRow("orders: two checks and links") << ""
+                                                  << "dbdemos/orders.db"
                                                   << "dbdemos/orders.VAL" << 0x433;
-    QTest::newRow("primary: a master of five links") << "leonhad-joins/primary.db"
+    QTest::newRow("primary: a master of five links") << ""
+                                                     << "leonhad-joins/primary.db"
                                                      << "leonhad-joins/primary.val" << 0x6C3;
-    QTest::newRow("two: a master of two key fields") << "leonhad-joins/two.db"
+    QTest::newRow("two: a master of two key fields") << ""
+                                                     << "leonhad-joins/two.db"
                                                      << "leonhad-joins/two.val" << 0x21B;
 }
 
 // Every prefix that cuts into the checks or the links raises the format error; none crashes.
 void TestParadoxValidity::rejectsCutShort()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, table);
     QFETCH(QString, val);
     QFETCH(int, checksEnd);
-    if (!QFile::exists(fixture(table)))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
-    const TableReader reader(fixture(table));
+    QTemporaryDir dir;
+    const QString path = startingTable(kind, table, dir);
+    ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/") + table);
+    const TableReader reader(path);
     const TextCodec text(reader.header().codePage);
-    const QByteArray bytes = fileBytes(fixture(val));
-    const quint32 stamp = tableStamp(fixture(table));
+    const QByteArray bytes = fileBytes(kind.isEmpty() ? fixture(val) : valOf(path));
+    if (checksEnd < 0)
+        checksEnd = int(layout::u16At(bytes, 0x09));
+    const quint32 stamp = tableStamp(path);
     for (int size = 0; size < checksEnd; ++size) {
         bool raised = false;
         try {
@@ -321,13 +455,19 @@ void TestParadoxValidity::rejectsMalformedPictures()
     }
 }
 
+void TestParadoxValidity::appliesDefault_data()
+{
+    logicalRows();
+}
+
 // The default decides what a field the program leaves unset holds, as the engine's own
 // programs would have stored it.
-void TestParadoxValidity::appliesRealDefault()
+void TestParadoxValidity::appliesDefault()
 {
-    const QString table = fixture(QStringLiteral("leonhad-fields/logical.db"));
-    if (!QFile::exists(table))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString table = startingTable(kind, QStringLiteral("leonhad-fields/logical.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     const TableReader reader(table);
     const TextCodec text(reader.header().codePage);
     const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
@@ -339,19 +479,28 @@ void TestParadoxValidity::appliesRealDefault()
     QCOMPARE(values, QVariantList{false});
 }
 
-void TestParadoxValidity::refusesRequiredFieldOnRealTable()
+void TestParadoxValidity::refusesRequiredField_data()
 {
-    const QString table = fixture(QStringLiteral("dbdemos/orders.db"));
-    if (!QFile::exists(table))
-        QSKIP("the shared fixtures are not there (ZE_SHARED_FIXTURES)");
+    QTest::addColumn<QString>("kind"); // ours; empty: dbdemos' orders.db
+    QTest::addColumn<int>("empNo"); // where the Long EmpNo lies in the record
+    QTest::newRow("ours") << "orders" << 24; // after OrderNo, CustNo and SaleDate
+    QTest::newRow("dbdemos' orders") << "" << 32; // and ShipDate
+}
+
+void TestParadoxValidity::refusesRequiredField()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, empNo);
+    QTemporaryDir dir;
+    const QString table = startingTable(kind, QStringLiteral("dbdemos/orders.db"), dir);
+    ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/dbdemos/orders.db"));
     TableReader reader(table);
     const TextCodec text(reader.header().codePage);
     const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
     QVERIFY(reader.next());
     QByteArray row = reader.rawRecord();
     checkRecord(checks, reader.header(), text, {}, QStringLiteral("orders.db"), row);
-    // EmpNo, a Long at offset 32, left NULL.
-    row.replace(32, 4, QByteArray(4, '\0'));
+    row.replace(empNo, 4, QByteArray(4, '\0')); // EmpNo left NULL
     try {
         checkRecord(checks, reader.header(), text, {}, QStringLiteral("orders.db"), row);
         QFAIL("a required field left empty was accepted");

@@ -9,6 +9,8 @@
 #include "engine/paradox/keyed_create.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
+#include "tests/engine/dataset_support.h"
+#include "tests/real_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -318,31 +320,41 @@ void TestZeragem::missingTableCleansUp()
 
 void TestZeragem::fixtureDatabaseMatchesPlainSql_data()
 {
+    // The database: "ours" (makeStockDatabase()), the same "keyed" and linked as an
+    // installation keeps it (escreverParadoxChaveado()), or "pxlib's" shared one.
+    QTest::addColumn<QString>("origem");
     QTest::addColumn<QString>("escolha");
     QTest::addColumn<QDateTime>("corte");
-    QTest::newRow("Todos, end of 2025") << "Todos" << teste::dataHora(2025, 12, 31);
-    QTest::newRow("Todos, after every movement") << "Todos" << teste::dataHora(2030, 1, 1);
-    QTest::newRow("one supergroup with an accent") << "Calças e Bermudas"
-                                                   << teste::dataHora(2026, 6, 30);
+    for (const char *origem : { "ours", "keyed", "pxlib's" }) {
+        QTest::addRow("%s, Todos, end of 2025", origem)
+            << origem << "Todos" << teste::dataHora(2025, 12, 31);
+        QTest::addRow("%s, Todos, after every movement", origem)
+            << origem << "Todos" << teste::dataHora(2030, 1, 1);
+        QTest::addRow("%s, one supergroup with an accent", origem)
+            << origem << "Calças e Bermudas" << teste::dataHora(2026, 6, 30);
+    }
 }
 
 void TestZeragem::fixtureDatabaseMatchesPlainSql()
 {
-#ifndef ZE_SHARED_FIXTURES
-    QSKIP("ZE_SHARED_FIXTURES is not set");
-#else
+    QFETCH(QString, origem);
     QFETCH(QString, escolha);
     QFETCH(QDateTime, corte);
-    const QString origem = QStringLiteral(ZE_SHARED_FIXTURES "/paradox-pxlib/stock-2000-seed1");
-    if (!QDir(origem).exists())
-        QSKIP("the shared fixture stock-2000-seed1 is absent");
     QTemporaryDir pasta;
-    for (const QString &nome : QDir(origem).entryList({QStringLiteral("*.DB")}, QDir::Files)) {
-        QVERIFY(QFile::copy(QDir(origem).filePath(nome), QDir(pasta.path()).filePath(nome)));
-        QFile(QDir(pasta.path()).filePath(nome))
-                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    teste::Banco banco;
+    if (origem == QLatin1String("pxlib's")) {
+        ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
+        QVERIFY(datasettest::copyFolder(datasettest::stockFixture(), pasta.path()));
+        banco = teste::lerParadox(pasta.path());
+    } else if (origem == QLatin1String("ours")) {
+        datasettest::makeStockDatabase(pasta.path());
+        banco = teste::lerParadox(pasta.path());
+    } else {
+        QTemporaryDir gerado;
+        datasettest::makeStockDatabase(gerado.path());
+        banco = teste::lerParadox(gerado.path());
+        teste::escreverParadoxChaveado(pasta.path(), banco, QStringLiteral("DBWINUS0"));
     }
-    const teste::Banco banco = teste::lerParadox(pasta.path());
     engine::Connection database(QStringLiteral("Confeccao"));
     database.editParams().add(QStringLiteral("PATH=") + pasta.path());
     stock::DadosEstoque dados(&database);
@@ -352,15 +364,27 @@ void TestZeragem::fixtureDatabaseMatchesPlainSql()
 
     stock::ZerarEstoque(dados, tela);
 
-    QList<teste::Lancamento> obtidos = lancamentosApos(
-            QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB")), banco.estoque.size(), corte);
+    const QString estoque = QDir(pasta.path()).filePath(QStringLiteral("Estoque.DB"));
+    QList<teste::Lancamento> obtidos;
+    if (origem == QLatin1String("keyed")) {
+        // The entries go in among the rows, where their key puts them.
+        for (const QVariantList &linha : teste::lerTabela(estoque)) {
+            if (linha[4].toString() != QLatin1String("BLExtra"))
+                continue;
+            bool fixas = true;
+            obtidos.append(teste::lancamentoDe(teste::linhaComoEstoque(linha), corte, &fixas));
+            QVERIFY(fixas);
+        }
+        QCOMPARE(engine::paradox::checkIndexes(estoque).problems, QStringList());
+    } else {
+        obtidos = lancamentosApos(estoque, banco.estoque.size(), corte);
+    }
     std::sort(obtidos.begin(), obtidos.end());
-    const QList<teste::Lancamento> esperados =
-            teste::semSinalNoZero(teste::lancamentosEsperados(banco, corte, escolha, true));
+    const QList<teste::Lancamento> esperados
+        = teste::semSinalNoZero(teste::lancamentosEsperados(banco, corte, escolha, true));
     QVERIFY(!esperados.isEmpty());
     QCOMPARE(teste::descrever(obtidos), teste::descrever(esperados));
     QCOMPARE(obtidos, esperados);
-#endif
 }
 
 // Another program's append into the middle of a keyed Estoque (a full block splits) dies after

@@ -1,5 +1,6 @@
 #include "engine/error.h"
 #include "engine/paradox/table.h"
+#include "tests/real_tables.h"
 #include "tools/pxtool/csv.h"
 
 #include <QDir>
@@ -87,9 +88,11 @@ private slots:
 void TestPxtoolCsv::dumpsFixturesAsTheirValues_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir fixtures(QStringLiteral(ZE_SHARED_FIXTURES));
-    if (!fixtures.exists())
-        QSKIP("the shared fixtures are not beside this clone (../shared/fixtures)");
+    const QDir fixtures(realtables::folder());
+    if (!fixtures.exists()) {
+        QTest::newRow("real tables absent") << QString();
+        return;
+    }
     QDirIterator it(
         fixtures.path(), { QStringLiteral("*.db") }, QDir::Files, QDirIterator::Subdirectories);
     QStringList paths;
@@ -103,6 +106,8 @@ void TestPxtoolCsv::dumpsFixturesAsTheirValues_data()
 void TestPxtoolCsv::dumpsFixturesAsTheirValues()
 {
     QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
     const QByteArray ours = dumped(path), reference = formattedValues(path);
     QVERIFY2(ours == reference, firstDifference(ours, reference).constData());
 }
