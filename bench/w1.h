@@ -112,8 +112,8 @@ public:
                     sqlite3_bind_null(m_insert, int(i) + 1);
                 }
             } else if (c.type == pxfTimestamp) {
-                // Paradox counts 0001-01-01 as day 1 (FORMAT.md 5.4); SQLite's julianday()
-                // divides whole milliseconds since the Julian epoch by a day.
+                // Paradox counts 0001-01-01 as day 1 (engine/paradox/FORMAT.md 5.4); SQLite's
+                // julianday() divides whole milliseconds since the Julian epoch by a day.
                 PX_put_data_double(m_doc, out, c.size, v.number + 86400000.0);
                 sqlite3_bind_double(
                     m_insert, int(i) + 1, (v.number + 148731163200000.0) / 86400000.0);

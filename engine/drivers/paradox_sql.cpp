@@ -223,7 +223,8 @@ std::optional<ColumnInfo> columnFromDeclaredType(const QString &name, const char
 
 // ---------------------------------------------------------------------------------------------
 // Fast decoding of the fields a scan delivers most: the record layout and encodings of
-// FORMAT.md sections 4 and 5. Everything else goes through the reader's own decoder.
+// engine/paradox/FORMAT.md sections 4 and 5. Everything else goes through the reader's own
+// decoder.
 
 quint64 bigEndian(const uchar *bytes, int size)
 {

@@ -200,7 +200,9 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
 }
 
 // The header block of a new .MB file: type 0, one 4 KiB unit, modification count 1, then the
-// constant bytes every engine-written .MB file seen starts with (FORMAT.md 11).
+// constant bytes every engine-written .MB file seen starts with, and 02 10 at 0x38, which those
+// files hold only when a type-3 block at 0x1000 follows; without blobs they hold zeros there
+// (FORMAT.md 11).
 QByteArray blobHeaderBytes()
 {
     static const unsigned char start[] = {

@@ -26,7 +26,9 @@ constexpr int IndexFieldNumber = 0x15; // u8, .X: the table's number of its firs
 constexpr int IndexFlags = 0x55; // u8, .X: 0x10 descending, 0x01 on case-insensitive ones
 constexpr int NamesEnd = 0x66; // u16, the end of the field names counted from 0x58
 constexpr int IndexTailSize = 6;
-constexpr int TableNameArea = 79; // index headers keep the short layout's name
+// An index header's table-name area as levels 4 and 5 have it. The engine's level-7 index headers
+// have 261 bytes there (their 0x51 shows it, FORMAT.md 3.1); ours keep 79 at every level.
+constexpr int TableNameArea = 79;
 
 // The header-only index of an empty keyed file, as fk4-empty's fk4.px has it: no blocks, no
 // levels, root 1; the key's descriptors, a run-time pointer and the file's name.

@@ -24,8 +24,8 @@ using namespace layout;
 constexpr int ChangeCount2 = 0x2E; // u8
 constexpr int HintSize = 2;
 // Byte 0x55 of an .X (FORMAT.md 10.2): 0x10 descending; 0x01 on every index seen that keeps
-// its text in upper case, and on indexes without text, whose order it leaves alone. 0x20 (seen
-// on an index of two Short fields) and the other bits are not explained.
+// its text in upper case, and on some indexes without text, whose order it leaves alone. 0x20
+// (seen on an index of two Short fields) and the other bits are not explained.
 constexpr int DescendingFlag = 0x10;
 constexpr int CaseFlag = 0x01;
 constexpr int UnderstoodFlags = DescendingFlag | CaseFlag;

@@ -183,7 +183,9 @@ QString valueDisagreement(
                     QString::fromLatin1(ours.toByteArray().toHex()));
         return {};
     default:
-        return {}; // BCD: pxlib prints junk past the digits (FORMAT.md 15); raw bytes compared
+        // BCD: pxlib prints junk past the digits (engine/paradox/FORMAT.md 15); the raw bytes
+        // were compared.
+        return {};
     }
 }
 

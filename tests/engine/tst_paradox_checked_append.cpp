@@ -75,7 +75,7 @@ QList<QVariantList> rows(const QString &path)
     return all;
 }
 
-// A PDOXUSRS.LCK built as FORMAT.md 13 describes the real ones, naming one table.
+// A PDOXUSRS.LCK built as engine/paradox/FORMAT.md 13 describes the real ones, naming one table.
 QByteArray usersLock(const QByteArray &table)
 {
     QByteArray bytes(15 * 1024, '\0');

@@ -12,9 +12,9 @@ using namespace engine::paradox;
 
 namespace {
 
-// No real lock files are among the fixtures; these are built byte for byte as FORMAT.md 13
-// describes the ones inspected: the 110-byte marker, the NET DIR at 0x6E, the net file's
-// stamp at 0x10C, 20-byte entries (a u16 slot and the name) from 0x400.
+// No real lock files are among the fixtures; these are built byte for byte as
+// engine/paradox/FORMAT.md 13 describes the ones inspected: the 110-byte marker, the NET DIR at
+// 0x6E, the net file's stamp at 0x10C, 20-byte entries (a u16 slot and the name) from 0x400.
 QByteArray marker()
 {
     QByteArray bytes(110, '\0');

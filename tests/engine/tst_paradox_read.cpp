@@ -124,7 +124,7 @@ bool isBlobType(FieldType type)
 }
 
 // pxlib's BCD text up to its first character that is not part of a number ("1." for 1, and
-// junk after the valid digits of a long fraction, FORMAT.md 15).
+// junk after the valid digits of a long fraction, engine/paradox/FORMAT.md 15).
 QString pxlibBcdDigits(const char *text)
 {
     QString digits;

@@ -59,7 +59,8 @@ void readOnlyOn(Connection &connection, const QString &dir)
 // writes (0: only the journal was written): the table's first record overwritten by then.
 void leaveJournal(const QString &table, int writes)
 {
-    // The first record follows the header and the first block's 6-byte head (FORMAT.md 6).
+    // The first record follows the header and the first block's 6-byte head
+    // (engine/paradox/FORMAT.md 6).
     const qint64 firstRecord = paradox::TableReader(table).header().headerSize + 6;
     const int fd = paradox::io::openFile(table, O_RDWR);
     struct Stop

@@ -95,7 +95,7 @@ void TestPxtool::dumpsDatesOutsideTheUsualYears()
         table.close();
     }
     // Day numbers 0 and -366 (0000-12-31 and -0001-12-31) and the year after 9999, written over
-    // the rows as FORMAT.md 5.1 encodes them.
+    // the rows as engine/paradox/FORMAT.md 5.1 encodes them.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();

@@ -102,7 +102,8 @@ namespace {
 using engine::paradox::FieldType;
 
 constexpr qint64 MSecsPerDay = 86400000;
-// Paradox counts days from 0001-01-01 as day 1 (FORMAT.md 5.3); 0001-01-01 is day 0 below.
+// Paradox counts days from 0001-01-01 as day 1 (engine/paradox/FORMAT.md 5.3); 0001-01-01 is
+// day 0 below.
 constexpr qint64 DaysBeforeYearOne = 1;
 
 // The formatting below writes into a buffer that holds the longest line the fast path can make
