@@ -3,8 +3,8 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDateTime>
@@ -14,12 +14,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -243,36 +238,16 @@ QByteArray blobHeaderBytes()
 // meantime. A crash leaves at most a stray temporary file, never a half-written table.
 void publish(const QString &target, const QByteArray &bytes)
 {
-    const QString dir = QFileInfo(target).absolutePath();
-    QByteArray pattern = QFile::encodeName(
-        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw Error(QStringLiteral("cannot create a file in '%1': %2")
-                        .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
-    const QString temporary = QFile::decodeName(pattern);
+    FileSystem &files = fileSystem();
+    QString temporary;
+    const int fd = files.createBeside(target, &temporary);
     const auto cleanUp = qScopeGuard([&] {
-        ::close(fd);
-        ::unlink(pattern.constData());
+        files.close(fd);
+        files.remove(temporary);
     });
-    ::fchmod(fd, 0644);
-    io::writeAt(fd, 0, bytes, temporary);
-    io::syncFile(fd, temporary);
-    if (::link(pattern.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            throw Error(
-                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-        throw Error(QStringLiteral("cannot create '%1': %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(error))));
-    }
-}
-
-void syncDirectory(const QString &dir)
-{
-    const int fd = io::openFile(dir, O_RDONLY | O_DIRECTORY);
-    const auto closeDir = qScopeGuard([fd] { ::close(fd); });
-    io::syncFile(fd, dir);
+    files.writeAt(fd, 0, bytes, temporary);
+    files.sync(fd, temporary);
+    files.link(temporary, target);
 }
 
 } // namespace
@@ -367,11 +342,11 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     }
     auto removeBlob = qScopeGuard([&] {
         if (!blobPath.isEmpty())
-            QFile::remove(blobPath);
+            fileSystem().remove(blobPath);
     });
     publish(path, header);
     removeBlob.dismiss();
-    syncDirectory(info.absolutePath());
+    fileSystem().syncDirectory(info.absolutePath());
 }
 
 } // namespace engine::paradox

@@ -3,8 +3,8 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/scan_memo.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 
 #include <QBitArray>
@@ -550,9 +550,9 @@ bool TableReader::next()
                     // The whole chain, walked under the lock: an appender of this process
                     // may start from its end (scan_memo.h).
                     if (d->header.numRecords > 0)
-                        rememberChainEnd(
-                            { io::changeStamp(d->file.handle(), d->path), d->openedCounters,
-                                d->blockNumber, d->delivered - quint32(d->indexInBlock) - 1 });
+                        rememberChainEnd({ fileSystem().changeStamp(d->file.handle(), d->path),
+                            d->openedCounters, d->blockNumber,
+                            d->delivered - quint32(d->indexInBlock) - 1 });
                     d->scanLock.unlock();
                 }
                 return false;
