@@ -3,7 +3,9 @@
 // system (engine/paradox/file_system.h). It counts every write the store makes (a write at an
 // offset or a truncation) from the moment it is put in use, and makes write number `at` fail:
 //   NoSpace  nothing is written; the write raises engine::Error with the text of ENOSPC
-//   TornIo   half of the bytes are written (a truncation does nothing); then EIO's text
+//   TornIo   the whole 512-byte sectors of the first half of the bytes are written (none of a
+//            write shorter than two sectors, nor of a truncation), as a disk that fails
+//            part-way leaves them; then EIO's text
 //   Stop     the write is made; then it throws FaultyFileSystem::Stopped, which no code of the
 //            store catches for its own: what a process that died there leaves, in-process
 //   Exit     the write is made; then the process ends at once with _exit(77), as a crash does
@@ -44,9 +46,11 @@ public:
         switch (m_fault) {
         case Fault::NoSpace:
             fail(ENOSPC, path, offset);
-        case Fault::TornIo:
-            FileSystem::writeAt(fd, offset, data, size / 2, path);
-            fail(EIO, path, offset + size / 2);
+        case Fault::TornIo: {
+            const qint64 written = size / 2 / 512 * 512;
+            FileSystem::writeAt(fd, offset, data, written, path);
+            fail(EIO, path, offset + written);
+        }
         case Fault::Stop:
         case Fault::Exit:
             FileSystem::writeAt(fd, offset, data, size, path);
