@@ -82,7 +82,7 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
             number > 0 && number <= h.fileBlocks && visited.testBit(number - 1), name);
         visited.setBit(number - 1);
         const char *p = heads.constData() + qsizetype(number - 1) * kept;
-        const qint64 start = h.headerSize + qint64(number - 1) * blockSize;
+        const qint64 start = blockOffset(h.headerSize, h.blockSize, number);
         ChainBlock block;
         block.number = number;
         block.records

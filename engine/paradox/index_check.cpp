@@ -57,23 +57,11 @@ KeyedFile readKeyedFile(const QString &path)
                                                            : QStringLiteral("loops"))
                                   .arg(block));
         seen[block] = true;
-        const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
-        if (start + BlockHeaderSize > file.bytes.size())
-            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
-                                  .arg(file.name)
-                                  .arg(block)
-                                  .arg(file.bytes.size(), 0, 16));
-        const char *p = file.bytes.constData() + start;
-        const int addDataSize = qint16(u16At(p + BlockAddDataSize));
-        const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
-        if (addDataSize >= 0
-            && (addDataSize % h.recordSize != 0
-                || BlockHeaderSize + count * h.recordSize > h.blockSize
-                || start + BlockHeaderSize + qint64(count) * h.recordSize > file.bytes.size()))
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 records that do not fit it")
-                                  .arg(file.name)
-                                  .arg(block)
-                                  .arg(count));
+        const qint64 start = blockOffset(h.headerSize, h.blockSize, block);
+        const qint64 size = file.bytes.size();
+        const char *p = file.bytes.constData() + qMin(start, size);
+        const int count = detail::blockRecords(
+            p, qMax<qint64>(0, size - start), block, start, size, h, file.name);
         DataBlock data;
         data.number = block;
         for (int i = 0; i < count; ++i)
@@ -429,8 +417,7 @@ void checkSecondary(
     }
     int staleHints = 0;
     for (const QByteArray &record : stored) {
-        const int hint = qint16(
-            quint16(quint8(record.at(keySize)) << 8 | quint8(record.at(keySize + 1))) ^ 0x8000);
+        const int hint = flippedU16(record.constData() + keySize);
         if (blockOf.value(record.mid(keySize - pkSize, pkSize)) != hint)
             ++staleHints;
     }

@@ -161,12 +161,12 @@ public:
                                   .arg(m_name, QFileInfo(px).fileName())
                                   .arg(block)
                                   .arg(m_header.fileBlocks));
-        const qint64 start = m_header.headerSize + qint64(block - 1) * m_header.blockSize;
+        const qint64 start = blockOffset(m_header.headerSize, m_header.blockSize, block);
         const QByteArray head = fileSystem().readAt(m_fd, start, BlockHeaderSize, m_path);
-        const int addDataSize = qint16(u16At(head, BlockAddDataSize));
+        const int addDataSize = storedAddDataSize(head.constData());
         if (addDataSize < 0)
             return false;
-        const int count = addDataSize / m_header.recordSize + 1;
+        const int count = countedRecords(addDataSize, m_header.recordSize);
         if (addDataSize % m_header.recordSize != 0
             || BlockHeaderSize + qint64(count) * m_header.recordSize > m_header.blockSize)
             throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records")
