@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/references.h"
 #include "engine/paradox/write_layout.h"
@@ -160,13 +161,8 @@ ValidityChecks readValidity(const QString &tablePath, const TableHeader &table,
             = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".VAL"));
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-    return decodeValidity(bytes, QFileInfo(path).fileName(), table, tableStamp, text);
+    return decodeValidity(
+        detail::readWholeFile(path), QFileInfo(path).fileName(), table, tableStamp, text);
 }
 
 // The picture language as a tree, matched by backtracking: values are at most 255 characters
