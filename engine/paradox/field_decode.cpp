@@ -190,7 +190,7 @@ QVariant decodeField(
         try {
             return text.decode(QByteArrayView(data, length));
         } catch (const Error &error) {
-            throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+            throwWithSubject(error, fieldSubject(field));
         }
     }
     case FieldType::Date:
@@ -247,7 +247,7 @@ QVariant decodeField(
             try {
                 return text.decode(QByteArrayView(data, ref.length));
             } catch (const Error &error) {
-                throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+                throwWithSubject(error, fieldSubject(field));
             }
         }
         return QByteArray(data, ref.length);

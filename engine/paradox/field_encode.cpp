@@ -267,7 +267,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         try {
             bytes = text.encode(string);
         } catch (const Error &error) {
-            throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
+            throwWithSubject(error, fieldSubject(field));
         }
         if (bytes.contains('\0'))
             throw Error(QStringLiteral("%1: text '%2' holds a NUL character")
