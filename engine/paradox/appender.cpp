@@ -62,7 +62,7 @@ struct Counters
     {
         Counters c;
         c.numRecords = u32At(fixed, NumRecords);
-        c.usedBlocks = u16At(fixed, NextBlock);
+        c.usedBlocks = u16At(fixed, UsedBlocks);
         c.fileBlocks = u16At(fixed, FileBlocks);
         c.firstBlock = u16At(fixed, FirstBlock);
         c.lastBlock = u16At(fixed, LastBlock);
@@ -287,7 +287,7 @@ struct TableAppender::Impl
     // between two appends makes the next one stop.
     static QByteArray structure(const QByteArray &fixed)
     {
-        QByteArray bytes = fixed.left(MaxTableSize + 1);
+        QByteArray bytes = fixed.left(BlockSizeKiB + 1);
         bytes += fixed.mid(NumFields, SortOrder - NumFields);
         bytes += fixed.mid(WriteProtected, 2);
         if (fixed.size() >= LongLayoutSize)
@@ -531,7 +531,7 @@ void TableAppender::append(const QVariantList &values)
         d->references->check(record, *d->codec);
     const auto lock = fileSystem().lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
-    d->directoryAlone = d->lockFiles->check();
+    d->directoryAlone = d->lockFiles->check() == DirectoryUse::Alone;
     const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }
@@ -670,7 +670,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     char *p = fixed.data();
     putU32(p + NumRecords, n.numRecords);
-    putU16(p + NextBlock, n.usedBlocks);
+    putU16(p + UsedBlocks, n.usedBlocks);
     putU16(p + FileBlocks, n.fileBlocks);
     putU16(p + FirstBlock, n.firstBlock);
     putU16(p + LastBlock, n.lastBlock);

@@ -442,7 +442,7 @@ QList<PlannedWrite> planKeyedInsert(
 
     char *f = fixed.data();
     const quint32 numRecords = u32At(f + NumRecords);
-    int usedBlocks = u16At(f + NextBlock);
+    int usedBlocks = u16At(f + UsedBlocks);
     int fileBlocks = u16At(f + FileBlocks);
     int firstBlock = u16At(f + FirstBlock);
     int lastBlock = u16At(f + LastBlock);
@@ -645,7 +645,7 @@ QList<PlannedWrite> planKeyedInsert(
     }
 
     putU32(f + NumRecords, numRecords + 1);
-    putU16(f + NextBlock, quint32(usedBlocks));
+    putU16(f + UsedBlocks, quint32(usedBlocks));
     putU16(f + FileBlocks, quint32(fileBlocks));
     putU16(f + FirstBlock, quint32(firstBlock));
     putU16(f + LastBlock, quint32(lastBlock));
@@ -653,7 +653,7 @@ QList<PlannedWrite> planKeyedInsert(
 
     char *p = pxFixed.data();
     putU32(p + NumRecords, quint32(pxRecords));
-    putU16(p + NextBlock, quint32(pxUsed));
+    putU16(p + UsedBlocks, quint32(pxUsed));
     putU16(p + FileBlocks, quint32(pxFileBlocks));
     putU16(p + FirstBlock, quint32(pxFirst));
     putU16(p + LastBlock, quint32(pxLast));
