@@ -34,10 +34,11 @@ namespace {
 using namespace layout;
 
 // Blocks a keyed table's appender keeps between appends. An index file holds one record per
-// block of the file below it, so all of a large table's fits; of the data files (.DB, .X) only
-// the ones touched lately, such as the last block that a counter key appends to.
+// block of the file below it, so all of a large table's fits; of the data files (.DB, .X) the
+// ones touched lately, up to 4 MiB of them: the last block that a counter key appends to, and
+// the blocks of a secondary index where the values of a run land (a few hundred products).
 constexpr int MaxIndexBlocksKept = 4096;
-constexpr int MaxDataBlocksKept = 64;
+constexpr qint64 MaxDataBytesKept = 4 << 20;
 
 QString tableName(const QString &path)
 {
@@ -154,10 +155,10 @@ struct TableAppender::Impl
     std::optional<KeyOrder> keyOrder; // of a keyed table
     std::optional<TextCodec> codec;
     int fd = -1;
-    int blobFd = -1; // the .MB, locked with the table while it exists
-    int indexFd = -1; // the .PX of a keyed table, locked with it
+    int blobFd = -1; // the .MB, while it exists
+    int indexFd = -1; // the .PX of a keyed table
     QString indexPath;
-    QList<SecondaryIndex> secondary; // of a keyed table, locked and journaled with it
+    QList<SecondaryIndex> secondary; // of a keyed table, journaled with it
     int autoIncField = -1;
     int capacity = 0; // records per block
     ValidityChecks checks;
@@ -226,16 +227,6 @@ struct TableAppender::Impl
             files << JournalFile { index.xFd, index.xPath }
                   << JournalFile { index.yFd, index.yPath };
         return files;
-    }
-
-    // Every file an append writes, each locked for its whole length, after the .DB's own lock.
-    std::vector<std::unique_ptr<io::FileLock>> lockCompanions() const
-    {
-        std::vector<std::unique_ptr<io::FileLock>> locks;
-        const QList<JournalFile> files = openFiles();
-        for (qsizetype i = 1; i < files.size(); ++i)
-            locks.push_back(fileSystem().lock(files.at(i).fd, files.at(i).path));
-        return locks;
     }
 
     void release() noexcept
@@ -529,10 +520,11 @@ void TableAppender::append(const QVariantList &values)
     // each other; masters and lookup tables are not written by an append anyway.
     if (!d->references->isEmpty())
         d->references->check(record, *d->codec);
+    // The .DB's lock stands for every file of the table: whatever of ours reads or writes the
+    // .MB, the .PX or a secondary index takes it first.
     const auto lock = fileSystem().lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = d->lockFiles->check() == DirectoryUse::Alone;
-    const auto locks = d->lockCompanions();
     d->appendLocked(std::move(record));
 }
 
@@ -730,13 +722,14 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     bool same = kept.size() == size_t(files.size());
     QList<io::FileStamp> stamps;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        // The table's header is read every time: every writer changes it. While it and the
-        // table's size are the ones we left, nobody has written since, and the other files
-        // still have the sizes and headers we left; otherwise each is asked for and read (the
-        // data files, .DB and .X, have the long header layout, the index files the short).
-        const io::FileStamp stamp = i > 0 && same
-            ? kept.at(i).stamp
-            : fileSystem().stamp(files.at(i).fd, files.at(i).path);
+        // The table's header is read every time: every writer of ours changes it. While it is
+        // the one we left and no program of the engine uses the directory, nobody has written
+        // since, and every file still has the size and header we left (an append that died
+        // part-way has just been rolled back to them); otherwise each is asked for and read
+        // (the data files, .DB and .X, have the long header layout, the index files the short).
+        const bool ours = same && (i > 0 || kept.at(0).head == fixed);
+        const io::FileStamp stamp
+            = ours ? kept.at(i).stamp : fileSystem().stamp(files.at(i).fd, files.at(i).path);
         stamps << stamp;
         files[i].size = stamp.size;
         const bool untouched = same && kept.at(i).stamp == stamp;
@@ -751,8 +744,12 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     }
     if (!same) {
         kept.assign(files.size(), Kept());
-        for (qsizetype i = 0; i < files.size(); ++i)
-            kept[i].cache.limit = i % 2 ? MaxIndexBlocksKept : MaxDataBlocksKept;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const int blockSize
+                = i < 2 ? header.blockSize : secondary.at(i / 2 - 1).header.blockSize;
+            kept[i].cache.limit
+                = i % 2 ? MaxIndexBlocksKept : int(MaxDataBytesKept / qMax(blockSize, 1024));
+        }
     }
     for (qsizetype i = 0; i < files.size(); ++i)
         kept[i].head = heads.at(i);

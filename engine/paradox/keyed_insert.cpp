@@ -38,7 +38,9 @@ void putFlipped(char *p, int value)
 }
 
 // The records are kept one after another as stored, not one allocation each: an index block
-// holds a couple of hundred of them, and an append would copy every one.
+// holds a couple of hundred of them, and an append would copy every one. A block read from the
+// file does not even copy them until it changes: its rows point into `original`, which every
+// copy of the block holds and nothing writes to.
 struct Block
 {
     int number = 0;
@@ -47,15 +49,45 @@ struct Block
     int recordSize = 0;
     QByteArray rows; // data rows, or whole index records
     QByteArray original; // the block's bytes as read, for writing only what changed
+    // The bytes of `rows` that may differ from those `original` holds in their place: what
+    // was edited, to the end of the rows where an edit moved the ones after it. Writing the
+    // block compares no others.
+    static constexpr qsizetype ToTheEnd = std::numeric_limits<qsizetype>::max();
+    qsizetype editedFrom = ToTheEnd;
+    qsizetype editedTo = 0;
 
     qsizetype count() const { return recordSize > 0 ? rows.size() / recordSize : 0; }
     bool isEmpty() const { return rows.isEmpty(); }
     const char *at(qsizetype i) const { return rows.constData() + i * recordSize; }
     QByteArray record(qsizetype i) const { return rows.mid(i * recordSize, recordSize); }
     QByteArray firstKey(int keySize) const { return rows.left(keySize); }
-    void insert(qsizetype i, const QByteArray &r) { rows.insert(i * recordSize, r); }
-    void removeAt(qsizetype i) { rows.remove(i * recordSize, recordSize); }
-    void append(const QByteArray &r) { rows.append(r); }
+    void edited(qsizetype from, qsizetype to)
+    {
+        editedFrom = qMin(editedFrom, from);
+        editedTo = qMax(editedTo, to);
+    }
+    void insert(qsizetype i, const QByteArray &r)
+    {
+        edited(i * recordSize, ToTheEnd);
+        rows.insert(i * recordSize, r);
+    }
+    void removeAt(qsizetype i)
+    {
+        edited(i * recordSize, ToTheEnd);
+        rows.remove(i * recordSize, recordSize);
+    }
+    void replace(qsizetype i, const QByteArray &r)
+    {
+        edited(i * recordSize, (i + 1) * recordSize);
+        rows.replace(i * recordSize, recordSize, r);
+    }
+    void append(const QByteArray &r)
+    {
+        edited(rows.size(), ToTheEnd);
+        rows.append(r);
+    }
+    // Keeps the first `n` rows.
+    void truncate(qsizetype n) { rows.truncate(n * recordSize); }
     QList<QByteArray> records() const
     {
         QList<QByteArray> out;
@@ -165,7 +197,8 @@ struct Geometry
                                   .arg(name)
                                   .arg(number)
                                   .arg(offset(number) + headBytes.size(), 0, 16));
-        b.rows = headBytes.mid(BlockHeaderSize, qint64(count) * recordSize);
+        b.rows = QByteArray::fromRawData(
+            b.original.constData() + BlockHeaderSize, qint64(count) * recordSize);
         return b;
     }
 
@@ -176,32 +209,54 @@ struct Geometry
     // every written byte twice.
     QList<PlannedWrite> write(const Block &b, bool whole) const
     {
-        QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.rows.size(), '\0');
-        putU16(bytes.data() + BlockNext, quint32(b.next));
-        putU16(bytes.data() + BlockPrev, quint32(b.prev));
-        putU16(bytes.data() + BlockAddDataSize, quint16(qint16(b.rows.size() - recordSize)));
-        std::memcpy(bytes.data() + BlockHeaderSize, b.rows.constData(), size_t(b.rows.size()));
+        char head[BlockHeaderSize];
+        putU16(head + BlockNext, quint32(b.next));
+        putU16(head + BlockPrev, quint32(b.prev));
+        putU16(head + BlockAddDataSize, quint16(qint16(b.rows.size() - recordSize)));
+        const qsizetype end = BlockHeaderSize + b.rows.size();
+        // Bytes [from, to) of the block as it is now: its header, then its rows.
+        auto bytesOf = [&](qsizetype from, qsizetype to) {
+            QByteArray bytes(to - from, Qt::Uninitialized);
+            if (from < BlockHeaderSize)
+                std::memcpy(
+                    bytes.data(), head + from, size_t(qMin(to, qsizetype(BlockHeaderSize)) - from));
+            if (to > BlockHeaderSize) {
+                const qsizetype rowsFrom = qMax(from, qsizetype(BlockHeaderSize));
+                std::memcpy(bytes.data() + (rowsFrom - from),
+                    b.rows.constData() + (rowsFrom - BlockHeaderSize), size_t(to - rowsFrom));
+            }
+            return bytes;
+        };
         const qint64 at = offset(b.number);
-        if (whole || b.original.isNull())
+        if (whole || b.original.isNull()) {
+            QByteArray bytes = bytesOf(0, end);
+            if (whole)
+                bytes.resize(blockSize, '\0');
             return { { fileIndex, at, bytes } };
+        }
         const QByteArray &was = b.original;
         QList<PlannedWrite> spans;
         // Blocks are compared a cache line at a time: most of a rewritten block is unchanged.
         constexpr qsizetype Chunk = 64;
-        const char *now = bytes.constData();
+        // Where `now` is compared with the block as read it matches the header, then the rows;
+        // rows outside what was edited are never compared, as they are the ones read.
+        auto nowAt = [&](qsizetype k) {
+            return k < BlockHeaderSize ? head + k : b.rows.constData() + (k - BlockHeaderSize);
+        };
         const char *old = was.constData();
         // The changed bytes of [from, to), narrowed from both ends; empty when none changed.
+        // Within the header or within the rows: a chunk never straddles the two.
         auto changed = [&](qsizetype from, qsizetype to) {
             const qsizetype comparable = qMin(to, was.size());
-            while (from + Chunk <= comparable && std::memcmp(now + from, old + from, Chunk) == 0)
+            while (from + Chunk <= comparable && std::memcmp(nowAt(from), old + from, Chunk) == 0)
                 from += Chunk;
-            while (from < comparable && now[from] == old[from])
+            while (from < comparable && *nowAt(from) == old[from])
                 ++from;
             if (to <= was.size()) {
                 while (to - Chunk >= from
-                    && std::memcmp(now + to - Chunk, old + to - Chunk, Chunk) == 0)
+                    && std::memcmp(nowAt(to - Chunk), old + to - Chunk, Chunk) == 0)
                     to -= Chunk;
-                while (to > from && now[to - 1] == old[to - 1])
+                while (to > from && *nowAt(to - 1) == old[to - 1])
                     --to;
             }
             return std::pair { from, qMax(from, to) };
@@ -209,14 +264,17 @@ struct Geometry
         // The block's count and its rows in one write, unchanged bytes between them and all:
         // a write more costs more than the bytes of one block.
         auto [from, to] = changed(0, BlockHeaderSize);
-        const auto [rowsFrom, rowsTo] = changed(BlockHeaderSize, bytes.size());
+        const qsizetype editedFrom = BlockHeaderSize + qMin(b.editedFrom, b.rows.size());
+        const qsizetype editedTo = BlockHeaderSize + qMin(b.editedTo, b.rows.size());
+        const auto [rowsFrom, rowsTo]
+            = editedFrom < editedTo ? changed(editedFrom, editedTo) : std::pair { end, end };
         if (from == to)
             std::tie(from, to) = std::pair { rowsFrom, rowsTo };
         else if (rowsFrom < rowsTo)
             to = rowsTo;
         if (from >= to)
             return spans;
-        PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
+        PlannedWrite span { fileIndex, at + from, bytesOf(from, to) };
         // Read through no overlay, the block's bytes are the file's as far as it reaches.
         if (!overlay)
             span.old = was.mid(from, qBound(qsizetype(0), was.size() - from, to - from));
@@ -326,11 +384,24 @@ Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, i
             inconsistent(
                 name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
         int pick = 0;
-        for (qsizetype i = 1; i < b.count(); ++i) {
-            if (placing(t, order, b.at(i), key) <= 0)
-                pick = int(i);
-            else
-                break;
+        if (order.total()) {
+            // The first record past the key, by halves: a block holds hundreds.
+            qsizetype low = 1, high = b.count();
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (order.compare(b.at(middle), key.constData()) <= 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            pick = int(low - 1);
+        } else {
+            for (qsizetype i = 1; i < b.count(); ++i) {
+                if (placing(t, order, b.at(i), key) <= 0)
+                    pick = int(i);
+                else
+                    break;
+            }
         }
         number = flipped(b.at(pick) + order.keySize());
         down.path << b;
@@ -524,15 +595,33 @@ QList<PlannedWrite> planKeyedInsert(
 
         const qsizetype rowCount = target.count();
         qsizetype pos = rowCount;
-        for (qsizetype i = 0; i < rowCount; ++i) {
-            const int c = placing(t, order, target.at(i), key);
-            if (c == 0)
-                throw KeyViolationError(QStringLiteral(
-                    "%1: Key violation: a record with key %2 is already in the table")
-                                            .arg(name, shownKey(t, key)));
-            if (c > 0) {
-                pos = i;
-                break;
+        auto duplicate = [&] {
+            return KeyViolationError(
+                QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
+                    .arg(name, shownKey(t, key)));
+        };
+        if (order.total()) {
+            // The first row whose key is not below the record's.
+            qsizetype low = 0, high = rowCount;
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (order.compare(target.at(middle), key.constData()) < 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            pos = low;
+            if (pos < rowCount && order.compare(target.at(pos), key.constData()) == 0)
+                throw duplicate();
+        } else {
+            for (qsizetype i = 0; i < rowCount; ++i) {
+                const int c = placing(t, order, target.at(i), key);
+                if (c == 0)
+                    throw duplicate();
+                if (c > 0) {
+                    pos = i;
+                    break;
+                }
             }
         }
         const bool atEnd = pos == rowCount;
@@ -552,7 +641,7 @@ QList<PlannedWrite> planKeyedInsert(
             const qsizetype rows = target.count();
             const qsizetype keep = target.next == 0 && atEnd ? rows - 1 : (rows + 1) / 2;
             added.rows = target.rows.mid(keep * db.recordSize);
-            target.rows.truncate(keep * db.recordSize);
+            target.truncate(keep);
             if (inserted) {
                 inserted->block = pos < keep ? target.number : added.number;
                 inserted->moved = added.records();
@@ -581,12 +670,17 @@ QList<PlannedWrite> planKeyedInsert(
         QList<int> fresh;
         for (int level = int(path.size()) - 1; level >= 0; --level) {
             Block &b = path[level];
-            b.removeAt(chosen.at(level));
-            for (qsizetype i = 0; i < children.size(); ++i) {
-                const Block &child = children.at(i);
+            auto recordOf = [&](const Block &child) {
                 const int count = level == path.size() - 1 ? int(child.count()) : rowsUnder(child);
-                b.insert(chosen.at(level) + i,
-                    indexRecord(name, child.firstKey(keySize), child.number, count));
+                return indexRecord(name, child.firstKey(keySize), child.number, count);
+            };
+            if (children.size() == 1) {
+                // Most inserts change a count in place.
+                b.replace(chosen.at(level), recordOf(children.first()));
+            } else {
+                b.removeAt(chosen.at(level));
+                for (qsizetype i = 0; i < children.size(); ++i)
+                    b.insert(chosen.at(level) + i, recordOf(children.at(i)));
             }
             pxRecords += int(children.size()) - 1;
             children.clear();
@@ -599,7 +693,7 @@ QList<PlannedWrite> planKeyedInsert(
                 fresh << added.number;
                 const qsizetype keep = (b.count() + 1) / 2;
                 added.rows = b.rows.mid(keep * px.recordSize);
-                b.rows.truncate(keep * px.recordSize);
+                b.truncate(keep);
                 added.prev = b.number;
                 added.next = b.next;
                 if (b.next != 0) {
