@@ -40,13 +40,8 @@ private:
 // Decodes one fixed-size field (not the blob part kept in the .MB file: blob fields decode to
 // the leader's bytes only when the value lives entirely in the leader). NULL is an invalid
 // QVariant. `bytes` holds storedSize(field) bytes.
-QVariant decodeField(const FieldDesc &field, const char *bytes, const TextCodec &text,
-                     const OpenOptions &options);
-
-// The stored numbers of FORMAT.md 5.1 for callers that format values themselves: an integer of
-// `size` bytes (2 or 4), a double of 8. All-zero bytes (NULL) are not told apart.
-qint64 decodeStoredInteger(const char *bytes, int size);
-double decodeStoredDouble(const char *bytes);
+QVariant decodeField(
+    const FieldDesc &field, const char *bytes, const TextCodec &text, const OpenOptions &options);
 
 // A date as ISO 8601 text, YYYY-MM-DD, in the calendar of FORMAT.md 5.3 (proleptic Gregorian,
 // day 0 = 0000-12-31) with the standard's expanded years outside 0000..9999: astronomical

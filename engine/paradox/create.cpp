@@ -3,8 +3,8 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDateTime>
@@ -14,12 +14,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -71,7 +66,7 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
 {
     FieldDesc checked = field;
     auto refuse = [&](const QString &allowed) {
-        throw Error(QStringLiteral("%1: field '%2' cannot have size %3: %4")
+        throw Error(QStringLiteral("%1: Field '%2' cannot have size %3: %4")
                         .arg(table, field.name)
                         .arg(field.size)
                         .arg(allowed));
@@ -178,7 +173,7 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     putU16(p + RecordSize, quint32(recordSize));
     putU16(p + HeaderSize, quint32(headerSize));
     p[FileType] = 2;
-    p[MaxTableSize] = char(options.blockSizeKiB);
+    p[BlockSizeKiB] = char(options.blockSizeKiB);
     putU16(p + NumFields, quint32(n));
     putU32(p + Encryption1, 0xFF00FF00u);
     p[SortOrder] = char(sortOrder);
@@ -243,36 +238,16 @@ QByteArray blobHeaderBytes()
 // meantime. A crash leaves at most a stray temporary file, never a half-written table.
 void publish(const QString &target, const QByteArray &bytes)
 {
-    const QString dir = QFileInfo(target).absolutePath();
-    QByteArray pattern = QFile::encodeName(
-        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw Error(QStringLiteral("cannot create a file in '%1': %2")
-                        .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
-    const QString temporary = QFile::decodeName(pattern);
+    FileSystem &files = fileSystem();
+    QString temporary;
+    const int fd = files.createBeside(target, &temporary);
     const auto cleanUp = qScopeGuard([&] {
-        ::close(fd);
-        ::unlink(pattern.constData());
+        files.close(fd);
+        files.remove(temporary);
     });
-    ::fchmod(fd, 0644);
-    io::writeAt(fd, 0, bytes, temporary);
-    io::syncFile(fd, temporary);
-    if (::link(pattern.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            throw Error(
-                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-        throw Error(QStringLiteral("cannot create '%1': %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(error))));
-    }
-}
-
-void syncDirectory(const QString &dir)
-{
-    const int fd = io::openFile(dir, O_RDONLY | O_DIRECTORY);
-    const auto closeDir = qScopeGuard([fd] { ::close(fd); });
-    io::syncFile(fd, dir);
+    files.writeAt(fd, 0, bytes, temporary);
+    files.sync(fd, temporary);
+    files.link(temporary, target);
 }
 
 } // namespace
@@ -311,11 +286,11 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     for (const FieldDesc &field : fields) {
         const TypeRule *rule = ruleFor(field.type);
         if (!rule)
-            throw Error(QStringLiteral("%1: field '%2' has the unknown type code 0x%3")
+            throw Error(QStringLiteral("%1: Field '%2' has the unknown type code 0x%3")
                             .arg(table, field.name)
                             .arg(quint8(field.type), 2, 16, QLatin1Char('0')));
         if (rule->minLevel > options.level)
-            throw Error(QStringLiteral("%1: field '%2' has a type that level 4 tables cannot "
+            throw Error(QStringLiteral("%1: Field '%2' has a type that level 4 tables cannot "
                                        "hold; create a level 7 table")
                             .arg(table, field.name));
         if (field.name.isEmpty() || field.name.size() > 25 || field.name.contains(QChar(0)))
@@ -327,7 +302,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         codec.encode(field.name); // a name the code page cannot hold is refused here
         if (field.type == FieldType::AutoInc) {
             if (hasAutoInc)
-                throw Error(QStringLiteral("%1: field '%2' is a second autoincrement field")
+                throw Error(QStringLiteral("%1: Field '%2' is a second autoincrement field")
                                 .arg(table, field.name));
             hasAutoInc = true;
         }
@@ -367,11 +342,11 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     }
     auto removeBlob = qScopeGuard([&] {
         if (!blobPath.isEmpty())
-            QFile::remove(blobPath);
+            fileSystem().remove(blobPath);
     });
     publish(path, header);
     removeBlob.dismiss();
-    syncDirectory(info.absolutePath());
+    fileSystem().syncDirectory(info.absolutePath());
 }
 
 } // namespace engine::paradox

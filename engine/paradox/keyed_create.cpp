@@ -1,7 +1,7 @@
 #include "engine/paradox/keyed_create.h"
 
 #include "engine/error.h"
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
@@ -12,9 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -43,7 +40,7 @@ QByteArray emptyIndex(
     putU16(p + RecordSize, quint32(keySize + IndexTailSize));
     putU16(p + HeaderSize, 2048);
     p[FileType] = char(fileType);
-    p[MaxTableSize] = tableHeader.at(MaxTableSize);
+    p[BlockSizeKiB] = tableHeader.at(BlockSizeKiB);
     putU16(p + 0x1E, 1);
     putU16(p + NumFields, quint32(keys.size()));
     p[SortOrder] = tableHeader.at(SortOrder);
@@ -70,13 +67,13 @@ QByteArray readAll(const QString &path)
 
 void writeNew(const QString &path, const QByteArray &bytes)
 {
-    const int fd = io::openFile(path, O_RDWR | O_CREAT | O_EXCL);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const int fd = fileSystem().open(path, OpenMode::CreateNew);
+    const auto closeFile = qScopeGuard([fd] { fileSystem().close(fd); });
     try {
-        io::writeAt(fd, 0, bytes, path);
-        io::syncFile(fd, path);
+        fileSystem().writeAt(fd, 0, bytes, path);
+        fileSystem().sync(fd, path);
     } catch (...) {
-        QFile::remove(path); // ours: O_EXCL made it
+        fileSystem().remove(path); // ours: it was made new
         throw;
     }
 }
@@ -130,7 +127,9 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
         xFields << keys << FieldDesc { QStringLiteral("Blk Num"), FieldType::Short, 2 };
         const QString suffix = composite
             ? QStringLiteral("G%1").arg(named++, 1, 16).toUpper()
-            : QStringLiteral("%1").arg(definition.fields.first() + 1, 2, 16, QLatin1Char('0')).toUpper();
+            : QStringLiteral("%1")
+                  .arg(definition.fields.first() + 1, 2, 16, QLatin1Char('0'))
+                  .toUpper();
         const QString x = base + QStringLiteral(".X") + suffix;
         const QString y = base + QStringLiteral(".Y") + suffix;
         const QString sub = scratch.filePath(QString::number(i));

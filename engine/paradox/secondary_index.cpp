@@ -2,18 +2,15 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -74,7 +71,7 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
                                   .arg(block));
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
         char head[BlockHeaderSize];
-        io::readAt(fd, start, head, BlockHeaderSize, path);
+        fileSystem().readAt(fd, start, head, BlockHeaderSize, path);
         const int addDataSize = qint16(u16At(head + BlockAddDataSize));
         const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
         if (BlockHeaderSize + qint64(count) * h.recordSize > h.blockSize)
@@ -83,7 +80,8 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
                                   .arg(block)
                                   .arg(count));
         if (count > 0
-            && visit(io::readAt(fd, start + BlockHeaderSize, qint64(count) * h.recordSize, path)))
+            && visit(fileSystem().readAt(
+                fd, start + BlockHeaderSize, qint64(count) * h.recordSize, path)))
             return true;
         block = u16At(head + BlockNext);
     }
@@ -92,10 +90,10 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
 
 TableHeader readHeader(int fd, const QString &path)
 {
-    const QByteArray fixed = io::readAt(fd, 0, FixedPartSize, path);
+    const QByteArray fixed = fileSystem().readAt(fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     return detail::decodeHeader(
-        headerSize > FixedPartSize ? io::readAt(fd, 0, headerSize, path) : fixed,
+        headerSize > FixedPartSize ? fileSystem().readAt(fd, 0, headerSize, path) : fixed,
         QFileInfo(path).fileName(), 0);
 }
 
@@ -120,8 +118,8 @@ IndexCase caseOf(const SecondaryIndex &index, const QString &tablePath, const Ta
             return holdsLowerCase(records, x.recordSize, xAt, sizes);
         }))
         return IndexCase::Sensitive;
-    const int fd = io::openFile(tablePath, O_RDONLY);
-    const auto closeTable = qScopeGuard([fd] { ::close(fd); });
+    const int fd = fileSystem().open(tablePath, OpenMode::Read);
+    const auto closeTable = qScopeGuard([fd] { fileSystem().close(fd); });
     if (anyBlock(fd, tablePath, table, [&](const QByteArray &records) {
             return holdsLowerCase(records, table.recordSize, tableAt, sizes);
         }))
@@ -144,8 +142,8 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     };
     if (yPath.isEmpty())
         refuse(QStringLiteral("has no index file (.Y) beside it"));
-    index.xFd = io::openFile(xPath, O_RDWR);
-    index.yFd = io::openFile(yPath, O_RDWR);
+    index.xFd = fileSystem().open(xPath, OpenMode::ReadWrite);
+    index.yFd = fileSystem().open(yPath, OpenMode::ReadWrite);
     index.header = readHeader(index.xFd, xPath);
     const TableHeader &x = index.header;
     const bool composite = QFileInfo(xPath).suffix().at(1).toUpper() == QLatin1Char('G');
@@ -188,10 +186,12 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
         refuse(QStringLiteral("has records of %1 bytes in blocks of %2")
                    .arg(x.recordSize)
                    .arg(x.blockSize));
-    const QByteArray yFixed = io::readAt(index.yFd, 0, FixedPartSize, yPath);
-    const qint64 yHeader = qMin<qint64>(u16At(yFixed, HeaderSize), io::fileSize(index.yFd, yPath));
+    const QByteArray yFixed = fileSystem().readAt(index.yFd, 0, FixedPartSize, yPath);
+    const qint64 yHeader
+        = qMin<qint64>(u16At(yFixed, HeaderSize), fileSystem().size(index.yFd, yPath));
     // throws for what is no index
-    decodeIndexHeader(io::readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
+    decodeIndexHeader(
+        fileSystem().readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
     if (quint8(yFixed.at(FileType)) != (composite ? 7 : 4))
         refuse(QStringLiteral("is indexed by %1 of file type %2")
                    .arg(QFileInfo(yPath).fileName())
@@ -324,9 +324,9 @@ void closeSecondaryIndexes(QList<SecondaryIndex> &indexes) noexcept
 {
     for (SecondaryIndex &index : indexes) {
         if (index.xFd >= 0)
-            ::close(index.xFd);
+            fileSystem().close(index.xFd);
         if (index.yFd >= 0)
-            ::close(index.yFd);
+            fileSystem().close(index.yFd);
         index.xFd = index.yFd = -1;
     }
 }
@@ -367,9 +367,9 @@ QByteArray secondaryRecord(
         }
         out += bytes;
     }
-    const quint16 raw = quint16(block) ^ 0x8000;
-    out += char(raw >> 8);
-    out += char(raw & 0xFF);
+    char hint[2];
+    putFlippedU16(hint, block);
+    out += QByteArrayView(hint, 2);
     return out;
 }
 

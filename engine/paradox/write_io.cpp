@@ -2,7 +2,9 @@
 
 #include "engine/error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +79,38 @@ int openFile(const QString &path, int flags, int mode)
     if (fd < 0)
         throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
     return fd;
+}
+
+int openFileIfExists(const QString &path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != ENOENT)
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
+    return fd;
+}
+
+int openFileWithoutAccessTimes(const QString &path, int flags, int mode)
+{
+#ifdef O_NOATIME
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_NOATIME | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        return fd;
+#endif
+    return openFile(path, flags, mode);
+}
+
+void closeFile(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
@@ -158,6 +192,75 @@ void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
+}
+
+void syncDirectory(const QString &directory)
+{
+    const int fd = openFile(directory, O_RDONLY | O_DIRECTORY);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        throw Error(
+            QStringLiteral("cannot sync '%1' to disk: %2").arg(directory, systemText(error)));
+}
+
+void truncateFile(int fd, qint64 size, const QString &path)
+{
+    int result;
+    do {
+        result = ::ftruncate(fd, off_t(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, systemText(errno)));
+}
+
+bool fileHasName(int fd, qint64 *size)
+{
+    struct statx st;
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &st) != 0)
+        return false;
+    if (size)
+        *size = qint64(st.stx_size);
+    return st.stx_nlink > 0;
+}
+
+std::optional<qint64> sizeOfPath(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return qint64(info.st_size);
+    if (errno == ENOENT)
+        return std::nullopt;
+    throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+}
+
+bool removeFile(const QString &path) noexcept
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+int createFileBeside(const QString &target, QString *temporary)
+{
+    const QString dir = QFileInfo(target).absolutePath();
+    QByteArray pattern = QFile::encodeName(
+        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot create a file in '%1': %2").arg(dir, systemText(errno)));
+    ::fchmod(fd, 0644);
+    *temporary = QFile::decodeName(pattern);
+    return fd;
+}
+
+void linkFile(const QString &existing, const QString &target)
+{
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST)
+        throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
+    throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
 }
 
 QString writeAccessProblem(const QString &path)

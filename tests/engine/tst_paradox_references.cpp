@@ -9,6 +9,7 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
 
 #include <QDir>
@@ -286,18 +287,12 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
         // record, and the register not yet touched.
         const int fd = io::openFile(produtos, O_RDWR);
         JournalHandle handle;
-        struct Stop
-        {
-        };
         try {
-            writeJournaled(
-                journalPath(produtos), { { fd, produtos } }, { { 0, 0x100, QByteArray(4, 'X') } },
-                [](int n) {
-                    if (n == 1)
-                        throw Stop {};
-                },
-                handle);
-        } catch (const Stop &) { }
+            testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, 1);
+            const FileSystemOverride use(stopping);
+            writeJournaled(journalPath(produtos), { { fd, produtos } },
+                { { 0, 0x100, QByteArray(4, 'X') } }, handle);
+        } catch (const testsupport::FaultyFileSystem::Stopped &) { }
         handle.close();
         ::close(fd);
         QVERIFY(hasUnfinishedAppend(produtos));
@@ -395,20 +390,20 @@ void TestParadoxReferences::checksLookups_data()
         QTest::addRow("%s joinb: a value joina lacks", start)
             << start << "joinb.db"
             << "" << QVariantList { 5 }
-            << "joinb.db: field 'Id' value 5 is not in the lookup table 'joina.db'";
+            << "joinb.db: Field 'Id' value 5 is not in the lookup table 'joina.db'";
         QTest::addRow("%s joinb: no value", start) << start << "joinb.db"
                                                    << "" << QVariantList { QVariant() } << "";
         QTest::addRow("%s origin: the second field", start)
             << start << "origin.db"
             << "" << QVariantList { QVariant(), 7 }
-            << "origin.db: field 'FK' value 7 is not in the lookup table 'destination.db'";
+            << "origin.db: Field 'FK' value 7 is not in the lookup table 'destination.db'";
         QTest::addRow("%s origin: a value destination holds", start)
             << start << "origin.db"
             << "" << QVariantList { QVariant(), 1 } << "";
         QTest::addRow("%s joinb: the lookup table is missing", start)
             << start << "joinb.db"
             << "joina.db" << QVariantList { 3 }
-            << "joinb.db: field 'Id' takes its values from the lookup table 'joina.db', which "
+            << "joinb.db: Field 'Id' takes its values from the lookup table 'joina.db', which "
                "is missing";
     }
 }
