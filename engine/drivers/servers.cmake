@@ -15,6 +15,10 @@ target_sources(engine PRIVATE
     drivers/server_text.cpp
     drivers/firebird_client.cpp
     drivers/firebird_client.h
+    drivers/firebird_attachment.cpp
+    drivers/firebird_attachment.h
     drivers/firebird_driver.cpp
+    drivers/firebird_statement.cpp
+    drivers/firebird_statement.h
     drivers/odbc_driver.cpp
 )

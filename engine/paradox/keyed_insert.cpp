@@ -157,37 +157,19 @@ void FileCache::apply(const PlannedWrite &w)
     }
 }
 
-QList<PlannedWrite> planKeyedInsert(
-    const KeyedTable &t, QByteArray &fixed, const QByteArray &record, InsertedAt *inserted)
+namespace {
+
+// The index's fixed part and header, through the caches when they hold the bytes just read, and
+// checked against the table: an index of other key fields would place the record wrongly.
+// `pxFixed` comes back as the index's bytes 0x00..0x57.
+IndexHeader readIndexHeader(const KeyedTable &t, const QString &pxName, QByteArray &pxFixed)
 {
     const TableHeader &h = *t.header;
     const QString &name = t.name;
-    const QString pxName = fileNameOf(t.index.path);
-    std::optional<KeyOrder> ownOrder;
-    const KeyOrder &order = t.order
-        ? *t.order
-        : ownOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
-    const int keySize = order.keySize();
-    const QByteArray key = record.left(keySize);
-    // The rows under an index block: the sum of its records' counts.
-    auto rowsUnder = [keySize](const Block &b) {
-        int count = 0;
-        for (qsizetype i = 0; i < b.count(); ++i)
-            count += flippedU16(b.at(i) + keySize + 2);
-        return count;
-    };
-
-    Geometry db { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
-    db.cache = t.dataCache;
-    if (t.dataCache) {
-        t.dataCache->headerSize = h.headerSize;
-        t.dataCache->blockSize = h.blockSize;
-    }
     const QByteArray pxFixedPart = t.indexFixed.isEmpty()
         ? fileSystem().readAt(t.index.fd, 0, FixedPartSize, t.index.path)
         : t.indexFixed;
     const int pxHeaderSize = u16At(pxFixedPart, HeaderSize);
-    QByteArray pxFixed;
     // The whole header holds the key's field descriptors, which an append never changes; the
     // cache's copy is checked against the bytes just read.
     if (t.indexCache && t.indexCache->header.startsWith(pxFixedPart))
@@ -222,31 +204,42 @@ QList<PlannedWrite> planKeyedInsert(
                     .arg(i + 1)
                     .arg(pxName, h.fields.at(i).name));
     }
-    Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
-    px.cache = t.indexCache;
-    if (t.indexCache) {
-        t.indexCache->headerSize = ih.headerSize;
-        t.indexCache->blockSize = ih.blockSize;
-    }
     pxFixed = pxFixed.left(FixedPartSize);
-    const QByteArray pxFixedWas = pxFixed;
+    return ih;
+}
 
-    char *f = fixed.data();
-    const quint32 numRecords = u32At(f + NumRecords);
-    int usedBlocks = u16At(f + UsedBlocks);
-    int fileBlocks = u16At(f + FileBlocks);
-    int firstBlock = u16At(f + FirstBlock);
-    int lastBlock = u16At(f + LastBlock);
-    int maxBlocks = u16At(f + MaxBlocks);
-    int pxRecords = int(ih.numRecords);
-    int pxUsed = ih.usedBlocks;
-    int pxFileBlocks = ih.fileBlocks;
-    int pxFirst = ih.firstBlock;
-    int pxLast = ih.lastBlock;
-    int pxMax = u16At(pxFixed, MaxBlocks);
-    int root = ih.rootBlock;
-    int levels = ih.levels;
-    auto newDataBlock = [&] {
+// One insert being planned: the two files, the counters both headers end with and the writes
+// so far. The steps of an insert share it, so each can be read on its own.
+struct InsertPlan
+{
+    const KeyedTable &t;
+    const KeyOrder &order;
+    const QString &name;
+    const QString &pxName;
+    const QByteArray &record;
+    const QByteArray key;
+    const int keySize;
+    InsertedAt *inserted;
+    Geometry db;
+    Geometry px;
+    QList<PlannedWrite> writes;
+
+    int usedBlocks = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+    int lastBlock = 0;
+    int maxBlocks = 0;
+    int pxRecords = 0;
+    int pxUsed = 0;
+    int pxFileBlocks = 0;
+    int pxFirst = 0;
+    int pxLast = 0;
+    int pxMax = 0;
+    int root = 0;
+    int levels = 0;
+
+    int newDataBlock()
+    {
         if (fileBlocks >= MaxBlockNumber || usedBlocks >= MaxBlockNumber
             || maxBlocks >= MaxBlockNumber)
             throw Error(QStringLiteral("%1: the table has the most blocks its index can name (%2)")
@@ -255,8 +248,10 @@ QList<PlannedWrite> planKeyedInsert(
         ++usedBlocks;
         ++maxBlocks;
         return ++fileBlocks;
-    };
-    auto newIndexBlock = [&] {
+    }
+
+    int newIndexBlock()
+    {
         if (pxFileBlocks >= MaxBlockNumber || pxUsed >= MaxBlockNumber || pxMax >= MaxBlockNumber)
             throw Error(QStringLiteral("%1: the index has the most blocks it can name (%2)")
                             .arg(name)
@@ -264,222 +259,328 @@ QList<PlannedWrite> planKeyedInsert(
         ++pxUsed;
         ++pxMax;
         return ++pxFileBlocks;
-    };
-
-    QList<PlannedWrite> writes;
-    if (numRecords == std::numeric_limits<quint32>::max())
-        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(name));
-
-    if (levels == 0) {
-        if (numRecords != 0 || firstBlock != 0)
-            inconsistent(name,
-                QStringLiteral("%1 is empty but the table holds %2 records")
-                    .arg(pxName)
-                    .arg(numRecords));
-        db.pad(fileBlocks, writes);
-        Block b = db.fresh(newDataBlock());
-        b.append(record);
-        firstBlock = lastBlock = b.number;
-        if (inserted)
-            inserted->block = b.number;
-        writes << db.write(b, true);
-        px.pad(pxFileBlocks, writes);
-        Block r = px.fresh(newIndexBlock());
-        r.append(indexRecord(name, key, b.number, 1));
-        writes << px.write(r, true);
-        pxFirst = pxLast = root = r.number;
-        levels = 1;
-        pxRecords = 1;
-    } else {
-        Descent down = descend(t, px, root, levels, pxFileBlocks, order, key, name, pxName);
-        QList<Block> &path = down.path;
-        const QList<int> &chosen = down.chosen;
-        const int number = down.dataBlock;
-        const QByteArray leafRecord = path.last().record(chosen.last());
-        const int leafCount = flippedU16(leafRecord.constData() + keySize + 2);
-        if (number < 1 || number > fileBlocks)
-            inconsistent(name,
-                QStringLiteral("%1 names data block %2 of %3")
-                    .arg(pxName)
-                    .arg(number)
-                    .arg(fileBlocks));
-        Block target = db.read(number, name);
-        if (target.count() != leafCount || target.firstKey(keySize) != leafRecord.left(keySize))
-            inconsistent(name,
-                QStringLiteral("%1 does not describe data block %2 as it is (%3 rows, %4 in the "
-                               "index)")
-                    .arg(pxName)
-                    .arg(number)
-                    .arg(target.count())
-                    .arg(leafCount));
-
-        const qsizetype rowCount = target.count();
-        qsizetype pos = rowCount;
-        auto duplicate = [&] {
-            return KeyViolationError(
-                QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
-                    .arg(name, shownKey(t, key)));
-        };
-        if (order.total()) {
-            // The first row whose key is not below the record's.
-            qsizetype low = 0, high = rowCount;
-            while (low < high) {
-                const qsizetype middle = low + (high - low) / 2;
-                if (order.compare(target.at(middle), key.constData()) < 0)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            pos = low;
-            if (pos < rowCount && order.compare(target.at(pos), key.constData()) == 0)
-                throw duplicate();
-        } else {
-            for (qsizetype i = 0; i < rowCount; ++i) {
-                const int c = placing(t, order, target.at(i), key);
-                if (c == 0)
-                    throw duplicate();
-                if (c > 0) {
-                    pos = i;
-                    break;
-                }
-            }
-        }
-        const bool atEnd = pos == rowCount;
-        target.insert(pos, record);
-
-        // The data block, split when full: the last block of the chain takes a new block for a
-        // key past its end, as the engine's appends do; elsewhere half the rows stay.
-        QList<Block> children; // what the chosen level-1 record becomes, in key order
-        if (rowCount < db.capacity()) {
-            writes << db.write(target, false);
-            children << target;
-            if (inserted)
-                inserted->block = target.number;
-        } else {
-            db.pad(fileBlocks, writes);
-            Block added = db.fresh(newDataBlock());
-            const qsizetype rows = target.count();
-            const qsizetype keep = target.next == 0 && atEnd ? rows - 1 : (rows + 1) / 2;
-            added.rows = target.rows.mid(keep * db.recordSize);
-            target.truncate(keep);
-            if (inserted) {
-                inserted->block = pos < keep ? target.number : added.number;
-                inserted->moved = added.records();
-                if (pos >= keep)
-                    inserted->moved.removeAt(pos - keep);
-                inserted->movedTo = added.number;
-            }
-            added.prev = target.number;
-            added.next = target.next;
-            if (target.next != 0) {
-                QByteArray link(2, '\0');
-                putU16(link.data(), quint32(added.number));
-                writes << PlannedWrite { t.dataFile, db.offset(target.next) + BlockPrev, link };
-            } else {
-                lastBlock = added.number;
-            }
-            target.next = added.number;
-            writes << db.write(added, true);
-            writes << db.write(target, false);
-            children << target << added;
-        }
-
-        // Up the index: each level replaces the chosen record with one per child, splitting
-        // a full index block and adding a root above a split root.
-        QMap<int, Block> dirty;
-        QList<int> fresh;
-        for (int level = int(path.size()) - 1; level >= 0; --level) {
-            Block &b = path[level];
-            auto recordOf = [&](const Block &child) {
-                const int count = level == path.size() - 1 ? int(child.count()) : rowsUnder(child);
-                return indexRecord(name, child.firstKey(keySize), child.number, count);
-            };
-            if (children.size() == 1) {
-                // Most inserts change a count in place.
-                b.replace(chosen.at(level), recordOf(children.first()));
-            } else {
-                b.removeAt(chosen.at(level));
-                for (qsizetype i = 0; i < children.size(); ++i)
-                    b.insert(chosen.at(level) + i, recordOf(children.at(i)));
-            }
-            pxRecords += int(children.size()) - 1;
-            children.clear();
-            if (b.count() <= px.capacity()) {
-                dirty.insert(b.number, b);
-                children << b;
-            } else {
-                px.pad(pxFileBlocks, writes);
-                Block added = px.fresh(newIndexBlock());
-                fresh << added.number;
-                const qsizetype keep = (b.count() + 1) / 2;
-                added.rows = b.rows.mid(keep * px.recordSize);
-                b.truncate(keep);
-                added.prev = b.number;
-                added.next = b.next;
-                if (b.next != 0) {
-                    Block after
-                        = dirty.contains(b.next) ? dirty.value(b.next) : px.read(b.next, pxName);
-                    after.prev = added.number;
-                    dirty.insert(after.number, after);
-                } else {
-                    pxLast = added.number;
-                }
-                b.next = added.number;
-                dirty.insert(b.number, b);
-                dirty.insert(added.number, added);
-                children << b << added;
-            }
-            // The blocks above hold copies: keep the path's copies in step with the dirty ones.
-            for (Block &above : path) {
-                if (dirty.contains(above.number) && &above != &b)
-                    above.prev = dirty.value(above.number).prev,
-                    above.next = dirty.value(above.number).next;
-            }
-        }
-        if (children.size() > 1) {
-            // A new root, first in the chain: readers that take the first index block of a
-            // two-level index for its root find it there.
-            Block top = px.fresh(newIndexBlock());
-            fresh << top.number;
-            for (const Block &child : children)
-                top.append(
-                    indexRecord(name, child.firstKey(keySize), child.number, rowsUnder(child)));
-            pxRecords += int(top.count());
-            top.next = pxFirst;
-            Block head = dirty.contains(pxFirst) ? dirty.value(pxFirst) : px.read(pxFirst, pxName);
-            head.prev = top.number;
-            dirty.insert(head.number, head);
-            dirty.insert(top.number, top);
-            pxFirst = top.number;
-            root = top.number;
-            ++levels;
-        }
-        for (const Block &b : std::as_const(dirty))
-            writes << px.write(b, fresh.contains(b.number));
     }
 
-    putU32(f + NumRecords, numRecords + 1);
-    putU16(f + UsedBlocks, quint32(usedBlocks));
-    putU16(f + FileBlocks, quint32(fileBlocks));
-    putU16(f + FirstBlock, quint32(firstBlock));
-    putU16(f + LastBlock, quint32(lastBlock));
-    putU16(f + MaxBlocks, quint32(maxBlocks));
+    // The rows under an index block: the sum of its records' counts.
+    int rowsUnder(const Block &b) const
+    {
+        int count = 0;
+        for (qsizetype i = 0; i < b.count(); ++i)
+            count += flippedU16(b.at(i) + keySize + 2);
+        return count;
+    }
+};
 
-    char *p = pxFixed.data();
-    putU32(p + NumRecords, quint32(pxRecords));
-    putU16(p + UsedBlocks, quint32(pxUsed));
-    putU16(p + FileBlocks, quint32(pxFileBlocks));
-    putU16(p + FirstBlock, quint32(pxFirst));
-    putU16(p + LastBlock, quint32(pxLast));
-    putU16(p + RootBlock, quint32(root));
-    p[IndexLevels] = char(levels);
-    putU16(p + MaxBlocks, quint32(pxMax));
+// The first record of an empty table: one data block and a one-level index naming it.
+void planFirstRecord(InsertPlan &p, quint32 numRecords)
+{
+    if (numRecords != 0 || p.firstBlock != 0)
+        inconsistent(p.name,
+            QStringLiteral("%1 is empty but the table holds %2 records")
+                .arg(p.pxName)
+                .arg(numRecords));
+    p.db.pad(p.fileBlocks, p.writes);
+    Block b = p.db.fresh(p.newDataBlock());
+    b.append(p.record);
+    p.firstBlock = p.lastBlock = b.number;
+    if (p.inserted)
+        p.inserted->block = b.number;
+    p.writes << p.db.write(b, true);
+    p.px.pad(p.pxFileBlocks, p.writes);
+    Block r = p.px.fresh(p.newIndexBlock());
+    r.append(indexRecord(p.name, p.key, b.number, 1));
+    p.writes << p.px.write(r, true);
+    p.pxFirst = p.pxLast = p.root = r.number;
+    p.levels = 1;
+    p.pxRecords = 1;
+}
+
+// The data block the descent ends at, refused unless the index describes it as it is: a
+// stale index would have the insert overwrite rows it does not know of.
+Block readDescribedBlock(InsertPlan &p, const Descent &down)
+{
+    const int number = down.dataBlock;
+    const QByteArray leafRecord = down.path.last().record(down.chosen.last());
+    const int leafCount = flippedU16(leafRecord.constData() + p.keySize + 2);
+    if (number < 1 || number > p.fileBlocks)
+        inconsistent(p.name,
+            QStringLiteral("%1 names data block %2 of %3")
+                .arg(p.pxName)
+                .arg(number)
+                .arg(p.fileBlocks));
+    Block target = p.db.read(number, p.name);
+    if (target.count() != leafCount || target.firstKey(p.keySize) != leafRecord.left(p.keySize))
+        inconsistent(p.name,
+            QStringLiteral("%1 does not describe data block %2 as it is (%3 rows, %4 in the "
+                           "index)")
+                .arg(p.pxName)
+                .arg(number)
+                .arg(target.count())
+                .arg(leafCount));
+    return target;
+}
+
+// Where the record goes among the block's rows: before the first row whose key is above its
+// own. Throws KeyViolationError when a row has its key.
+qsizetype rowPosition(const InsertPlan &p, const Block &target)
+{
+    const qsizetype rowCount = target.count();
+    qsizetype pos = rowCount;
+    auto duplicate = [&] {
+        return KeyViolationError(
+            QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
+                .arg(p.name, shownKey(p.t, p.key)));
+    };
+    if (p.order.total()) {
+        // The first row whose key is not below the record's.
+        qsizetype low = 0, high = rowCount;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (p.order.compare(target.at(middle), p.key.constData()) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        pos = low;
+        if (pos < rowCount && p.order.compare(target.at(pos), p.key.constData()) == 0)
+            throw duplicate();
+    } else {
+        for (qsizetype i = 0; i < rowCount; ++i) {
+            const int c = placing(p.t, p.order, target.at(i), p.key);
+            if (c == 0)
+                throw duplicate();
+            if (c > 0) {
+                pos = i;
+                break;
+            }
+        }
+    }
+    return pos;
+}
+
+// The data block with the record at `pos`, split when full: the last block of the chain takes
+// a new block for a key past its end, as the engine's appends do; elsewhere half the rows
+// stay. The result is what the chosen level-1 record becomes, in key order; the rows a split
+// moves go to `inserted` for the secondary indexes' hints.
+QList<Block> placeInDataBlock(InsertPlan &p, Block &target, qsizetype pos)
+{
+    const qsizetype rowCount = target.count();
+    const bool atEnd = pos == rowCount;
+    target.insert(pos, p.record);
+    QList<Block> children;
+    if (rowCount < p.db.capacity()) {
+        p.writes << p.db.write(target, false);
+        children << target;
+        if (p.inserted)
+            p.inserted->block = target.number;
+        return children;
+    }
+    p.db.pad(p.fileBlocks, p.writes);
+    Block added = p.db.fresh(p.newDataBlock());
+    const qsizetype rows = target.count();
+    const qsizetype keep = target.next == 0 && atEnd ? rows - 1 : (rows + 1) / 2;
+    added.rows = target.rows.mid(keep * p.db.recordSize);
+    target.truncate(keep);
+    if (p.inserted) {
+        p.inserted->block = pos < keep ? target.number : added.number;
+        p.inserted->moved = added.records();
+        if (pos >= keep)
+            p.inserted->moved.removeAt(pos - keep);
+        p.inserted->movedTo = added.number;
+    }
+    added.prev = target.number;
+    added.next = target.next;
+    if (target.next != 0) {
+        QByteArray link(2, '\0');
+        putU16(link.data(), quint32(added.number));
+        p.writes << PlannedWrite { p.t.dataFile, p.db.offset(target.next) + BlockPrev, link };
+    } else {
+        p.lastBlock = added.number;
+    }
+    target.next = added.number;
+    p.writes << p.db.write(added, true);
+    p.writes << p.db.write(target, false);
+    children << target << added;
+    return children;
+}
+
+// The index blocks an insert changes, by number (so they are written in block order), and
+// those it adds (written whole).
+struct IndexChanges
+{
+    QMap<int, Block> dirty;
+    QList<int> fresh;
+};
+
+// Up the index: each level replaces the chosen record with one per child, splitting a full
+// index block. `children` comes back as what the root became: two blocks when it split.
+void updateIndexLevels(InsertPlan &p, Descent &down, QList<Block> &children, IndexChanges &c)
+{
+    QList<Block> &path = down.path;
+    for (int level = int(path.size()) - 1; level >= 0; --level) {
+        Block &b = path[level];
+        auto recordOf = [&](const Block &child) {
+            const int count = level == path.size() - 1 ? int(child.count()) : p.rowsUnder(child);
+            return indexRecord(p.name, child.firstKey(p.keySize), child.number, count);
+        };
+        if (children.size() == 1) {
+            // Most inserts change a count in place.
+            b.replace(down.chosen.at(level), recordOf(children.first()));
+        } else {
+            b.removeAt(down.chosen.at(level));
+            for (qsizetype i = 0; i < children.size(); ++i)
+                b.insert(down.chosen.at(level) + i, recordOf(children.at(i)));
+        }
+        p.pxRecords += int(children.size()) - 1;
+        children.clear();
+        if (b.count() <= p.px.capacity()) {
+            c.dirty.insert(b.number, b);
+            children << b;
+        } else {
+            p.px.pad(p.pxFileBlocks, p.writes);
+            Block added = p.px.fresh(p.newIndexBlock());
+            c.fresh << added.number;
+            const qsizetype keep = (b.count() + 1) / 2;
+            added.rows = b.rows.mid(keep * p.px.recordSize);
+            b.truncate(keep);
+            added.prev = b.number;
+            added.next = b.next;
+            if (b.next != 0) {
+                Block after = c.dirty.contains(b.next) ? c.dirty.value(b.next)
+                                                       : p.px.read(b.next, p.pxName);
+                after.prev = added.number;
+                c.dirty.insert(after.number, after);
+            } else {
+                p.pxLast = added.number;
+            }
+            b.next = added.number;
+            c.dirty.insert(b.number, b);
+            c.dirty.insert(added.number, added);
+            children << b << added;
+        }
+        // The blocks above hold copies: keep the path's copies in step with the dirty ones.
+        for (Block &above : path) {
+            if (c.dirty.contains(above.number) && &above != &b)
+                above.prev = c.dirty.value(above.number).prev,
+                above.next = c.dirty.value(above.number).next;
+        }
+    }
+}
+
+// A new root above a split one, first in the chain: readers that take the first index block
+// of a two-level index for its root find it there.
+void addRoot(InsertPlan &p, const QList<Block> &children, IndexChanges &c)
+{
+    Block top = p.px.fresh(p.newIndexBlock());
+    c.fresh << top.number;
+    for (const Block &child : children)
+        top.append(
+            indexRecord(p.name, child.firstKey(p.keySize), child.number, p.rowsUnder(child)));
+    p.pxRecords += int(top.count());
+    top.next = p.pxFirst;
+    Block head
+        = c.dirty.contains(p.pxFirst) ? c.dirty.value(p.pxFirst) : p.px.read(p.pxFirst, p.pxName);
+    head.prev = top.number;
+    c.dirty.insert(head.number, head);
+    c.dirty.insert(top.number, top);
+    p.pxFirst = top.number;
+    p.root = top.number;
+    ++p.levels;
+}
+
+// The record into a table that has rows: down the index to its data block, into the block,
+// and the index records it changes back up to the root.
+void planTreeInsert(InsertPlan &p)
+{
+    Descent down
+        = descend(p.t, p.px, p.root, p.levels, p.pxFileBlocks, p.order, p.key, p.name, p.pxName);
+    Block target = readDescribedBlock(p, down);
+    const qsizetype pos = rowPosition(p, target);
+    QList<Block> children = placeInDataBlock(p, target, pos);
+    IndexChanges changes;
+    updateIndexLevels(p, down, children, changes);
+    if (children.size() > 1)
+        addRoot(p, children, changes);
+    for (const Block &b : std::as_const(changes.dirty))
+        p.writes << p.px.write(b, changes.fresh.contains(b.number));
+}
+
+} // namespace
+
+QList<PlannedWrite> planKeyedInsert(
+    const KeyedTable &t, QByteArray &fixed, const QByteArray &record, InsertedAt *inserted)
+{
+    const TableHeader &h = *t.header;
+    const QString pxName = fileNameOf(t.index.path);
+    std::optional<KeyOrder> ownOrder;
+    const KeyOrder &order = t.order
+        ? *t.order
+        : ownOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
+    const int keySize = order.keySize();
+
+    Geometry db { t.data, t.dataFile, h.headerSize, h.blockSize, h.recordSize };
+    db.cache = t.dataCache;
+    if (t.dataCache) {
+        t.dataCache->headerSize = h.headerSize;
+        t.dataCache->blockSize = h.blockSize;
+    }
+    QByteArray pxFixed;
+    const IndexHeader ih = readIndexHeader(t, pxName, pxFixed);
+    Geometry px { t.index, t.indexFile, ih.headerSize, ih.blockSize, ih.recordSize };
+    px.cache = t.indexCache;
+    if (t.indexCache) {
+        t.indexCache->headerSize = ih.headerSize;
+        t.indexCache->blockSize = ih.blockSize;
+    }
+    const QByteArray pxFixedWas = pxFixed;
+
+    InsertPlan p { t, order, t.name, pxName, record, record.left(keySize), keySize, inserted,
+        std::move(db), std::move(px), {} };
+    char *f = fixed.data();
+    const quint32 numRecords = u32At(f + NumRecords);
+    p.usedBlocks = u16At(f + UsedBlocks);
+    p.fileBlocks = u16At(f + FileBlocks);
+    p.firstBlock = u16At(f + FirstBlock);
+    p.lastBlock = u16At(f + LastBlock);
+    p.maxBlocks = u16At(f + MaxBlocks);
+    p.pxRecords = int(ih.numRecords);
+    p.pxUsed = ih.usedBlocks;
+    p.pxFileBlocks = ih.fileBlocks;
+    p.pxFirst = ih.firstBlock;
+    p.pxLast = ih.lastBlock;
+    p.pxMax = u16At(pxFixed, MaxBlocks);
+    p.root = ih.rootBlock;
+    p.levels = ih.levels;
+
+    if (numRecords == std::numeric_limits<quint32>::max())
+        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(t.name));
+    if (p.levels == 0)
+        planFirstRecord(p, numRecords);
+    else
+        planTreeInsert(p);
+
+    putU32(f + NumRecords, numRecords + 1);
+    putU16(f + UsedBlocks, quint32(p.usedBlocks));
+    putU16(f + FileBlocks, quint32(p.fileBlocks));
+    putU16(f + FirstBlock, quint32(p.firstBlock));
+    putU16(f + LastBlock, quint32(p.lastBlock));
+    putU16(f + MaxBlocks, quint32(p.maxBlocks));
+
+    char *x = pxFixed.data();
+    putU32(x + NumRecords, quint32(p.pxRecords));
+    putU16(x + UsedBlocks, quint32(p.pxUsed));
+    putU16(x + FileBlocks, quint32(p.pxFileBlocks));
+    putU16(x + FirstBlock, quint32(p.pxFirst));
+    putU16(x + LastBlock, quint32(p.pxLast));
+    putU16(x + RootBlock, quint32(p.root));
+    x[IndexLevels] = char(p.levels);
+    putU16(x + MaxBlocks, quint32(p.pxMax));
     // Most inserts change only a count inside an index block, not the index's header.
     const QByteArray headerWas = pxFixedWas.mid(CommitStart, MaxBlocks + 2 - CommitStart);
     const QByteArray headerNow = pxFixed.mid(CommitStart, MaxBlocks + 2 - CommitStart);
     if (headerNow != headerWas)
-        writes << PlannedWrite { t.indexFile, CommitStart, headerNow, headerWas };
-    return writes;
+        p.writes << PlannedWrite { t.indexFile, CommitStart, headerNow, headerWas };
+    return std::move(p.writes);
 }
 
 QList<PlannedWrite> planHintUpdate(
