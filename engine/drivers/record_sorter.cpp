@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace engine {
 
 namespace {
@@ -179,8 +177,7 @@ RecordSorter::RecordSorter(int recordSize, int keySize, qint64 memoryBudget)
 
 RecordSorter::~RecordSorter()
 {
-    if (d->fd >= 0)
-        ::close(d->fd);
+    paradox::io::closeFile(d->fd);
 }
 
 char *RecordSorter::add()

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -200,7 +199,7 @@ struct TableAppender::Impl
     ~Impl()
     {
         for (const JournalFile &file : openFiles())
-            ::fsync(file.fd);
+            io::syncQuietly(file.fd);
         if (fd >= 0 && indexFd >= 0) {
             try {
                 io::FileLock lock(fd, path);
@@ -242,12 +241,9 @@ struct TableAppender::Impl
     {
         journal.close();
         closeSecondaryIndexes(secondary);
-        if (indexFd >= 0)
-            ::close(indexFd);
-        if (blobFd >= 0)
-            ::close(blobFd);
-        if (fd >= 0)
-            ::close(fd);
+        io::closeFile(indexFd);
+        io::closeFile(blobFd);
+        io::closeFile(fd);
         fd = blobFd = indexFd = -1;
     }
 

@@ -17,10 +17,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace engine::paradox {
 
 namespace {
@@ -244,35 +240,21 @@ QByteArray blobHeaderBytes()
 void publish(const QString &target, const QByteArray &bytes)
 {
     const QString dir = QFileInfo(target).absolutePath();
-    QByteArray pattern = QFile::encodeName(
-        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw Error(QStringLiteral("cannot create a file in '%1': %2")
-                        .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
-    const QString temporary = QFile::decodeName(pattern);
+    QString temporary;
+    const int fd = io::createUniqueFile(
+        QDir(dir).filePath(QStringLiteral(".%1.").arg(QFileInfo(target).fileName())), &temporary);
     const auto cleanUp = qScopeGuard([&] {
-        ::close(fd);
-        ::unlink(pattern.constData());
+        io::closeFile(fd);
+        io::removeFile(temporary);
     });
-    ::fchmod(fd, 0644);
     io::writeAt(fd, 0, bytes, temporary);
     io::syncFile(fd, temporary);
-    if (::link(pattern.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            throw Error(
-                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-        throw Error(QStringLiteral("cannot create '%1': %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(error))));
-    }
+    io::publishFile(temporary, target);
 }
 
 void syncDirectory(const QString &dir)
 {
-    const int fd = io::openFile(dir, O_RDONLY | O_DIRECTORY);
-    const auto closeDir = qScopeGuard([fd] { ::close(fd); });
-    io::syncFile(fd, dir);
+    io::syncDirectory(dir);
 }
 
 } // namespace

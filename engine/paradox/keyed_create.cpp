@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -71,7 +70,7 @@ QByteArray readAll(const QString &path)
 void writeNew(const QString &path, const QByteArray &bytes)
 {
     const int fd = io::openFile(path, O_RDWR | O_CREAT | O_EXCL);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const auto closeFile = qScopeGuard([fd] { io::closeFile(fd); });
     try {
         io::writeAt(fd, 0, bytes, path);
         io::syncFile(fd, path);
@@ -130,7 +129,9 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
         xFields << keys << FieldDesc { QStringLiteral("Blk Num"), FieldType::Short, 2 };
         const QString suffix = composite
             ? QStringLiteral("G%1").arg(named++, 1, 16).toUpper()
-            : QStringLiteral("%1").arg(definition.fields.first() + 1, 2, 16, QLatin1Char('0')).toUpper();
+            : QStringLiteral("%1")
+                  .arg(definition.fields.first() + 1, 2, 16, QLatin1Char('0'))
+                  .toUpper();
         const QString x = base + QStringLiteral(".X") + suffix;
         const QString y = base + QStringLiteral(".Y") + suffix;
         const QString sub = scratch.filePath(QString::number(i));

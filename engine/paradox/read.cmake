@@ -3,4 +3,5 @@ target_sources(engine PRIVATE
     paradox/format.cpp
     paradox/reader.cpp
     paradox/scan_memo.cpp
+    paradox/text_codec.cpp
 )

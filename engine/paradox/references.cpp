@@ -16,7 +16,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -124,8 +123,7 @@ public:
     ~LookedUpTable()
     {
         m_lock.unlock();
-        if (m_fd >= 0)
-            ::close(m_fd);
+        io::closeFile(m_fd);
     }
     LookedUpTable(const LookedUpTable &) = delete;
     LookedUpTable &operator=(const LookedUpTable &) = delete;

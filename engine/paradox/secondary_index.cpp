@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -121,7 +120,7 @@ IndexCase caseOf(const SecondaryIndex &index, const QString &tablePath, const Ta
         }))
         return IndexCase::Sensitive;
     const int fd = io::openFile(tablePath, O_RDONLY);
-    const auto closeTable = qScopeGuard([fd] { ::close(fd); });
+    const auto closeTable = qScopeGuard([fd] { io::closeFile(fd); });
     if (anyBlock(fd, tablePath, table, [&](const QByteArray &records) {
             return holdsLowerCase(records, table.recordSize, tableAt, sizes);
         }))
@@ -323,10 +322,8 @@ QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeade
 void closeSecondaryIndexes(QList<SecondaryIndex> &indexes) noexcept
 {
     for (SecondaryIndex &index : indexes) {
-        if (index.xFd >= 0)
-            ::close(index.xFd);
-        if (index.yFd >= 0)
-            ::close(index.yFd);
+        io::closeFile(index.xFd);
+        io::closeFile(index.yFd);
         index.xFd = index.yFd = -1;
     }
 }

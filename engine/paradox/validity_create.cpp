@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -183,7 +182,7 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
     if (!findFile(info.absolutePath(), QFileInfo(path).fileName()).isEmpty())
         throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(path));
     const int fd = io::openFile(path, O_RDWR | O_CREAT | O_EXCL);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const auto closeFile = qScopeGuard([fd] { io::closeFile(fd); });
     io::writeAt(fd, 0, bytes, path);
     io::syncFile(fd, path);
 }

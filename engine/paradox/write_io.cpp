@@ -3,6 +3,8 @@
 #include "engine/error.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +79,60 @@ int openFile(const QString &path, int flags, int mode)
     if (fd < 0)
         throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
     return fd;
+}
+
+int openIfExists(const QString &path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != ENOENT)
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
+    return fd;
+}
+
+int openWithoutAccessTimes(const QString &path, int flags)
+{
+    // Only the file's owner may ask for O_NOATIME; anyone else opens it plainly.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOATIME | O_CLOEXEC, 0644);
+    return fd >= 0 ? fd : openFile(path, flags);
+}
+
+void closeFile(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void removeFile(const QString &path) noexcept
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+std::optional<qint64> pathSize(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return qint64(info.st_size);
+    if (errno != ENOENT)
+        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    return std::nullopt;
+}
+
+qint64 sizeIfNamed(int fd)
+{
+    struct statx held;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &held) != 0 || held.stx_nlink == 0)
+        return -1;
+    return qint64(held.stx_size);
+}
+
+void resizeFile(int fd, qint64 size, const QString &path)
+{
+    if (::ftruncate(fd, off_t(size)) != 0)
+        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, systemText(errno)));
 }
 
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
@@ -158,6 +214,43 @@ void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
+}
+
+void syncQuietly(int fd) noexcept
+{
+    ::fsync(fd);
+}
+
+void syncDirectory(const QString &directory)
+{
+    const int fd = openFile(directory, O_RDONLY | O_DIRECTORY);
+    const auto closeDirectory = qScopeGuard([fd] { ::close(fd); });
+    syncFile(fd, directory);
+}
+
+int createUniqueFile(const QString &prefix, QString *path)
+{
+    QByteArray pattern = QFile::encodeName(prefix) + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("cannot create a file in '%1': %2")
+                        .arg(QFileInfo(prefix).absolutePath(), systemText(errno)));
+    ::fchmod(fd, 0644);
+    *path = QFile::decodeName(pattern);
+    return fd;
+}
+
+void publishFile(const QString &temporary, const QString &target)
+{
+    // link(2) fails rather than replace a file that appeared in the meantime.
+    if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
+        != 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            throw Error(
+                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
+        throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
+    }
 }
 
 QString writeAccessProblem(const QString &path)
@@ -281,6 +374,14 @@ bool onLocalDisk(const QString &directory)
     default:
         return false;
     }
+}
+
+bool lockIsFree(int fd, const QString &path)
+{
+    if (!lockWhole(fd, F_WRLCK, path, false))
+        return false;
+    unlockWhole(fd);
+    return true;
 }
 
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)

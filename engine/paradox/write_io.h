@@ -1,6 +1,8 @@
 #pragma once
-// Plain POSIX file access for the Paradox writers: positioned writes that go straight to the
-// operating system (no buffering of ours) and whole-file locks. Private to engine/paradox.
+// Plain file access for the Paradox writers: positioned writes that go straight to the
+// operating system (no buffering of ours) and whole-file locks. Descriptors are the C
+// runtime's on every system (on Windows each wraps a handle of its own). One implementation
+// per system: write_io.cpp (POSIX), write_io_windows.cpp. Private to engine/paradox.
 // Every failure raises engine::Error carrying the system's text.
 #include <QByteArray>
 #include <QString>
@@ -10,8 +12,25 @@
 
 namespace engine::paradox::io {
 
-// Opens `path` with open(2) flags; throws "cannot open '<path>': <reason>".
+// Opens `path` with open(2) flags (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, O_TRUNC); throws
+// "cannot open '<path>': <reason>". On Windows the file stays open to the system's other
+// programs for reading, writing and removing, as a POSIX file is.
 int openFile(const QString &path, int flags, int mode = 0644);
+// The same, but -1 when `path` does not exist.
+int openIfExists(const QString &path, int flags);
+// The same as openFile() for a file that is read and written often: where the system can, the
+// reads do not make it write the file's access time.
+int openWithoutAccessTimes(const QString &path, int flags);
+void closeFile(int fd) noexcept;
+// Removes the name `path`; nothing when it is already gone or cannot be removed.
+void removeFile(const QString &path) noexcept;
+// The size of the file at `path`; empty when there is none. Throws when it cannot be examined.
+std::optional<qint64> pathSize(const QString &path);
+// The size of an open file while it still has a name; -1 once it has been removed or when it
+// cannot be examined.
+qint64 sizeIfNamed(int fd);
+// Makes the open file `size` bytes long.
+void resizeFile(int fd, qint64 size, const QString &path);
 
 // Writes all of `size` bytes at `offset`, retrying short writes and interrupted calls.
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path);
@@ -48,6 +67,19 @@ struct ChangeStamp
 };
 ChangeStamp changeStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
+// The same for a destructor, which cannot report a failure.
+void syncQuietly(int fd) noexcept;
+// Makes the entries of `directory` (a new name, a removed one) last, where the system keeps
+// them apart from the files' own data.
+void syncDirectory(const QString &directory);
+
+// A new file named `prefix` and six characters of the system's choosing, for reading and
+// writing by this program; its path in `*path`. Throws "cannot create a file in '<dir>': ...".
+int createUniqueFile(const QString &prefix, QString *path);
+// Gives the complete file at `temporary` the name `target`, failing rather than replace a
+// file of that name that appeared in the meantime: "cannot create '<target>': a file of that
+// name exists". Whether `temporary` keeps its name as well depends on the system: remove it.
+void publishFile(const QString &temporary, const QString &target);
 
 // The system's reason why `path` cannot be opened for reading and writing ("Permission denied",
 // "Read-only file system"), or an empty text when it can; the file is closed again at once.
@@ -105,6 +137,10 @@ public:
 private:
     int m_fd;
 };
+
+// True when neither a FileLock nor a SharedLock of any descriptor, in this process or another,
+// holds the file: an exclusive lock is granted at once and released again.
+bool lockIsFree(int fd, const QString &path);
 
 // A shared lock on a whole file, taken by readers for as long as their view must not change:
 // FileLock waits while any is held, and lock() waits while a FileLock is. The same kind of lock

@@ -20,8 +20,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine::paradox {
 
@@ -216,22 +214,7 @@ QByteArray readFile(int fd, const QString &path)
 
 void truncateFile(int fd, qint64 size, const QString &path)
 {
-    if (::ftruncate(fd, size) != 0)
-        throw Error(QStringLiteral("cannot truncate '%1': %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-}
-
-struct stat statOrZero(const QString &path, bool *exists)
-{
-    struct stat info;
-    *exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
-    if (!*exists) {
-        if (errno != ENOENT)
-            throw Error(QStringLiteral("cannot examine '%1': %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        std::memset(&info, 0, sizeof info);
-    }
-    return info;
+    io::resizeFile(fd, size, path);
 }
 
 // The descriptor of the journal at `journal`, opened (and created when `create`) unless the
@@ -241,28 +224,23 @@ int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64
     // Journals are only ever created and removed, never renamed: the file the handle holds is
     // the one at the path for as long as it has a name.
     if (handle.fd >= 0) {
-        struct statx held;
-        if (::statx(handle.fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &held) == 0
-            && held.stx_nlink > 0) {
+        const qint64 held = io::sizeIfNamed(handle.fd);
+        if (held >= 0) {
             if (size)
-                *size = qint64(held.stx_size);
+                *size = held;
             return handle.fd;
         }
     }
     handle.close();
-    bool exists = false;
-    const struct stat info = statOrZero(journal, &exists);
+    const std::optional<qint64> existing = io::pathSize(journal);
     if (size)
-        *size = info.st_size;
-    if (!exists && !create)
+        *size = existing.value_or(0);
+    if (!existing && !create)
         return -1;
-    // The journal is read before every append and written by each: without O_NOATIME every
-    // read would make the system write the file's access time too. Only the file's owner may
-    // ask for that; anyone else opens it plainly.
+    // The journal is read before every append and written by each: a read that made the
+    // system write the file's access time too would double the cost.
     const int flags = create ? O_RDWR | O_CREAT : O_RDWR;
-    int fd = ::open(QFile::encodeName(journal).constData(), flags | O_NOATIME | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fd = io::openFile(journal, flags);
+    const int fd = io::openWithoutAccessTimes(journal, flags);
     handle.fd = fd;
     return fd;
 }
@@ -287,8 +265,7 @@ QByteArray journalDigest(QByteArrayView bytes)
 
 void JournalHandle::close() noexcept
 {
-    if (fd >= 0)
-        ::close(fd);
+    io::closeFile(fd);
     fd = -1;
     checked = false;
 }
@@ -471,7 +448,7 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
     QList<JournalFile> files { { tableFd, tablePath } };
     auto closeFiles = qScopeGuard([&] {
         for (qsizetype i = 1; i < files.size(); ++i)
-            ::close(files.at(i).fd);
+            io::closeFile(files.at(i).fd);
     });
     std::vector<std::unique_ptr<io::FileLock>> locks;
     for (qsizetype i = 1; i < r.names.size(); ++i) {
@@ -497,35 +474,27 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
 bool rollBackJournal(const QString &tablePath)
 {
     const int fd = io::openFile(tablePath, O_RDWR);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
     io::FileLock lock(fd, tablePath);
     return rollBackJournal(tablePath, fd);
 }
 
 bool journalIsEmpty(const QString &journal)
 {
-    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        throw Error(QStringLiteral("cannot open '%1': %2")
-                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const int fd = io::openIfExists(journal, O_RDONLY);
+    if (fd < 0)
+        return true;
+    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
     return !holdsRecord(fd, journal);
 }
 
 bool hasUnfinishedAppend(const QString &path)
 {
     const QString journal = journalPath(path);
-    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return false;
-        throw Error(QStringLiteral("cannot open '%1': %2")
-                        .arg(journal, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const int fd = io::openIfExists(journal, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
     if (!holdsRecord(fd, journal))
         return false;
     // One cut short was being written when its process died, before any table byte changed.
@@ -536,7 +505,7 @@ bool hasUnfinishedAppend(const QString &path)
 void removeEmptyJournal(const QString &journal)
 {
     if (journalIsEmpty(journal))
-        ::unlink(QFile::encodeName(journal).constData());
+        io::removeFile(journal);
 }
 
 } // namespace engine::paradox

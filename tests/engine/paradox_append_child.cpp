@@ -36,8 +36,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
-#include <unistd.h>
 
 namespace {
 
@@ -46,7 +46,7 @@ int stopAt = 0;
 void stopAfterWrite(int writeNumber)
 {
     if (writeNumber == stopAt)
-        ::_exit(77);
+        std::_Exit(77);
 }
 
 // Each read on one line: "balance" and Produto=Estoque/Volumes per row of the balance query, or

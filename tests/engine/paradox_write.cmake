@@ -1,10 +1,14 @@
 # Appending to and creating Paradox tables, checked against pxlib as an independent reader and
 # writer. pxlib aborts on .MB files, so tables with blobs are kept away from it.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
-
+# pxlib is not built for Windows: there the comparisons with it skip, saying so.
 add_library(paradox_write_support STATIC paradox_write_support.cpp paradox_child_rows.cpp)
-target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support PkgConfig::PXLIB)
+target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support)
+if(NOT WIN32)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
+    target_link_libraries(paradox_write_support PUBLIC PkgConfig::PXLIB)
+    target_compile_definitions(paradox_write_support PUBLIC ZE_HAVE_PXLIB)
+endif()
 
 # The child process of the crash and concurrency tests.
 add_executable(paradox_append_child paradox_append_child.cpp paradox_child_rows.cpp)

@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef ZE_HAVE_PXLIB
 extern "C" {
 #include <paradox.h>
 }
+#endif
 
 using namespace engine::paradox;
 
@@ -92,6 +94,7 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+#ifdef ZE_HAVE_PXLIB
 struct PxDoc
 {
     pxdoc_t *doc = nullptr;
@@ -102,6 +105,7 @@ struct PxDoc
         PX_delete(doc);
     }
 };
+#endif
 
 int reader0CodePage(const QString &path)
 {
@@ -486,6 +490,9 @@ void TestParadoxRead::readsAsPxlibReads_data()
 // (it aborts on real .MB files); a table that has one is handed to pxlib as a lone copy.
 void TestParadoxRead::readsAsPxlibReads()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     QFETCH(QString, path);
     if (path.isEmpty())
         QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
@@ -626,6 +633,7 @@ void TestParadoxRead::readsAsPxlibReads()
         ++record;
     }
     QCOMPARE(record, PX_get_num_records(px.doc));
+#endif
 }
 
 void TestParadoxRead::readsFirstRowsOfManifest_data()

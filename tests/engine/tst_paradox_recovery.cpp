@@ -24,7 +24,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -359,7 +358,7 @@ void TestParadoxRecovery::readOnlyReaderWaitsForNoLock()
     OpenOptions readOnly;
     readOnly.readOnly = true;
     const int fd = io::openFile(path, O_RDWR);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
     {
         io::FileLock appending(fd, path);
         QCOMPARE(readOurs(path, readOnly).values, expectedRows(QStringLiteral("keyed"), upTo(8)));

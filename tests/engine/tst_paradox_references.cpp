@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -299,7 +298,7 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
                 handle);
         } catch (const Stop &) { }
         handle.close();
-        ::close(fd);
+        io::closeFile(fd);
         QVERIFY(hasUnfinishedAppend(produtos));
     }
     if (damage == QLatin1String("path")) {

@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine;
 using namespace datasettest;
@@ -80,7 +79,7 @@ void leaveJournal(const QString &table, int writes)
     } catch (const Stop &) {
     }
     handle.close();
-    ::close(fd);
+    paradox::io::closeFile(fd);
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <cmath>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace teste {
 
@@ -578,7 +577,7 @@ void deixarDiarioInacabado(const QString &tabela)
             diario);
     } catch (const Parar &) { }
     diario.close();
-    ::close(fd);
+    engine::paradox::io::closeFile(fd);
 }
 
 QString travaLivre(const QString &travaTeste, const QString &pasta)
