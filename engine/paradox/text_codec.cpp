@@ -259,6 +259,12 @@ TextCodec::TextCodec(int codePage) : m_codePage(codePage), d(std::make_unique<Im
                 break;
             }
             const char16_t unit = out.at(0).unicode();
+#ifdef Q_OS_WIN
+            // The system fills the holes of its 125x tables (0x81 of 1252) with the control
+            // character of the same number; iconv has no character there, and neither do we.
+            if (byte >= 0x80 && byte < 0xA0 && unit == char16_t(byte))
+                continue;
+#endif
             d->table[byte] = unit;
             d->mapped[byte] = true;
             if (byte >= 0x80)
