@@ -226,7 +226,7 @@ void TestConnection::namesAliasThatIsNotConfigured()
         connection.open();
         QFAIL("no error raised");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), message.contains(u"%1") ? message.arg(path) : message);
+        QCOMPARE(error.message(), message.contains(u"%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
     }
     QVERIFY(!connection.connected());
 }

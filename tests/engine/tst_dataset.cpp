@@ -783,7 +783,7 @@ void TestDataSet::namesMissingTableOfStatement()
     } catch (const Error &error) {
         QCOMPARE(error.message(),
                  QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
-                         .arg(dir.path()));
+                         .arg(QDir::toNativeSeparators(dir.path())));
     }
 }
 
