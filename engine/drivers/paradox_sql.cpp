@@ -3,6 +3,7 @@
 #include "engine/drivers/record_sorter.h"
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/primitives.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ namespace engine {
 
 using paradox::FieldDesc;
 using paradox::FieldType;
+using paradox::layout::flippedDouble;
+using paradox::layout::flippedInteger;
+using paradox::layout::isNullValue;
 
 namespace {
 
@@ -65,14 +69,14 @@ QDateTime dateTimeFromJulian(double julian)
         rest += MSecsPerDay;
         --days;
     }
-    return QDateTime(YearOne.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)),
-                     Qt::UTC);
+    return QDateTime(YearOne.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
 }
 
 QTime timeFromDayFraction(double fraction)
 {
     const qint64 msecs = std::llround(fraction * double(MSecsPerDay));
-    return QTime::fromMSecsSinceStartOfDay(int(((msecs % MSecsPerDay) + MSecsPerDay) % MSecsPerDay));
+    return QTime::fromMSecsSinceStartOfDay(
+        int(((msecs % MSecsPerDay) + MSecsPerDay) % MSecsPerDay));
 }
 
 // One value as SQLite sees it.
@@ -88,9 +92,15 @@ struct Cell
 void setResult(sqlite3_context *context, const Cell &cell)
 {
     switch (cell.type) {
-    case Cell::Type::Null: sqlite3_result_null(context); return;
-    case Cell::Type::Integer: sqlite3_result_int64(context, cell.integer); return;
-    case Cell::Type::Real: sqlite3_result_double(context, cell.real); return;
+    case Cell::Type::Null:
+        sqlite3_result_null(context);
+        return;
+    case Cell::Type::Integer:
+        sqlite3_result_int64(context, cell.integer);
+        return;
+    case Cell::Type::Real:
+        sqlite3_result_double(context, cell.real);
+        return;
     case Cell::Type::Text:
         sqlite3_result_text(context, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
         return;
@@ -164,23 +174,40 @@ QString quoteIdentifier(const QString &name)
 QString declaredType(const ColumnInfo &column)
 {
     switch (column.kind) {
-    case ColumnKind::String: return QStringLiteral("VARCHAR(%1)").arg(column.size);
-    case ColumnKind::SmallInt: return QStringLiteral("SMALLINT");
-    case ColumnKind::Integer: return QStringLiteral("INTEGER");
-    case ColumnKind::AutoInc: return QStringLiteral("AUTOINC INTEGER");
-    case ColumnKind::Boolean: return QStringLiteral("BOOLEAN INTEGER");
-    case ColumnKind::Float: return QStringLiteral("FLOAT");
-    case ColumnKind::Currency: return QStringLiteral("CURRENCY REAL");
-    case ColumnKind::BCD: return QStringLiteral("BCD(%1)").arg(column.size);
-    case ColumnKind::Date: return QStringLiteral("DATE REAL");
-    case ColumnKind::Time: return QStringLiteral("TIME REAL");
-    case ColumnKind::DateTime: return QStringLiteral("TIMESTAMP REAL");
-    case ColumnKind::Bytes: return QStringLiteral("BYTES BLOB");
-    case ColumnKind::Memo: return QStringLiteral("MEMO TEXT");
-    case ColumnKind::FmtMemo: return QStringLiteral("FMTMEMO TEXT");
-    case ColumnKind::Blob: return QStringLiteral("BINARY BLOB");
-    case ColumnKind::Graphic: return QStringLiteral("GRAPHIC BLOB");
-    case ColumnKind::Ole: return QStringLiteral("OLE BLOB");
+    case ColumnKind::String:
+        return QStringLiteral("VARCHAR(%1)").arg(column.size);
+    case ColumnKind::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case ColumnKind::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnKind::AutoInc:
+        return QStringLiteral("AUTOINC INTEGER");
+    case ColumnKind::Boolean:
+        return QStringLiteral("BOOLEAN INTEGER");
+    case ColumnKind::Float:
+        return QStringLiteral("FLOAT");
+    case ColumnKind::Currency:
+        return QStringLiteral("CURRENCY REAL");
+    case ColumnKind::BCD:
+        return QStringLiteral("BCD(%1)").arg(column.size);
+    case ColumnKind::Date:
+        return QStringLiteral("DATE REAL");
+    case ColumnKind::Time:
+        return QStringLiteral("TIME REAL");
+    case ColumnKind::DateTime:
+        return QStringLiteral("TIMESTAMP REAL");
+    case ColumnKind::Bytes:
+        return QStringLiteral("BYTES BLOB");
+    case ColumnKind::Memo:
+        return QStringLiteral("MEMO TEXT");
+    case ColumnKind::FmtMemo:
+        return QStringLiteral("FMTMEMO TEXT");
+    case ColumnKind::Blob:
+        return QStringLiteral("BINARY BLOB");
+    case ColumnKind::Graphic:
+        return QStringLiteral("GRAPHIC BLOB");
+    case ColumnKind::Ole:
+        return QStringLiteral("OLE BLOB");
     }
     return QStringLiteral("BLOB");
 }
@@ -226,43 +253,6 @@ std::optional<ColumnInfo> columnFromDeclaredType(const QString &name, const char
 // engine/paradox/FORMAT.md sections 4 and 5. Everything else goes through the reader's own
 // decoder.
 
-quint64 bigEndian(const uchar *bytes, int size)
-{
-    quint64 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-bool allZero(const uchar *bytes, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        if (bytes[i])
-            return false;
-    }
-    return true;
-}
-
-// Integers: two's complement, big-endian, top bit flipped (FORMAT.md 5.1).
-qint64 decodeInteger(const uchar *bytes, int size)
-{
-    const int bits = size * 8;
-    quint64 raw = bigEndian(bytes, size) ^ (quint64(1) << (bits - 1));
-    if (raw & (quint64(1) << (bits - 1)))
-        raw |= ~quint64(0) << bits;
-    return qint64(raw);
-}
-
-// Doubles: a set top bit is cleared, otherwise every bit is inverted (FORMAT.md 5.1).
-double decodeDouble(const uchar *bytes)
-{
-    quint64 raw = bigEndian(bytes, 8);
-    raw = (raw & (quint64(1) << 63)) ? raw & ~(quint64(1) << 63) : ~raw;
-    double value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
-
 struct FieldPlan
 {
     FieldDesc desc;
@@ -275,9 +265,8 @@ struct FieldPlan
 // byte from a table built once per file.
 bool isSingleByteCodePage(int codePage)
 {
-    static const int pages[] = { 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864,
-                                 865, 866, 869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
-                                 1257, 1258 };
+    static const int pages[] = { 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,
+        866, 869, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
     return std::find(std::begin(pages), std::end(pages), codePage) != std::end(pages);
 }
 
@@ -537,6 +526,52 @@ void buildTextTable(VirtualTable *table)
 // Decodes one field of a record into `cell`; `reader` decodes what the fast path leaves (BCD,
 // bytes, blobs, text with bytes the code page lacks, out-of-range dates): its current record,
 // or record `number` of the table when that is not 0.
+// A stored number as SQLite holds it: dates and times as Julian day numbers and fractions of a
+// day, logicals as 0 and 1. False for a value the reader refuses, which it then raises.
+bool storeNumber(FieldType type, const paradox::layout::StoredNumber &n, Cell &cell)
+{
+    using paradox::layout::StoredNumber;
+    switch (type) {
+    case FieldType::Number:
+    case FieldType::Currency:
+        cell.type = Cell::Type::Real;
+        cell.real = n.real;
+        return true;
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc:
+        cell.type = Cell::Type::Integer;
+        cell.integer = n.integer;
+        return true;
+    case FieldType::Date: // 0001-01-01 is day 1
+        if (n.integer < 1 || n.integer > 3652059)
+            return false;
+        cell.type = Cell::Type::Real;
+        cell.real = julianFromMSecs((n.integer - 1) * MSecsPerDay);
+        return true;
+    case FieldType::Timestamp: // 0001-01-01 00:00 is one day
+        if (!(n.real >= double(MSecsPerDay) && n.real < 3652060.0 * double(MSecsPerDay)))
+            return false;
+        cell.type = Cell::Type::Real;
+        cell.real = julianFromMSecs(std::llround(n.real) - MSecsPerDay);
+        return true;
+    case FieldType::Time:
+        if (n.integer < 0 || n.integer >= MSecsPerDay)
+            return false;
+        cell.type = Cell::Type::Real;
+        cell.real = double(n.integer) / double(MSecsPerDay);
+        return true;
+    case FieldType::Logical:
+        if (n.kind != StoredNumber::Integer)
+            return false;
+        cell.type = Cell::Type::Integer;
+        cell.integer = n.integer;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
     const paradox::TableReader &reader, int column, Cell &cell, std::string *textOut,
     const char **textData, int *textSize, quint32 number = 0)
@@ -550,8 +585,8 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
     if (plan.fast) {
         switch (plan.desc.type) {
         case FieldType::Alpha: {
-            const void *nul = std::memchr(bytes, 0, size_t(plan.desc.size));
-            const int length = nul ? int(static_cast<const uchar *>(nul) - bytes) : plan.desc.size;
+            const int length = paradox::layout::storedTextLength(
+                reinterpret_cast<const char *>(bytes), plan.desc.size);
             if (length == 0) {
                 cell.type = Cell::Type::Null;
                 return;
@@ -591,75 +626,17 @@ void decodeInto(VirtualTable *table, const FieldPlan &plan, const char *record,
             }
             return;
         }
-        case FieldType::Number:
-        case FieldType::Currency:
-            if (allZero(bytes, 8)) {
+        default: {
+            const paradox::layout::StoredNumber n
+                = paradox::layout::storedNumber(plan.desc.type, bytes);
+            if (n.kind == paradox::layout::StoredNumber::Null) {
                 cell.type = Cell::Type::Null;
                 return;
             }
-            cell.type = Cell::Type::Real;
-            cell.real = decodeDouble(bytes);
-            return;
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoInc: {
-            const int size = plan.desc.type == FieldType::Short ? 2 : 4;
-            if (allZero(bytes, size)) {
-                cell.type = Cell::Type::Null;
+            if (storeNumber(plan.desc.type, n, cell))
                 return;
-            }
-            cell.type = Cell::Type::Integer;
-            cell.integer = decodeInteger(bytes, size);
-            return;
-        }
-        case FieldType::Date: {
-            if (allZero(bytes, 4)) {
-                cell.type = Cell::Type::Null;
-                return;
-            }
-            const qint64 day = decodeInteger(bytes, 4); // 0001-01-01 is day 1
-            if (day < 1 || day > 3652059)
-                break;
-            cell.type = Cell::Type::Real;
-            cell.real = julianFromMSecs((day - 1) * MSecsPerDay);
-            return;
-        }
-        case FieldType::Timestamp: {
-            if (allZero(bytes, 8)) {
-                cell.type = Cell::Type::Null;
-                return;
-            }
-            const double msecs = decodeDouble(bytes); // 0001-01-01 00:00 is one day
-            if (!(msecs >= double(MSecsPerDay) && msecs < 3652060.0 * double(MSecsPerDay)))
-                break;
-            cell.type = Cell::Type::Real;
-            cell.real = julianFromMSecs(std::llround(msecs) - MSecsPerDay);
-            return;
-        }
-        case FieldType::Time: {
-            if (allZero(bytes, 4)) {
-                cell.type = Cell::Type::Null;
-                return;
-            }
-            const qint64 msecs = decodeInteger(bytes, 4);
-            if (msecs < 0 || msecs >= MSecsPerDay)
-                break;
-            cell.type = Cell::Type::Real;
-            cell.real = double(msecs) / double(MSecsPerDay);
-            return;
-        }
-        case FieldType::Logical:
-            if (bytes[0] == 0) {
-                cell.type = Cell::Type::Null;
-                return;
-            }
-            if (bytes[0] != 0x80 && bytes[0] != 0x81)
-                break;
-            cell.type = Cell::Type::Integer;
-            cell.integer = bytes[0] == 0x81;
-            return;
-        default:
             break;
+        }
         }
     }
     cell = cellFromVariant(slow());
@@ -696,13 +673,12 @@ QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *va
     if (type == SQLITE_NULL)
         return QVariant();
     auto text = [&] {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
-                                 sqlite3_value_bytes(value));
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     };
     auto refuse = [&](const char *expected) -> QVariant {
         throw Error(QStringLiteral("%1: column '%2' takes %3, not '%4'")
-                            .arg(table->fileName, info.name, QLatin1StringView(expected),
-                                 text()));
+                        .arg(table->fileName, info.name, QLatin1StringView(expected), text()));
     };
     switch (info.kind) {
     case ColumnKind::String:
@@ -740,7 +716,7 @@ QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *va
             // ISO text, as julianday() reads it, is taken too.
             const QString written = text().trimmed();
             for (const char *format :
-                 { "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" }) {
+                { "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" }) {
                 const QDateTime dt = QDateTime::fromString(written, QLatin1StringView(format));
                 if (dt.isValid()) {
                     if (info.kind == ColumnKind::Date)
@@ -763,8 +739,8 @@ QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *va
     case ColumnKind::Blob:
     case ColumnKind::Graphic:
     case ColumnKind::Ole:
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_value_blob(value)),
-                          sqlite3_value_bytes(value));
+        return QByteArray(
+            reinterpret_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
     }
     return text();
 }
@@ -773,16 +749,20 @@ QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *va
 QString defaultLiteral(const Cell &cell)
 {
     switch (cell.type) {
-    case Cell::Type::Null: return QString();
-    case Cell::Type::Integer: return QString::number(cell.integer);
-    case Cell::Type::Real: return QString::number(cell.real, 'g', 17);
+    case Cell::Type::Null:
+        return QString();
+    case Cell::Type::Integer:
+        return QString::number(cell.integer);
+    case Cell::Type::Real:
+        return QString::number(cell.real, 'g', 17);
     case Cell::Type::Text: {
         QString text = QString::fromStdString(cell.bytes);
         text.replace(u'\'', QStringLiteral("''"));
         return u'\'' + text + u'\'';
     }
-    case Cell::Type::Blob: return QStringLiteral("X'%1'").arg(QString::fromLatin1(
-                                   QByteArray::fromStdString(cell.bytes).toHex()));
+    case Cell::Type::Blob:
+        return QStringLiteral("X'%1'").arg(
+            QString::fromLatin1(QByteArray::fromStdString(cell.bytes).toHex()));
     }
     return QString();
 }
@@ -791,8 +771,8 @@ QString defaultLiteral(const Cell &cell)
 // The module's callbacks. Each one catches what the engine raises, keeps it for execute() to
 // raise again with its type, and hands SQLite the text.
 
-int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_vtab **out,
-                 char **error)
+int connectTable(
+    sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_vtab **out, char **error)
 {
     auto *context = static_cast<Context *>(aux);
     const QString name = QString::fromUtf8(argv[2]);
@@ -814,8 +794,8 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
         int offset = 0;
         for (qsizetype i = 0; i < table->header.fields.size(); ++i) {
             const FieldDesc &desc = table->header.fields.at(i);
-            table->plans.push_back(FieldPlan { desc, table->columns.at(i).kind, offset,
-                                               planIsFast(desc.type) });
+            table->plans.push_back(
+                FieldPlan { desc, table->columns.at(i).kind, offset, planIsFast(desc.type) });
             offset += paradox::storedSize(desc);
         }
         // Defaults that the table's validity checks give a new row, so that an INSERT which
@@ -835,7 +815,7 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
         QStringList declared;
         for (qsizetype i = 0; i < table->columns.size(); ++i) {
             QString column = quoteIdentifier(table->columns.at(i).name) + u' '
-                    + declaredType(table->columns.at(i));
+                + declaredType(table->columns.at(i));
             if (i < defaults.size()) {
                 const QString literal = defaultLiteral(cellFromVariant(defaults.at(i)));
                 if (!literal.isEmpty())
@@ -843,13 +823,13 @@ int connectTable(sqlite3 *db, void *aux, int, const char *const *argv, sqlite3_v
             }
             declared.append(column);
         }
-        const QByteArray schema =
-                (QStringLiteral("CREATE TABLE x(") + declared.join(QStringLiteral(", ")) + u')')
-                        .toUtf8();
+        const QByteArray schema
+            = (QStringLiteral("CREATE TABLE x(") + declared.join(QStringLiteral(", ")) + u')')
+                  .toUtf8();
         const int rc = sqlite3_declare_vtab(db, schema.constData());
         if (rc != SQLITE_OK) {
-            *error = sqlite3_mprintf("%s: %s", table->fileName.toUtf8().constData(),
-                                     sqlite3_errmsg(db));
+            *error = sqlite3_mprintf(
+                "%s: %s", table->fileName.toUtf8().constData(), sqlite3_errmsg(db));
             return rc;
         }
     } catch (...) {
@@ -1077,17 +1057,17 @@ void refuseTextForDate(const VirtualTable *table, int column, sqlite3_value *val
     if (sqlite3_value_type(value) != SQLITE_TEXT)
         return;
     const QString text = QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     const ColumnInfo &info = table->columns.at(column);
-    const QString example = info.kind == ColumnKind::Time ? QStringLiteral("a fraction of a day")
-                                                          : QStringLiteral("julianday('%1')")
-                                                                    .arg(text.left(40));
-    throw Error(QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
-                               "compare it with %5 or a parameter of that kind")
-                        .arg(table->fileName, info.name,
-                             info.kind == ColumnKind::Time ? QStringLiteral("times")
-                                                           : QStringLiteral("dates"),
-                             text.left(40), example));
+    const QString example = info.kind == ColumnKind::Time
+        ? QStringLiteral("a fraction of a day")
+        : QStringLiteral("julianday('%1')").arg(text.left(40));
+    throw Error(
+        QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
+                       "compare it with %5 or a parameter of that kind")
+            .arg(table->fileName, info.name,
+                info.kind == ColumnKind::Time ? QStringLiteral("times") : QStringLiteral("dates"),
+                text.left(40), example));
 }
 
 int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
@@ -1330,9 +1310,9 @@ int fastCheck(const Cursor *cursor, const FilterValue &value)
     }
     case FilterValue::Fast::Number:
     case FilterValue::Fast::Timestamp: {
-        if (allZero(bytes, 8))
+        if (isNullValue(bytes, 8))
             return 0;
-        double number = decodeDouble(bytes);
+        double number = flippedDouble(bytes);
         if (value.fast == FilterValue::Fast::Timestamp) {
             if (!(number >= double(MSecsPerDay) && number < 3652060.0 * double(MSecsPerDay)))
                 return -1;
@@ -1432,8 +1412,8 @@ void putGroupBytes(const FieldDesc &field, const char *bytes, int size, char *ou
             std::memset(const_cast<void *>(nul), 0,
                 std::size_t(size) - std::size_t(static_cast<const char *>(nul) - out));
     } else if (field.type == FieldType::Number || field.type == FieldType::Currency) {
-        const double value = decodeDouble(reinterpret_cast<const uchar *>(bytes));
-        if (allZero(reinterpret_cast<const uchar *>(bytes), 8) || std::isnan(value))
+        const double value = flippedDouble(reinterpret_cast<const uchar *>(bytes));
+        if (isNullValue(reinterpret_cast<const uchar *>(bytes), 8) || std::isnan(value))
             std::memset(out, 0, 8);
         else if (value == 0)
             std::memcpy(out, "\x80\0\0\0\0\0\0\0", 8);
@@ -1472,8 +1452,8 @@ void sortIntoGroups(Cursor *cursor, const AccessPlan &plan)
     cursor->groupKeySize = keySize;
 }
 
-int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
-           sqlite3_value **argv)
+int filter(
+    sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
     auto *cursor = reinterpret_cast<Cursor *>(base);
     VirtualTable *table = cursor->table;
@@ -1522,15 +1502,15 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 value.fast = FilterValue::Fast::Timestamp;
             }
         }
-        const bool haveSnapshot =
-                table->snapshot && table->snapshot->generation == table->context->generation;
+        const bool haveSnapshot
+            = table->snapshot && table->snapshot->generation == table->context->generation;
         cursor->sorter.reset();
         cursor->number = 0;
         if (plan.lookupColumn < 0 && !haveSnapshot) {
             if (!table->textTableReady)
                 buildTextTable(table);
-            cursor->reader =
-                    std::make_unique<paradox::TableReader>(table->path, table->context->options);
+            cursor->reader
+                = std::make_unique<paradox::TableReader>(table->path, table->context->options);
             cursor->snapshot.reset();
             if (!plan.groupColumns.empty())
                 sortIntoGroups(cursor, plan);
@@ -1568,7 +1548,8 @@ int filter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                     byKey = true;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
             if (byKey) {
                 // Chain rows are row + 1; `row` holds the head until advance() steps onto it.
@@ -1658,15 +1639,14 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
     try {
         if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL)
             throw Error(QStringLiteral("%1: rows cannot be %2: the directory store only appends")
-                                .arg(table->fileName,
-                                     argc == 1 ? QStringLiteral("deleted")
-                                               : QStringLiteral("changed")));
+                            .arg(table->fileName,
+                                argc == 1 ? QStringLiteral("deleted") : QStringLiteral("changed")));
         QVariantList row;
         for (int i = 2; i < argc; ++i)
             row.append(valueForColumn(table, i - 2, argv[i]));
         if (!table->appender)
-            table->appender =
-                    std::make_unique<paradox::TableAppender>(table->path, table->context->options);
+            table->appender
+                = std::make_unique<paradox::TableAppender>(table->path, table->context->options);
         table->appender->append(row);
         ++table->context->appended;
         *rowid = sqlite3_int64(table->appender->header().numRecords);
@@ -1732,7 +1712,8 @@ QVariant variantFor(const ColumnInfo &column, const Value &cell)
         if (cell.type == Cell::Type::Integer)
             return cell.integer;
         return qint64(std::llround(real));
-    case ColumnKind::Boolean: return real != 0;
+    case ColumnKind::Boolean:
+        return real != 0;
     case ColumnKind::Date:
         if (number)
             return dateTimeFromJulian(real).date();
@@ -1811,7 +1792,8 @@ Value valueOfColumn(sqlite3_stmt *statement, int column)
         value.bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
         value.size = value.bytes ? sqlite3_column_bytes(statement, column) : 0;
         break;
-    default: break;
+    default:
+        break;
     }
     return value;
 }
@@ -1828,8 +1810,12 @@ ColumnInfo columnFromValues(const QString &name, const std::vector<StoredCell> &
     for (std::size_t i = std::size_t(column); i < cells.size(); i += std::size_t(columnCount)) {
         const Value cell = valueOf(cells[i], bytes);
         switch (cell.type) {
-        case Cell::Type::Integer: integer = true; break;
-        case Cell::Type::Real: real = true; break;
+        case Cell::Type::Integer:
+            integer = true;
+            break;
+        case Cell::Type::Real:
+            real = true;
+            break;
         case Cell::Type::Text:
             text = true;
             width = qMax(width, int(QString::fromUtf8(cell.bytes, cell.size).size()));
@@ -1838,7 +1824,8 @@ ColumnInfo columnFromValues(const QString &name, const std::vector<StoredCell> &
             blob = true;
             width = qMax(width, cell.size);
             break;
-        case Cell::Type::Null: break;
+        case Cell::Type::Null:
+            break;
         }
     }
     if (text)
@@ -1854,16 +1841,22 @@ void bindParameter(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     const Cell cell = cellFromVariant(value);
     switch (cell.type) {
-    case Cell::Type::Null: sqlite3_bind_null(statement, index); return;
-    case Cell::Type::Integer: sqlite3_bind_int64(statement, index, cell.integer); return;
-    case Cell::Type::Real: sqlite3_bind_double(statement, index, cell.real); return;
+    case Cell::Type::Null:
+        sqlite3_bind_null(statement, index);
+        return;
+    case Cell::Type::Integer:
+        sqlite3_bind_int64(statement, index, cell.integer);
+        return;
+    case Cell::Type::Real:
+        sqlite3_bind_double(statement, index, cell.real);
+        return;
     case Cell::Type::Text:
-        sqlite3_bind_text(statement, index, cell.bytes.data(), int(cell.bytes.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            statement, index, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
         return;
     case Cell::Type::Blob:
-        sqlite3_bind_blob(statement, index, cell.bytes.data(), int(cell.bytes.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_blob(
+            statement, index, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
         return;
     }
 }
@@ -1879,17 +1872,17 @@ struct StatementGuard
 QString paradoxTablePath(const QString &directory, const QString &name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u'\\')
-        || trimmed == u"." || trimmed == u"..")
+    if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed == u"."
+        || trimmed == u"..")
         throw Error(QStringLiteral("Table '%1' is not a plain table name: the directory store "
                                    "opens only tables inside '%2'")
-                            .arg(name, QDir::toNativeSeparators(directory)));
-    const QString fileName =
-            QFileInfo(trimmed).suffix().isEmpty() ? trimmed + QStringLiteral(".DB") : trimmed;
+                        .arg(name, QDir::toNativeSeparators(directory)));
+    const QString fileName
+        = QFileInfo(trimmed).suffix().isEmpty() ? trimmed + QStringLiteral(".DB") : trimmed;
     const QString path = paradox::findFile(directory, fileName);
     if (path.isEmpty())
         throw Error(QStringLiteral("Table '%1' not found: no file %2 in '%3'")
-                            .arg(name, fileName, QDir::toNativeSeparators(directory)));
+                        .arg(name, fileName, QDir::toNativeSeparators(directory)));
     return path;
 }
 
@@ -1917,7 +1910,7 @@ struct ParadoxSql::Impl
     bool addMissingTable(const QString &message, QStringList &added)
     {
         static const QRegularExpression missing(
-                QStringLiteral("^no such table: (?:main\\.)?(.+)$"));
+            QStringLiteral("^no such table: (?:main\\.)?(.+)$"));
         const QRegularExpressionMatch match = missing.match(message);
         if (!match.hasMatch())
             return false;
@@ -1927,9 +1920,8 @@ struct ParadoxSql::Impl
         added.append(name);
         context.paths.insert(name.toLower(), paradoxTablePath(context.directory, name));
         const QByteArray create = (QStringLiteral("CREATE VIRTUAL TABLE main.")
-                                   + quoteIdentifier(name) + QStringLiteral(" USING ")
-                                   + QLatin1StringView(ModuleName))
-                                          .toUtf8();
+            + quoteIdentifier(name) + QStringLiteral(" USING ") + QLatin1StringView(ModuleName))
+                                      .toUtf8();
         char *error = nullptr;
         const int rc = sqlite3_exec(db, create.constData(), nullptr, nullptr, &error);
         const QString text = QString::fromUtf8(error ? error : "");
@@ -1955,9 +1947,7 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
     static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(memoryStatistics);
     const int rc = sqlite3_open_v2(":memory:", &d->db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                           | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(d->db ? sqlite3_errmsg(d->db) : sqlite3_errstr(rc));
         sqlite3_close(d->db);
@@ -2006,8 +1996,8 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
     const char *tail = nullptr;
     for (;;) {
         d->context.statementTables.clear();
-        const int rc = sqlite3_prepare_v2(d->db, text.constData(), int(text.size()),
-                                          &guard.statement, &tail);
+        const int rc = sqlite3_prepare_v2(
+            d->db, text.constData(), int(text.size()), &guard.statement, &tail);
         if (rc == SQLITE_OK)
             break;
         if (d->context.failure)
@@ -2021,7 +2011,7 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
     if (!rest.isEmpty() && rest != ";")
         throw Error(QStringLiteral("Statement holds more than one statement: '%1' follows the "
                                    "first")
-                            .arg(QString::fromUtf8(rest.left(40))));
+                        .arg(QString::fromUtf8(rest.left(40))));
 
     // Parameters bind by name without regard to case; a '?' takes the next one in order.
     int positional = 0;
@@ -2041,7 +2031,7 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
         }
         if (!found)
             throw Error(QStringLiteral("Parameter '%1' has no value")
-                                .arg(rawName ? QString::fromUtf8(rawName) : QString::number(i)));
+                            .arg(rawName ? QString::fromUtf8(rawName) : QString::number(i)));
         bindParameter(guard.statement, i, found->value);
     }
 

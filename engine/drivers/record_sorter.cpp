@@ -1,6 +1,6 @@
 #include "engine/drivers/record_sorter.h"
 
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -110,7 +110,7 @@ struct RecordSorter::Impl
     {
         if (fd < 0) {
             const QString directory = QDir::tempPath();
-            fd = paradox::io::openScratchFile(directory);
+            fd = paradox::fileSystem().openScratch(directory);
             scratchName = QStringLiteral("scratch file in ") + directory;
         }
         sortInMemory();
@@ -123,12 +123,13 @@ struct RecordSorter::Impl
             std::memcpy(staged.data() + used, record(entry.index), size_t(recordSize));
             used += size_t(recordSize);
             if (used == staged.size()) {
-                paradox::io::writeAt(fd, written, staged.data(), qint64(used), scratchName);
+                paradox::fileSystem().writeAt(
+                    fd, written, staged.data(), qint64(used), scratchName);
                 written += qint64(used);
                 used = 0;
             }
         }
-        paradox::io::writeAt(fd, written, staged.data(), qint64(used), scratchName);
+        paradox::fileSystem().writeAt(fd, written, staged.data(), qint64(used), scratchName);
         written += qint64(used);
         runs.push_back(std::move(run));
         count = 0;
@@ -141,7 +142,8 @@ struct RecordSorter::Impl
             return false;
         const qint64 room = qint64(run.buffer.size()) / recordSize;
         const qint64 take = std::min(room, run.left);
-        paradox::io::readAt(fd, run.offset, run.buffer.data(), take * recordSize, scratchName);
+        paradox::fileSystem().readAt(
+            fd, run.offset, run.buffer.data(), take * recordSize, scratchName);
         run.offset += take * recordSize;
         run.left -= take;
         run.buffered = take;
@@ -177,7 +179,8 @@ RecordSorter::RecordSorter(int recordSize, int keySize, qint64 memoryBudget)
 
 RecordSorter::~RecordSorter()
 {
-    paradox::io::closeFile(d->fd);
+    if (d->fd >= 0)
+        paradox::fileSystem().close(d->fd);
 }
 
 char *RecordSorter::add()

@@ -2,8 +2,8 @@
 #include "engine/drivers/builtin.h"
 #include "engine/drivers/paradox_sql.h"
 #include "engine/error.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_io.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +20,7 @@ class ReaderCursor : public RowCursor
 public:
     ReaderCursor(const QString &path, const paradox::OpenOptions &options)
         : m_reader(path, options, paradox::ScanMode::PerBlock), m_columns(m_reader.columns())
-    {
-    }
+    { }
     const ColumnList &columns() const override { return m_columns; }
     bool next() override { return m_reader.next(); }
     QVariant value(int column) const override { return m_reader.value(column); }
@@ -49,7 +48,7 @@ public:
         // file is ever opened for writing.
         if (m_options.readOnly)
             appender();
-        const QString problem = paradox::io::writeAccessProblem(m_path);
+        const QString problem = paradox::fileSystem().writeAccessProblem(m_path);
         if (!problem.isEmpty())
             throw Error(QStringLiteral("Table '%1' cannot be opened for writing: '%2': %3")
                             .arg(m_name, QDir::toNativeSeparators(m_path), problem));
@@ -84,15 +83,13 @@ class StandardSession : public Session
 public:
     StandardSession(const QString &directory, const paradox::OpenOptions &options)
         : m_directory(directory), m_options(options)
-    {
-    }
+    { }
     std::unique_ptr<TableHandle> openTable(const QString &name) override
     {
         return std::make_unique<StandardTable>(
             name, paradoxTablePath(m_directory, name), m_options);
     }
-    std::unique_ptr<RowCursor> execute(const QString &sql,
-                                       const QList<BoundParam> &params) override
+    std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
     {
         // Made on the first statement: a session that only opens tables needs no SQL engine.
         if (!m_sql)
@@ -115,8 +112,8 @@ bool parseBool(const ParamLines &params, const QString &name, bool byDefault)
         return true;
     if (value.compare(u"FALSE", Qt::CaseInsensitive) == 0)
         return false;
-    throw Error(QStringLiteral("Parameter %1 has the value '%2': expected TRUE or FALSE")
-                        .arg(name, value));
+    throw Error(
+        QStringLiteral("Parameter %1 has the value '%2': expected TRUE or FALSE").arg(name, value));
 }
 
 } // namespace
@@ -127,10 +124,10 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
     const QString directory = path.isEmpty() ? QDir::currentPath() : path;
     if (!QFileInfo(directory).isDir())
         throw Error(QStringLiteral("Directory '%1' does not exist")
-                            .arg(QDir::toNativeSeparators(directory)));
+                        .arg(QDir::toNativeSeparators(directory)));
     // Without read or search permission the folder looks empty, and every table would be
     // "not found".
-    const QString problem = paradox::io::directoryAccessProblem(directory);
+    const QString problem = paradox::fileSystem().directoryAccessProblem(directory);
     if (!problem.isEmpty())
         throw Error(QStringLiteral("Directory '%1' cannot be read: %2")
                         .arg(QDir::toNativeSeparators(directory), problem));
@@ -139,7 +136,7 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
     if (!defaultDriver.isEmpty() && defaultDriver.compare(u"PARADOX", Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("DEFAULT DRIVER '%1' is not supported: the directory store "
                                    "holds Paradox tables")
-                            .arg(defaultDriver));
+                        .arg(defaultDriver));
 
     paradox::OpenOptions options;
     options.bcdAsDecimal = parseBool(params, QStringLiteral("ENABLE BCD"), false);

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/paradox/chain_check.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/keyed_insert.h"
 #include "engine/paradox/lock_files.h"
@@ -11,7 +12,6 @@
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/validity.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
@@ -27,11 +27,7 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-
 namespace engine::paradox {
-
-AppendWriteHook appendWriteHook = nullptr;
 
 namespace {
 
@@ -198,11 +194,16 @@ struct TableAppender::Impl
     // A destructor cannot report a failed sync or removal; close() does.
     ~Impl()
     {
-        for (const JournalFile &file : openFiles())
-            io::syncQuietly(file.fd);
+        for (const JournalFile &file : openFiles()) {
+            try {
+                fileSystem().sync(file.fd, file.path);
+            } catch (const Error &) {
+                // what is written stays; only its way to the disk is the system's
+            }
+        }
         if (fd >= 0 && indexFd >= 0) {
             try {
-                io::FileLock lock(fd, path);
+                const auto lock = fileSystem().lock(fd, path);
                 removeEmptyJournal(journalPath(path));
             } catch (const Error &) {
                 // the empty journal stays; the next open or append ignores it
@@ -233,7 +234,7 @@ struct TableAppender::Impl
         std::vector<std::unique_ptr<io::FileLock>> locks;
         const QList<JournalFile> files = openFiles();
         for (qsizetype i = 1; i < files.size(); ++i)
-            locks.push_back(std::make_unique<io::FileLock>(files.at(i).fd, files.at(i).path));
+            locks.push_back(fileSystem().lock(files.at(i).fd, files.at(i).path));
         return locks;
     }
 
@@ -241,9 +242,12 @@ struct TableAppender::Impl
     {
         journal.close();
         closeSecondaryIndexes(secondary);
-        io::closeFile(indexFd);
-        io::closeFile(blobFd);
-        io::closeFile(fd);
+        if (indexFd >= 0)
+            fileSystem().close(indexFd);
+        if (blobFd >= 0)
+            fileSystem().close(blobFd);
+        if (fd >= 0)
+            fileSystem().close(fd);
         fd = blobFd = indexFd = -1;
     }
 
@@ -258,7 +262,7 @@ struct TableAppender::Impl
     {
         const qint64 start = blockOffset(block);
         const qint64 held = qBound(qint64(BlockHeaderSize), size - start, qint64(header.blockSize));
-        QByteArray bytes = io::readAt(fd, start, held, path);
+        QByteArray bytes = fileSystem().readAt(fd, start, held, path);
         bytes.resize(header.blockSize, '\0');
         return bytes;
     }
@@ -274,7 +278,7 @@ struct TableAppender::Impl
     int nextOf(int block) const
     {
         char bytes[2];
-        io::readAt(fd, blockOffset(block) + BlockNext, bytes, 2, path);
+        fileSystem().readAt(fd, blockOffset(block) + BlockNext, bytes, 2, path);
         return u16At(bytes);
     }
 
@@ -304,7 +308,7 @@ struct TableAppender::Impl
     quint32 countBeforeLast(const Counters &c, const QByteArray &fixed) const
     {
         const QList<ChainBlock> chain
-            = readChain(fd, path, header, fixed, io::fileSize(fd, path), c.lastBlock, 0, name);
+            = readChain(fd, path, header, fixed, fileSystem().size(fd, path), c.lastBlock, 0, name);
         quint64 before = 0;
         for (qsizetype i = 0; i + 1 < chain.size(); ++i)
             before += quint64(chain.at(i).records);
@@ -354,12 +358,9 @@ struct TableAppender::Impl
         if (indexFd >= 0)
             recoverJournal(journalPath(path), journaledFiles(), name, journal);
     }
-    void write(qint64 offset, const QByteArray &bytes, int &writeNumber) const
+    void write(qint64 offset, const QByteArray &bytes) const
     {
-        io::writeAt(fd, offset, bytes, path);
-        ++writeNumber;
-        if (appendWriteHook)
-            appendWriteHook(writeNumber);
+        fileSystem().writeAt(fd, offset, bytes, path);
     }
 };
 
@@ -371,18 +372,18 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->options = options;
     if (options.readOnly)
         throw Error(QStringLiteral("%1: the table is open read-only").arg(d->name));
-    d->fd = io::openFile(path, O_RDWR);
+    d->fd = fileSystem().open(path, OpenMode::ReadWrite);
 
-    io::FileLock lock(d->fd, path);
+    const auto lock = fileSystem().lock(d->fd, path);
     // Before anything reads the table or its indexes: an append of ours that died part-way may
     // have left one of them torn.
     rollBackJournal(path, d->fd);
     d->lockFiles.emplace(path);
     d->lockFiles->check();
-    const QByteArray fixed = io::readAt(d->fd, 0, FixedPartSize, path);
+    const QByteArray fixed = fileSystem().readAt(d->fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     const QByteArray headerBytes
-        = headerSize > FixedPartSize ? io::readAt(d->fd, 0, headerSize, path) : fixed;
+        = headerSize > FixedPartSize ? fileSystem().readAt(d->fd, 0, headerSize, path) : fixed;
     d->header = detail::decodeHeader(headerBytes, d->name, options.codePageOverride);
     checkAppendable(path, d->header, headerBytes);
     d->openedStructure = Impl::structure(headerBytes.left(LongLayoutSize));
@@ -407,11 +408,11 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     const QString base = QFileInfo(path).completeBaseName();
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
-        d->blobFd = io::openFile(blobPath, O_RDWR);
+        d->blobFd = fileSystem().open(blobPath, OpenMode::ReadWrite);
     if (h.fileType == 0) {
         d->keyOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
-        d->indexFd = io::openFile(d->indexPath, O_RDWR);
+        d->indexFd = fileSystem().open(d->indexPath, OpenMode::ReadWrite);
         d->secondary = openSecondaryIndexes(path, h);
     }
 }
@@ -528,7 +529,7 @@ void TableAppender::append(const QVariantList &values)
     // each other; masters and lookup tables are not written by an append anyway.
     if (!d->references->isEmpty())
         d->references->check(record, *d->codec);
-    io::FileLock lock(d->fd, d->path);
+    const auto lock = fileSystem().lock(d->fd, d->path);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = d->lockFiles->check();
     const auto locks = d->lockCompanions();
@@ -556,7 +557,7 @@ void TableAppender::append(const QVariantList &values)
 void TableAppender::Impl::appendLocked(QByteArray record)
 {
     recover();
-    QByteArray fixed = io::readAt(fd, 0, LongLayoutSize, path);
+    QByteArray fixed = fileSystem().readAt(fd, 0, LongLayoutSize, path);
     if (structure(fixed) != openedStructure)
         throw Error(
             QStringLiteral("%1: the table's structure changed since it was opened").arg(name));
@@ -578,7 +579,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
             // A scan of this process that walked the chain as it still is (scan_memo.h) has
             // checked it as the reader does, and found where it ends.
             const std::optional<ChainEnd> scanned
-                = chainEnd(io::changeStamp(fd, path), headerCounters(fixed));
+                = chainEnd(fileSystem().changeStamp(fd, path), headerCounters(fixed));
             if (scanned && scanned->lastBlock == c.lastBlock)
                 before = scanned->rowsBeforeLast;
             else
@@ -586,7 +587,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         }
     }
     const quint32 inLast = c.numRecords - before;
-    qint64 size = ours ? fileSize : io::fileSize(fd, path);
+    qint64 size = ours ? fileSize : fileSystem().size(fd, path);
     if (!emptyChain) {
         if (!ours || !directoryAlone || lastBlockKept != c.lastBlock) {
             lastBlockBytes = readBlock(c.lastBlock, size);
@@ -632,13 +633,12 @@ void TableAppender::Impl::appendLocked(QByteArray record)
 
     // A write that fails leaves the file as no append of ours left it: the next one asks again.
     known.reset();
-    int writeNumber = 0;
     // A table may end inside its last counted block (FORMAT.md 6, "short last block"); zeros
     // up to that block's end first, so that the file never has a hole in a counted block.
     if (c.fileBlocks > 0) {
         const qint64 countedEnd = blockOffset(c.fileBlocks) + header.blockSize;
         if (size < countedEnd) {
-            write(size, QByteArray(countedEnd - size, '\0'), writeNumber);
+            write(size, QByteArray(countedEnd - size, '\0'));
             size = countedEnd;
         }
     }
@@ -648,11 +648,11 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         putU16(bytes.data() + BlockPrev, emptyChain ? 0 : c.lastBlock);
         putU16(bytes.data() + BlockAddDataSize, 0);
         std::memcpy(bytes.data() + BlockHeaderSize, record.constData(), record.size());
-        write(blockOffset(block), bytes, writeNumber);
+        write(blockOffset(block), bytes);
         if (!emptyChain) {
             QByteArray link(2, '\0');
             putU16(link.data(), block);
-            write(blockOffset(c.lastBlock) + BlockNext, link, writeNumber);
+            write(blockOffset(c.lastBlock) + BlockNext, link);
         }
         lastBlockBytes = bytes;
         lastBlockKept = block;
@@ -665,7 +665,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         putU16(b + BlockAddDataSize, quint16(qint16(inLast * header.recordSize)));
         const qint64 end = BlockHeaderSize + qint64(inLast + 1) * header.recordSize;
         write(blockOffset(block) + BlockAddDataSize,
-            QByteArray::fromRawData(b + BlockAddDataSize, end - BlockAddDataSize), writeNumber);
+            QByteArray::fromRawData(b + BlockAddDataSize, end - BlockAddDataSize));
     }
 
     char *p = fixed.data();
@@ -677,7 +677,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     p[ChangeCount1] = char(n.changeCount);
     putU16(p + MaxBlocks, n.maxBlocks);
     putU32(p + AutoInc, n.autoInc);
-    write(CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart), writeNumber);
+    write(CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart));
 
     known = n;
     recordsBeforeLast = newBlock ? (emptyChain ? 0 : c.numRecords) : before;
@@ -734,8 +734,9 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         // table's size are the ones we left, nobody has written since, and the other files
         // still have the sizes and headers we left; otherwise each is asked for and read (the
         // data files, .DB and .X, have the long header layout, the index files the short).
-        const io::FileStamp stamp
-            = i > 0 && same ? kept.at(i).stamp : io::fileStamp(files.at(i).fd, files.at(i).path);
+        const io::FileStamp stamp = i > 0 && same
+            ? kept.at(i).stamp
+            : fileSystem().stamp(files.at(i).fd, files.at(i).path);
         stamps << stamp;
         files[i].size = stamp.size;
         const bool untouched = same && kept.at(i).stamp == stamp;
@@ -744,7 +745,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         else if (untouched)
             heads << kept.at(i).head;
         else
-            heads << io::readAt(
+            heads << fileSystem().readAt(
                 files.at(i).fd, 0, i % 2 ? FixedPartSize : LongLayoutSize, files.at(i).path);
         same = untouched && kept.at(i).head == heads.last();
     }
@@ -772,13 +773,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
     writes << PlannedWrite { 0, CommitStart, fixed.mid(CommitStart, CommitEnd - CommitStart),
         tableFixed.mid(CommitStart, CommitEnd - CommitStart) };
     try {
-        writeJournaled(
-            journalPath(path), files, writes,
-            [](int number) {
-                if (appendWriteHook)
-                    appendWriteHook(number);
-            },
-            journal);
+        writeJournaled(journalPath(path), files, writes, journal);
         for (qsizetype i = 0; i < files.size(); ++i)
             kept[i].stamp = stamps.at(i);
         for (const PlannedWrite &w : std::as_const(writes)) {
@@ -822,7 +817,7 @@ void TableAppender::Impl::checkKeyedFiles(
         const QList<ChainBlock> chain
             = readChain(data.fd, data.path, h, heads.at(dataFile), data.size, 0, keySize, dataName);
         checkKeyedFile(name, dataName, heads.at(dataFile), chain, QFileInfo(index.path).fileName(),
-            io::readAt(index.fd, 0, index.size, index.path));
+            fileSystem().readAt(index.fd, 0, index.size, index.path));
     };
     // An index that counts other rows than the table is out of date, which says more than the
     // damage its blocks would show.
@@ -933,9 +928,9 @@ void TableAppender::close()
         return;
     const auto release = qScopeGuard([this] { d->release(); });
     for (const JournalFile &file : d->openFiles())
-        io::syncFile(file.fd, file.path);
+        fileSystem().sync(file.fd, file.path);
     if (d->indexFd >= 0) {
-        io::FileLock lock(d->fd, d->path);
+        const auto lock = fileSystem().lock(d->fd, d->path);
         removeEmptyJournal(journalPath(d->path));
     }
 }

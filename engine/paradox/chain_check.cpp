@@ -1,9 +1,9 @@
 #include "engine/paradox/chain_check.h"
 
 #include "engine/error.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QBitArray>
@@ -55,7 +55,7 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
     for (qint64 from = h.headerSize; from < end; from += perRead) {
         const qint64 length = qMin(perRead, end - from);
         chunk.resize(length);
-        io::readAt(fd, from, chunk.data(), length, path);
+        fileSystem().readAt(fd, from, chunk.data(), length, path);
         for (qint64 at = 0; at < length; at += blockSize) {
             const int number = int((from + at - h.headerSize) / blockSize) + 1;
             const qint64 got = qMin(blockSize, length - at);
@@ -82,7 +82,7 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
             number > 0 && number <= h.fileBlocks && visited.testBit(number - 1), name);
         visited.setBit(number - 1);
         const char *p = heads.constData() + qsizetype(number - 1) * kept;
-        const qint64 start = h.headerSize + qint64(number - 1) * blockSize;
+        const qint64 start = blockOffset(h.headerSize, h.blockSize, number);
         ChainBlock block;
         block.number = number;
         block.records

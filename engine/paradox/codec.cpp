@@ -1,6 +1,7 @@
 #include "engine/paradox/codec.h"
 
 #include "engine/error.h"
+#include "engine/paradox/primitives.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +19,8 @@
 
 namespace engine::paradox {
 
+using namespace layout;
+
 namespace {
 
 // Day numbers count 0001-01-01 as day 1 (FORMAT.md 5.3); Qt counts Julian days.
@@ -33,60 +36,6 @@ QString hexByte(uchar byte)
 QString fieldSubject(const FieldDesc &field)
 {
     return QStringLiteral("Field '%1'").arg(field.name);
-}
-
-qint64 decodeInteger(const uchar *bytes, int size)
-{
-    quint64 raw = 0;
-    for (int i = 0; i < size; ++i)
-        raw = (raw << 8) | bytes[i];
-    const int bits = size * 8;
-    raw ^= quint64(1) << (bits - 1);
-    // Sign-extend the two's-complement value of `bits` bits.
-    const quint64 sign = quint64(1) << (bits - 1);
-    return qint64((raw ^ sign) - sign);
-}
-
-void encodeInteger(qint64 value, char *out, int size)
-{
-    const int bits = size * 8;
-    quint64 raw = quint64(value) & (bits == 64 ? ~quint64(0) : (quint64(1) << bits) - 1);
-    raw ^= quint64(1) << (bits - 1);
-    for (int i = size - 1; i >= 0; --i) {
-        out[i] = char(raw & 0xFF);
-        raw >>= 8;
-    }
-}
-
-double decodeDouble(const uchar *bytes)
-{
-    quint64 raw = qFromBigEndian<quint64>(bytes);
-    if (raw & (quint64(1) << 63))
-        raw &= ~(quint64(1) << 63);
-    else
-        raw = ~raw;
-    return std::bit_cast<double>(raw);
-}
-
-void encodeDouble(double value, char *out)
-{
-    if (value == 0)
-        value = 0.0; // -0.0 would store as 7F FF..., a value no other writer produces
-    quint64 raw = std::bit_cast<quint64>(value);
-    if (raw & (quint64(1) << 63))
-        raw = ~raw;
-    else
-        raw |= quint64(1) << 63;
-    qToBigEndian(raw, out);
-}
-
-bool allZero(const uchar *bytes, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        if (bytes[i] != 0)
-            return false;
-    }
-    return true;
 }
 
 // BCD (FORMAT.md 5.6): byte 0 holds the sign (bit 7 set = positive), bit 6 always set and the
@@ -225,16 +174,6 @@ QString typeName(FieldType type)
 
 } // namespace
 
-qint64 decodeStoredInteger(const char *bytes, int size)
-{
-    return decodeInteger(reinterpret_cast<const uchar *>(bytes), size);
-}
-
-double decodeStoredDouble(const char *bytes)
-{
-    return decodeDouble(reinterpret_cast<const uchar *>(bytes));
-}
-
 QString isoDate(const QDate &date)
 {
     if (!date.isValid())
@@ -253,10 +192,12 @@ QVariant decodeField(
     const FieldDesc &field, const char *data, const TextCodec &text, const OpenOptions &options)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data);
+    const StoredNumber n = storedNumber(field.type, bytes);
+    if (n.kind == StoredNumber::Null)
+        return {};
     switch (field.type) {
     case FieldType::Alpha: {
-        const void *nul = std::memchr(bytes, 0, size_t(field.size));
-        const qsizetype length = nul ? static_cast<const uchar *>(nul) - bytes : field.size;
+        const int length = storedTextLength(data, field.size);
         if (length == 0)
             return {};
         try {
@@ -265,41 +206,22 @@ QVariant decodeField(
             throw Error(QStringLiteral("%1: %2").arg(fieldSubject(field), error.message()));
         }
     }
-    case FieldType::Date: {
-        if (allZero(bytes, 4))
-            return {};
-        return QDate::fromJulianDay(decodeInteger(bytes, 4) + JulianDayOfDayZero);
-    }
+    case FieldType::Date:
+        return QDate::fromJulianDay(n.integer + JulianDayOfDayZero);
     case FieldType::Short:
-        if (bytes[0] == 0 && bytes[1] == 0)
-            return {};
-        return decodeInteger(bytes, 2);
     case FieldType::Long:
     case FieldType::AutoInc:
-        if (allZero(bytes, 4))
-            return {};
-        return decodeInteger(bytes, 4);
+        return n.integer;
     case FieldType::Currency:
     case FieldType::Number:
-        if (allZero(bytes, 8))
-            return {};
-        return decodeDouble(bytes);
+        return n.real;
     case FieldType::Logical:
-        switch (bytes[0]) {
-        case 0x00:
-            return {};
-        case 0x80:
-            return false;
-        case 0x81:
-            return true;
-        default:
+        if (n.kind == StoredNumber::BadLogical)
             throw Error(QStringLiteral("%1: Logical byte %2 is neither 0x80 nor 0x81")
                             .arg(fieldSubject(field), hexByte(bytes[0])));
-        }
+        return n.integer == 1;
     case FieldType::Time: {
-        if (allZero(bytes, 4))
-            return {};
-        const qint64 msecs = decodeInteger(bytes, 4);
+        const qint64 msecs = n.integer;
         if (msecs < 0 || msecs >= MSecsPerDay)
             throw Error(QStringLiteral("%1: Time value %2 ms is not within a day")
                             .arg(fieldSubject(field))
@@ -307,9 +229,7 @@ QVariant decodeField(
         return QTime::fromMSecsSinceStartOfDay(int(msecs));
     }
     case FieldType::Timestamp:
-        if (allZero(bytes, 8))
-            return {};
-        return timestampFromMSecs(field, decodeDouble(bytes));
+        return timestampFromMSecs(field, n.real);
     case FieldType::BCD: {
         // Bits 6 and 7 clear: all-zero NULL, and the 06 00... kind one table holds.
         if ((bytes[0] & 0xC0) == 0)
@@ -320,7 +240,7 @@ QVariant decodeField(
         return textToDouble(digits);
     }
     case FieldType::Bytes:
-        if (allZero(bytes, field.size))
+        if (isNullValue(bytes, field.size))
             return {};
         return QByteArray(data, field.size);
     case FieldType::Memo:
@@ -612,14 +532,14 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         return;
     }
     case FieldType::Date:
-        encodeInteger(dateOf(field, value).toJulianDay() - JulianDayOfDayZero, out, 4);
+        putFlippedInteger(dateOf(field, value).toJulianDay() - JulianDayOfDayZero, out, 4);
         return;
     case FieldType::Short:
-        encodeInteger(integerOf(field, value, std::numeric_limits<qint16>::max()), out, 2);
+        putFlippedInteger(integerOf(field, value, std::numeric_limits<qint16>::max()), out, 2);
         return;
     case FieldType::Long:
     case FieldType::AutoInc:
-        encodeInteger(integerOf(field, value, std::numeric_limits<qint32>::max()), out, 4);
+        putFlippedInteger(integerOf(field, value, std::numeric_limits<qint32>::max()), out, 4);
         return;
     case FieldType::Currency:
     case FieldType::Number: {
@@ -628,7 +548,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
             throw Error(QStringLiteral("%1: %2 is not a finite number")
                             .arg(fieldSubject(field))
                             .arg(number));
-        encodeDouble(number, out);
+        putFlippedDouble(number, out);
         return;
     }
     case FieldType::Logical: {
@@ -656,7 +576,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         const QTime time = timeOf(field, value);
         if (!time.isValid())
             throw Error(QStringLiteral("%1: the time is not valid").arg(fieldSubject(field)));
-        encodeInteger(time.msecsSinceStartOfDay(), out, 4);
+        putFlippedInteger(time.msecsSinceStartOfDay(), out, 4);
         return;
     }
     case FieldType::Timestamp: {
@@ -668,7 +588,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
                             .arg(fieldSubject(field), dateTime.toString(Qt::ISODateWithMs)));
         const qint64 msecs = (date.toJulianDay() - JulianDayOfDayZero) * MSecsPerDay
             + dateTime.time().msecsSinceStartOfDay();
-        encodeDouble(double(msecs), out);
+        putFlippedDouble(double(msecs), out);
         return;
     }
     case FieldType::BCD: {

@@ -21,11 +21,6 @@ namespace engine::paradox {
 QVariant decodeField(
     const FieldDesc &field, const char *bytes, const TextCodec &text, const OpenOptions &options);
 
-// The stored numbers of FORMAT.md 5.1 for callers that format values themselves: an integer of
-// `size` bytes (2 or 4), a double of 8. All-zero bytes (NULL) are not told apart.
-qint64 decodeStoredInteger(const char *bytes, int size);
-double decodeStoredDouble(const char *bytes);
-
 // A date as ISO 8601 text, YYYY-MM-DD, in the calendar of FORMAT.md 5.3 (proleptic Gregorian,
 // day 0 = 0000-12-31) with the standard's expanded years outside 0000..9999: astronomical
 // numbering, so 0000 is 1 BC and -0001 is 2 BC, and a '+' before years past 9999. Qt numbers

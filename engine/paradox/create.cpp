@@ -3,8 +3,8 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDateTime>
@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSet>
 
-#include <cerrno>
 #include <cstring>
 
 namespace engine::paradox {
@@ -239,22 +238,16 @@ QByteArray blobHeaderBytes()
 // meantime. A crash leaves at most a stray temporary file, never a half-written table.
 void publish(const QString &target, const QByteArray &bytes)
 {
-    const QString dir = QFileInfo(target).absolutePath();
+    FileSystem &files = fileSystem();
     QString temporary;
-    const int fd = io::createUniqueFile(
-        QDir(dir).filePath(QStringLiteral(".%1.").arg(QFileInfo(target).fileName())), &temporary);
+    const int fd = files.createBeside(target, &temporary);
     const auto cleanUp = qScopeGuard([&] {
-        io::closeFile(fd);
-        io::removeFile(temporary);
+        files.close(fd);
+        files.remove(temporary);
     });
-    io::writeAt(fd, 0, bytes, temporary);
-    io::syncFile(fd, temporary);
-    io::publishFile(temporary, target);
-}
-
-void syncDirectory(const QString &dir)
-{
-    io::syncDirectory(dir);
+    files.writeAt(fd, 0, bytes, temporary);
+    files.sync(fd, temporary);
+    files.link(temporary, target);
 }
 
 } // namespace
@@ -349,11 +342,11 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     }
     auto removeBlob = qScopeGuard([&] {
         if (!blobPath.isEmpty())
-            QFile::remove(blobPath);
+            fileSystem().remove(blobPath);
     });
     publish(path, header);
     removeBlob.dismiss();
-    syncDirectory(info.absolutePath());
+    fileSystem().syncDirectory(info.absolutePath());
 }
 
 } // namespace engine::paradox

@@ -3,6 +3,7 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/primitives.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ QByteArray readWholeFile(const QString &path)
 int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64 fileSize,
     const TableHeader &header, const QString &fileName)
 {
-    constexpr int BlockHeaderSize = 6;
+    using layout::BlockHeaderSize;
     auto error
         = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
     if (start + BlockHeaderSize > fileSize)
@@ -197,7 +198,7 @@ int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64
     if (got < BlockHeaderSize)
         throw error(
             QStringLiteral("block %1 at offset %2 ends early").arg(number).arg(hexOffset(start)));
-    const int addDataSize = qFromLittleEndian<qint16>(bytes + 4);
+    const int addDataSize = layout::storedAddDataSize(bytes);
     const int recordSize = header.recordSize;
     if (addDataSize < 0) {
         if (addDataSize != -recordSize)
@@ -216,7 +217,7 @@ int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64
                         .arg(hexOffset(start + 4))
                         .arg(recordSize));
     const int records = addDataSize / recordSize + 1;
-    const int perBlock = (header.blockSize - BlockHeaderSize) / recordSize;
+    const int perBlock = layout::recordsPerBlock(header.blockSize, recordSize);
     if (records > perBlock)
         throw error(QStringLiteral("block %1 claims %2 records at offset %3, more than the %4 a "
                                    "block holds")

@@ -2,10 +2,10 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/secondary_index.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
@@ -52,28 +52,16 @@ KeyedFile readKeyedFile(const QString &path)
     for (int block = h.firstBlock; block != 0;) {
         if (block > h.fileBlocks || seen.at(block))
             throw FormatError(QStringLiteral("%1: the block chain %2 at block %3")
-                                      .arg(file.name,
-                                           block > h.fileBlocks ? QStringLiteral("leaves the file")
-                                                                : QStringLiteral("loops"))
-                                      .arg(block));
+                                  .arg(file.name,
+                                      block > h.fileBlocks ? QStringLiteral("leaves the file")
+                                                           : QStringLiteral("loops"))
+                                  .arg(block));
         seen[block] = true;
-        const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
-        if (start + BlockHeaderSize > file.bytes.size())
-            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
-                                      .arg(file.name)
-                                      .arg(block)
-                                      .arg(file.bytes.size(), 0, 16));
-        const char *p = file.bytes.constData() + start;
-        const int addDataSize = qint16(u16At(p + BlockAddDataSize));
-        const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
-        if (addDataSize >= 0
-            && (addDataSize % h.recordSize != 0
-                || BlockHeaderSize + count * h.recordSize > h.blockSize
-                || start + BlockHeaderSize + qint64(count) * h.recordSize > file.bytes.size()))
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 records that do not fit it")
-                                      .arg(file.name)
-                                      .arg(block)
-                                      .arg(count));
+        const qint64 start = blockOffset(h.headerSize, h.blockSize, block);
+        const qint64 size = file.bytes.size();
+        const char *p = file.bytes.constData() + qMin(start, size);
+        const int count = detail::blockRecords(
+            p, qMax<qint64>(0, size - start), block, start, size, h, file.name);
         DataBlock data;
         data.number = block;
         for (int i = 0; i < count; ++i)
@@ -84,9 +72,9 @@ KeyedFile readKeyedFile(const QString &path)
     }
     if (rows != h.numRecords)
         throw FormatError(QStringLiteral("%1: the blocks hold %2 records, the header counts %3")
-                                  .arg(file.name)
-                                  .arg(rows)
-                                  .arg(h.numRecords));
+                              .arg(file.name)
+                              .arg(rows)
+                              .arg(h.numRecords));
     return file;
 }
 
@@ -134,7 +122,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
 {
     const QString indexName = QFileInfo(indexPath).fileName();
     QStringList &problems = report.problems;
-    auto problem = [&](const QString &what) { problems << indexName + QStringLiteral(": ") + what; };
+    auto problem
+        = [&](const QString &what) { problems << indexName + QStringLiteral(": ") + what; };
 
     std::optional<PrimaryIndex> index;
     try {
@@ -147,15 +136,16 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     const QList<FieldDesc> keys = data.header.fields.mid(0, keyFields);
     if (ih.keyFields.size() != keys.size()) {
         problem(QStringLiteral("%1 key fields, the table has %2")
-                        .arg(ih.keyFields.size())
-                        .arg(keys.size()));
+                    .arg(ih.keyFields.size())
+                    .arg(keys.size()));
         return;
     }
     for (int i = 0; i < keys.size(); ++i) {
-        if (ih.keyFields.at(i).type != keys.at(i).type || ih.keyFields.at(i).size != keys.at(i).size) {
+        if (ih.keyFields.at(i).type != keys.at(i).type
+            || ih.keyFields.at(i).size != keys.at(i).size) {
             problem(QStringLiteral("key field %1 differs from the table's field '%2'")
-                            .arg(i + 1)
-                            .arg(keys.at(i).name));
+                        .arg(i + 1)
+                        .arg(keys.at(i).name));
             return;
         }
     }
@@ -171,9 +161,9 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
             const QByteArray key = record.left(keySize);
             if (!previous.isNull() && !rows.inOrder(previous.constData(), key.constData()))
                 problems << QStringLiteral("%1: block %2: key %3 does not follow %4")
-                                    .arg(data.name)
-                                    .arg(block.number)
-                                    .arg(hex(key), hex(previous));
+                                .arg(data.name)
+                                .arg(block.number)
+                                .arg(hex(key), hex(previous));
             previous = key;
             ++orderChecked;
         }
@@ -182,8 +172,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     if (data.chain.isEmpty()) {
         if (ih.levels != 0 || ih.numRecords != 0)
             problem(QStringLiteral("%1 levels and %2 records for an empty table")
-                            .arg(ih.levels)
-                            .arg(ih.numRecords));
+                        .arg(ih.levels)
+                        .arg(ih.numRecords));
         report.checked << QStringLiteral("%1: empty").arg(indexName);
         return;
     }
@@ -210,85 +200,85 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
             if (i > 0
                 && !entriesOrder.inOrder(entries.at(i - 1).key.constData(), entry.key.constData()))
                 problem(QStringLiteral("index block %1: record %2 is out of key order")
-                                .arg(block)
-                                .arg(i + 1));
+                            .arg(block)
+                            .arg(i + 1));
             if (level == 1) {
                 if (next >= data.chain.size()) {
                     problem(QStringLiteral("index block %1 record %2 points at block %3, past "
                                            "the end of the chain")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(entry.block));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(entry.block));
                     continue;
                 }
                 const DataBlock &target = data.chain.at(next++);
                 const QByteArray first = target.records.isEmpty()
-                        ? QByteArray()
-                        : target.records.first().left(keySize);
+                    ? QByteArray()
+                    : target.records.first().left(keySize);
                 if (entry.block != target.number)
                     problem(QStringLiteral("index block %1 record %2 names data block %3 where "
                                            "the chain has block %4")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(entry.block)
-                                    .arg(target.number));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(entry.block)
+                                .arg(target.number));
                 if (entry.count != target.records.size())
                     problem(QStringLiteral("index block %1 record %2 counts %3 rows, data block "
                                            "%4 holds %5")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(entry.count)
-                                    .arg(target.number)
-                                    .arg(target.records.size()));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(entry.count)
+                                .arg(target.number)
+                                .arg(target.records.size()));
                 if (entry.key != first)
                     problem(QStringLiteral("index block %1 record %2 holds key %3, data block "
                                            "%4 starts with %5")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(hex(entry.key))
-                                    .arg(target.number)
-                                    .arg(hex(first)));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(hex(entry.key))
+                                .arg(target.number)
+                                .arg(hex(first)));
                 sum += entry.count;
             } else {
                 const auto [childRows, childKey] = walk(entry.block, level - 1, depth + 1);
                 if (entry.count != childRows)
                     problem(QStringLiteral("index block %1 record %2 counts %3 rows, the blocks "
                                            "under it hold %4")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(entry.count)
-                                    .arg(childRows));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(entry.count)
+                                .arg(childRows));
                 if (entry.key != childKey)
                     problem(QStringLiteral("index block %1 record %2 holds key %3, index block "
                                            "%4 starts with %5")
-                                    .arg(block)
-                                    .arg(i + 1)
-                                    .arg(hex(entry.key))
-                                    .arg(entry.block)
-                                    .arg(hex(childKey)));
+                                .arg(block)
+                                .arg(i + 1)
+                                .arg(hex(entry.key))
+                                .arg(entry.block)
+                                .arg(hex(childKey)));
                 sum += entry.count;
             }
         }
-        return {sum, entries.isEmpty() ? QByteArray() : entries.first().key};
+        return { sum, entries.isEmpty() ? QByteArray() : entries.first().key };
     };
     try {
         const auto [rows, firstKey] = walk(ih.rootBlock, ih.levels, 1);
         if (rows != qint64(data.header.numRecords))
             problem(QStringLiteral("the index counts %1 rows, the table holds %2")
-                            .arg(rows)
-                            .arg(data.header.numRecords));
+                        .arg(rows)
+                        .arg(data.header.numRecords));
     } catch (const FormatError &error) {
         problems << error.message();
         return;
     }
     if (next != data.chain.size())
         problem(QStringLiteral("%1 level-1 records for %2 data blocks")
-                        .arg(next)
-                        .arg(data.chain.size()));
+                    .arg(next)
+                    .arg(data.chain.size()));
     if (records != ih.numRecords)
         problem(QStringLiteral("the header counts %1 index records, the tree holds %2")
-                        .arg(ih.numRecords)
-                        .arg(records));
+                    .arg(ih.numRecords)
+                    .arg(records));
     report.checked << QStringLiteral("%1: %2 levels, %3 data blocks, %4 rows%5")
                           .arg(indexName)
                           .arg(ih.levels)
@@ -302,8 +292,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
 // and nothing else may be there. Alpha values of a case-insensitive index are kept in upper
 // case; which indexes are case-insensitive is not marked anywhere this program knows, so an
 // Alpha value matches its row's text or that text in upper case.
-void checkSecondary(const KeyedFile &table, const QString &xPath, const QString &yPath,
-                    IndexReport &report)
+void checkSecondary(
+    const KeyedFile &table, const QString &xPath, const QString &yPath, IndexReport &report)
 {
     const QString xName = QFileInfo(xPath).fileName();
     KeyedFile x;
@@ -358,9 +348,10 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
                 e += bytes;
                 if (f.type == FieldType::Alpha && i < indexed) {
                     QByteArray up(storedSize(f), '\0');
-                    const QByteArray upText = text.encode(
-                            text.decode(QByteArrayView(bytes.constData(), qstrnlen(bytes.constData(), bytes.size())))
-                                    .toUpper());
+                    const QByteArray upText
+                        = text.encode(text.decode(QByteArrayView(bytes.constData(),
+                                                      qstrnlen(bytes.constData(), bytes.size())))
+                                          .toUpper());
                     up.replace(0, qMin(upText.size(), up.size()), upText.left(up.size()));
                     u += up;
                     QByteArray ascii = bytes;
@@ -402,9 +393,9 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
     if (sortedStored != sortedExact && !caseInsensitive)
         report.problems << QStringLiteral("%1: the index holds %2 records that are not the "
                                           "table's %3 rows")
-                                   .arg(xName)
-                                   .arg(stored.size())
-                                   .arg(exact.size());
+                               .arg(xName)
+                               .arg(stored.size())
+                               .arg(exact.size());
     const KeyOrder order(xf.mid(0, xf.size() - 1), Collation::of(x.header), layout.descending);
     OrderCheck keyOrder { order };
     for (int i = 1; i < storedKeys.size(); ++i) {
@@ -426,8 +417,7 @@ void checkSecondary(const KeyedFile &table, const QString &xPath, const QString 
     }
     int staleHints = 0;
     for (const QByteArray &record : stored) {
-        const int hint = qint16(quint16(quint8(record.at(keySize)) << 8 | quint8(record.at(keySize + 1)))
-                                ^ 0x8000);
+        const int hint = flippedU16(record.constData() + keySize);
         if (blockOf.value(record.mid(keySize - pkSize, pkSize)) != hint)
             ++staleHints;
     }
@@ -480,7 +470,7 @@ IndexReport checkIndexes(const QString &tablePath)
         const QString px = findFile(directory, base + QStringLiteral(".PX"));
         if (px.isEmpty())
             report.problems << QStringLiteral("%1: keyed, but its primary index (.PX) is missing")
-                                       .arg(table.name);
+                                   .arg(table.name);
         else
             checkPrimary(table, table.header.primaryKeyFields,
                 KeyOrder(table.header.fields.mid(0, table.header.primaryKeyFields),
@@ -488,9 +478,8 @@ IndexReport checkIndexes(const QString &tablePath)
                 px, report);
     }
     const QRegularExpression secondary(
-            QStringLiteral("^%1\\.X(G[0-9A-F]|[0-9A-F]{2})$")
-                    .arg(QRegularExpression::escape(base)),
-            QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^%1\\.X(G[0-9A-F]|[0-9A-F]{2})$").arg(QRegularExpression::escape(base)),
+        QRegularExpression::CaseInsensitiveOption);
     const QStringList names = QDir(directory).entryList(QDir::Files, QDir::Name);
     for (const QString &name : names) {
         const auto match = secondary.match(name);
@@ -510,9 +499,9 @@ void verifyIndexes(const QString &tablePath)
 {
     const IndexReport report = checkIndexes(tablePath);
     if (!report.problems.isEmpty())
-        throw FormatError(QStringLiteral("%1: indexes disagree with the data: %2")
-                                  .arg(QFileInfo(tablePath).fileName(),
-                                       report.problems.join(QStringLiteral("; "))));
+        throw FormatError(
+            QStringLiteral("%1: indexes disagree with the data: %2")
+                .arg(QFileInfo(tablePath).fileName(), report.problems.join(QStringLiteral("; "))));
 }
 
 } // namespace engine::paradox

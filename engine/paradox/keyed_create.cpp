@@ -1,7 +1,7 @@
 #include "engine/paradox/keyed_create.h"
 
 #include "engine/error.h"
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
@@ -12,8 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
 
 namespace engine::paradox {
 
@@ -69,13 +67,13 @@ QByteArray readAll(const QString &path)
 
 void writeNew(const QString &path, const QByteArray &bytes)
 {
-    const int fd = io::openFile(path, O_RDWR | O_CREAT | O_EXCL);
-    const auto closeFile = qScopeGuard([fd] { io::closeFile(fd); });
+    const int fd = fileSystem().open(path, OpenMode::CreateNew);
+    const auto closeFile = qScopeGuard([fd] { fileSystem().close(fd); });
     try {
-        io::writeAt(fd, 0, bytes, path);
-        io::syncFile(fd, path);
+        fileSystem().writeAt(fd, 0, bytes, path);
+        fileSystem().sync(fd, path);
     } catch (...) {
-        QFile::remove(path); // ours: O_EXCL made it
+        fileSystem().remove(path); // ours: it was made new
         throw;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QMap>
@@ -72,7 +72,7 @@ QString fileNameOf(const QString &path)
 
 qint64 sizeOf(const JournalFile &file)
 {
-    return file.size >= 0 ? file.size : io::fileSize(file.fd, file.path);
+    return file.size >= 0 ? file.size : fileSystem().size(file.fd, file.path);
 }
 
 // Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
@@ -81,9 +81,10 @@ QByteArray readThrough(const JournalFile &file, int fileIndex, const QList<Plann
     qint64 offset, qint64 size)
 {
     if (!overlay)
-        return io::readAt(file.fd, offset, size, file.path);
+        return fileSystem().readAt(file.fd, offset, size, file.path);
     const qint64 stored = qBound(qint64(0), sizeOf(file) - offset, size);
-    QByteArray bytes = stored > 0 ? io::readAt(file.fd, offset, stored, file.path) : QByteArray();
+    QByteArray bytes
+        = stored > 0 ? fileSystem().readAt(file.fd, offset, stored, file.path) : QByteArray();
     bytes.resize(size, '\0');
     for (const PlannedWrite &w : *overlay) {
         if (w.file != fileIndex)
@@ -392,7 +393,7 @@ QList<PlannedWrite> planKeyedInsert(
         t.dataCache->blockSize = h.blockSize;
     }
     const QByteArray pxFixedPart = t.indexFixed.isEmpty()
-        ? io::readAt(t.index.fd, 0, FixedPartSize, t.index.path)
+        ? fileSystem().readAt(t.index.fd, 0, FixedPartSize, t.index.path)
         : t.indexFixed;
     const int pxHeaderSize = u16At(pxFixedPart, HeaderSize);
     QByteArray pxFixed;
@@ -401,8 +402,8 @@ QList<PlannedWrite> planKeyedInsert(
     if (t.indexCache && t.indexCache->header.startsWith(pxFixedPart))
         pxFixed = t.indexCache->header;
     else
-        pxFixed
-            = io::readAt(t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
+        pxFixed = fileSystem().readAt(
+            t.index.fd, 0, qMin<qint64>(pxHeaderSize, sizeOf(t.index)), t.index.path);
     if (t.indexCache)
         t.indexCache->header = pxFixed;
     IndexHeader ih;

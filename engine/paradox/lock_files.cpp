@@ -162,13 +162,13 @@ LockFileWatch::LockFileWatch(const QString &tablePath)
     if (m_base.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) != 0
         && m_base.compare(QLatin1String("PDOXUSRS"), Qt::CaseInsensitive) != 0)
         m_lockNames << m_base + QStringLiteral(".LCK");
-    m_local = io::onLocalDisk(m_directory);
-    m_directoryFd = io::openDirectory(m_directory);
+    m_local = fileSystem().onLocalDisk(m_directory);
+    m_directoryFd = fileSystem().openDirectory(m_directory);
 }
 
 LockFileWatch::~LockFileWatch()
 {
-    io::closeDirectory(m_directoryFd);
+    fileSystem().closeDirectory(m_directoryFd);
 }
 
 // The stamp is taken before the listing and the clock before the stamp, so that an entry added
@@ -177,7 +177,7 @@ LockFileWatch::~LockFileWatch()
 void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt)
 {
     m_found = QList<QStringList>(m_lockNames.size());
-    const bool whole = io::forEachEntry(m_directoryFd, [&](const char *entry) {
+    const bool whole = fileSystem().forEachEntry(m_directoryFd, [&](const char *entry) {
         // A bare pass over the names, nothing examined: the names are few and all end in .LCK.
         const qsizetype length = qsizetype(std::strlen(entry));
         if (length < 4 || qstrnicmp(entry + length - 4, ".lck", 4) != 0)
@@ -214,7 +214,7 @@ void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 
 bool LockFileWatch::check()
 {
     const qint64 lookedAt = QDateTime::currentMSecsSinceEpoch();
-    const std::optional<io::DirectoryStamp> stamp = io::directoryStamp(m_directoryFd);
+    const std::optional<io::DirectoryStamp> stamp = fileSystem().directoryStamp(m_directoryFd);
     const bool kept = stamp && m_stamp && *stamp == *m_stamp && m_settled
         && (m_local || m_listedAt.elapsed() < ShareListingLife);
     if (!kept)

@@ -3,7 +3,7 @@
 // another program holds the table: PDOXUSRS.LCK and PARADOX.LCK of the 4.x protocol, NAME.LCK
 // and PARADOX.LCK of the older one. Read-only: this program never writes, creates or deletes
 // them, and takes no part in the protocol. Private to engine/paradox.
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

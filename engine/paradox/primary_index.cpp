@@ -21,17 +21,10 @@ constexpr int IndexTailSize = 6; // block number, count, 0: three sign-flipped u
 // A tree deeper than this over 65535 blocks can only be a loop.
 constexpr int MaxLevels = 16;
 
-// The 16-bit words of an index record are integers in the record encoding (FORMAT.md 5.1).
-int flippedU16(const char *p)
-{
-    const quint16 raw = quint16(quint8(p[0]) << 8 | quint8(p[1]));
-    return qint16(raw ^ 0x8000);
-}
-
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
     return FormatError(
-            QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+        QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
 }
 
 } // namespace
@@ -86,8 +79,7 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     // laid out the same way.
     if (fileType != 1 && fileType != 4 && fileType != 7)
         throw formatError(fileName,
-                          QStringLiteral("file type %1 is not an index of records").arg(fileType),
-                          FileType);
+            QStringLiteral("file type %1 is not an index of records").arg(fileType), FileType);
     h.blockSize = quint8(p[MaxTableSize]) * 1024;
     if (h.blockSize == 0)
         throw formatError(fileName, QStringLiteral("block size 0"), MaxTableSize);
@@ -103,10 +95,10 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
         throw formatError(fileName, QStringLiteral("no key fields"), NumFields);
     if (h.headerSize < ShortDescriptors + 2 * numFields)
         throw formatError(fileName,
-                          QStringLiteral("header size %1 cannot hold %2 key fields")
-                                  .arg(h.headerSize)
-                                  .arg(numFields),
-                          HeaderSize);
+            QStringLiteral("header size %1 cannot hold %2 key fields")
+                .arg(h.headerSize)
+                .arg(numFields),
+            HeaderSize);
     if (bytes.size() < ShortDescriptors + 2 * numFields)
         throw formatError(fileName, QStringLiteral("field descriptors end early"), bytes.size());
     int keySize = 0;
@@ -119,16 +111,16 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     }
     if (h.recordSize != keySize + IndexTailSize)
         throw formatError(fileName,
-                          QStringLiteral("record size %1 is not the key's %2 bytes plus 6")
-                                  .arg(h.recordSize)
-                                  .arg(keySize),
-                          RecordSize);
+            QStringLiteral("record size %1 is not the key's %2 bytes plus 6")
+                .arg(h.recordSize)
+                .arg(keySize),
+            RecordSize);
     if (h.blockSize < BlockHeaderSize + h.recordSize)
         throw formatError(fileName,
-                          QStringLiteral("record size %1 does not fit a block of %2 bytes")
-                                  .arg(h.recordSize)
-                                  .arg(h.blockSize),
-                          MaxTableSize);
+            QStringLiteral("record size %1 does not fit a block of %2 bytes")
+                .arg(h.recordSize)
+                .arg(h.blockSize),
+            MaxTableSize);
     if (h.levels > MaxLevels)
         throw formatError(fileName, QStringLiteral("%1 index levels").arg(h.levels), IndexLevels);
     return h;
@@ -139,10 +131,10 @@ PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
 {
     if (m_header.levels > 0 && (m_header.rootBlock < 1 || m_header.rootBlock > m_header.fileBlocks))
         throw formatError(m_fileName,
-                          QStringLiteral("root block %1 is outside the %2 blocks of the file")
-                                  .arg(m_header.rootBlock)
-                                  .arg(m_header.fileBlocks),
-                          RootBlock);
+            QStringLiteral("root block %1 is outside the %2 blocks of the file")
+                .arg(m_header.rootBlock)
+                .arg(m_header.fileBlocks),
+            RootBlock);
 }
 
 PrimaryIndex PrimaryIndex::read(const QString &path)
@@ -161,13 +153,13 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
     const IndexHeader &h = m_header;
     if (block < 1 || block > h.fileBlocks)
         throw FormatError(QStringLiteral("%1: block %2 is outside the %3 blocks of the file")
-                                  .arg(m_fileName)
-                                  .arg(block)
-                                  .arg(h.fileBlocks));
+                              .arg(m_fileName)
+                              .arg(block)
+                              .arg(h.fileBlocks));
     const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
     if (start + BlockHeaderSize > m_bytes.size())
-        throw formatError(m_fileName, QStringLiteral("block %1 ends early").arg(block),
-                          m_bytes.size());
+        throw formatError(
+            m_fileName, QStringLiteral("block %1 ends early").arg(block), m_bytes.size());
     const char *p = m_bytes.constData() + start;
     const int addDataSize = qint16(u16At(p + BlockAddDataSize));
     if (addDataSize < 0)
@@ -175,16 +167,16 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
     const int capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
     if (addDataSize % h.recordSize != 0 || addDataSize / h.recordSize + 1 > capacity)
         throw formatError(m_fileName,
-                          QStringLiteral("block %1 counts %2 bytes of records, not a whole "
-                                         "number of %3-byte records that fit")
-                                  .arg(block)
-                                  .arg(addDataSize + h.recordSize)
-                                  .arg(h.recordSize),
-                          start + BlockAddDataSize);
+            QStringLiteral("block %1 counts %2 bytes of records, not a whole "
+                           "number of %3-byte records that fit")
+                .arg(block)
+                .arg(addDataSize + h.recordSize)
+                .arg(h.recordSize),
+            start + BlockAddDataSize);
     const int count = addDataSize / h.recordSize + 1;
     if (start + BlockHeaderSize + qint64(count) * h.recordSize > m_bytes.size())
-        throw formatError(m_fileName, QStringLiteral("block %1 ends early").arg(block),
-                          m_bytes.size());
+        throw formatError(
+            m_fileName, QStringLiteral("block %1 ends early").arg(block), m_bytes.size());
     const int keySize = h.recordSize - IndexTailSize;
     QList<IndexEntry> entries;
     entries.reserve(count);
@@ -202,9 +194,8 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
 void PrimaryIndex::collectLeaves(int block, int level, QList<IndexEntry> &out, int depth) const
 {
     if (depth > MaxLevels)
-        throw FormatError(QStringLiteral("%1: the index tree loops through block %2")
-                                  .arg(m_fileName)
-                                  .arg(block));
+        throw FormatError(
+            QStringLiteral("%1: the index tree loops through block %2").arg(m_fileName).arg(block));
     const QList<IndexEntry> entries = blockEntries(block);
     if (level == 1) {
         out << entries;
@@ -228,16 +219,15 @@ int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
         return 0;
     if (order.keySize() != m_header.recordSize - IndexTailSize)
         throw FormatError(QStringLiteral("%1: the key of %2 bytes is not the table's key of %3")
-                                  .arg(m_fileName)
-                                  .arg(m_header.recordSize - IndexTailSize)
-                                  .arg(order.keySize()));
+                              .arg(m_fileName)
+                              .arg(m_header.recordSize - IndexTailSize)
+                              .arg(order.keySize()));
     int block = m_header.rootBlock;
     for (int level = m_header.levels; level >= 1; --level) {
         const QList<IndexEntry> entries = blockEntries(block);
         if (entries.isEmpty())
-            throw FormatError(QStringLiteral("%1: index block %2 is empty")
-                                      .arg(m_fileName)
-                                      .arg(block));
+            throw FormatError(
+                QStringLiteral("%1: index block %2 is empty").arg(m_fileName).arg(block));
         int chosen = 0;
         for (int i = 1; i < entries.size(); ++i) {
             const std::partial_ordering c = order.compare(entries.at(i).key.constData(), key);

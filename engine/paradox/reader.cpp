@@ -3,8 +3,9 @@
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
+#include "engine/paradox/file_system.h"
+#include "engine/paradox/primitives.h"
 #include "engine/paradox/scan_memo.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 
 #include <QBitArray>
@@ -17,9 +18,10 @@
 
 namespace engine::paradox {
 
+using layout::BlockHeaderSize;
+
 namespace {
 
-constexpr int BlockHeaderSize = 6;
 constexpr int BlobDescriptorSize = 10;
 constexpr qint64 MbBlockUnit = 4096;
 constexpr int SubAllocatedEntries = 64;
@@ -282,7 +284,7 @@ void TableReader::Impl::loadBlock(int number)
 void TableReader::Impl::loadBlockLocked(int number)
 {
     constexpr qint64 AheadSize = 64 * 1024;
-    const qint64 start = header.headerSize + qint64(number - 1) * header.blockSize;
+    const qint64 start = layout::blockOffset(header.headerSize, header.blockSize, number);
     qint64 got = 0;
     const bool inOrder = mode == ScanMode::Held && number == blockNumber + 1 && blockNumber > 0;
     if (start + BlockHeaderSize > fileSize) {
@@ -305,7 +307,7 @@ void TableReader::Impl::loadBlockLocked(int number)
     }
     recordsInBlock
         = detail::blockRecords(block.constData(), got, number, start, fileSize, header, fileName);
-    nextBlock = qFromLittleEndian<quint16>(block.constData());
+    nextBlock = layout::u16At(block.constData() + layout::BlockNext);
     blockNumber = number;
 }
 
@@ -476,7 +478,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
         d->offsets.append(offset);
         offset += storedSize(field);
     }
-    d->recordsPerBlock = (d->header.blockSize - BlockHeaderSize) / d->header.recordSize;
+    d->recordsPerBlock = layout::recordsPerBlock(d->header.blockSize, d->header.recordSize);
     d->block.resize(d->header.blockSize);
     d->visited.resize(d->header.fileBlocks);
 }
@@ -550,9 +552,9 @@ bool TableReader::next()
                     // The whole chain, walked under the lock: an appender of this process
                     // may start from its end (scan_memo.h).
                     if (d->header.numRecords > 0)
-                        rememberChainEnd(
-                            { io::changeStamp(d->file.handle(), d->path), d->openedCounters,
-                                d->blockNumber, d->delivered - quint32(d->indexInBlock) - 1 });
+                        rememberChainEnd({ fileSystem().changeStamp(d->file.handle(), d->path),
+                            d->openedCounters, d->blockNumber,
+                            d->delivered - quint32(d->indexInBlock) - 1 });
                     d->scanLock.unlock();
                 }
                 return false;

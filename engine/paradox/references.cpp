@@ -2,9 +2,9 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
@@ -14,8 +14,6 @@
 
 #include <cstring>
 #include <optional>
-
-#include <fcntl.h>
 
 namespace engine::paradox {
 
@@ -105,7 +103,7 @@ class LookedUpTable
 public:
     explicit LookedUpTable(const QString &path) : m_path(path), m_name(QFileInfo(path).fileName())
     {
-        m_fd = io::openFile(path, O_RDONLY);
+        m_fd = fileSystem().open(path, OpenMode::Read);
         m_lock.lock(m_fd, path);
         // An append of ours that died part-way is put back by the next open that may write;
         // until then the files may hold half of it, and a check holding a shared lock cannot.
@@ -113,17 +111,19 @@ public:
             throw Error(QStringLiteral("%1: an append that did not finish left its old bytes in "
                                        "'%2'; the next open of the table puts them back")
                             .arg(m_name, QFileInfo(journalPath(path)).fileName()));
-        const QByteArray fixed = io::readAt(m_fd, 0, FixedPartSize, path);
+        const QByteArray fixed = fileSystem().readAt(m_fd, 0, FixedPartSize, path);
         const int headerSize = u16At(fixed, HeaderSize);
         m_header = detail::decodeHeader(
-            headerSize > FixedPartSize ? io::readAt(m_fd, 0, headerSize, path) : fixed, m_name, 0);
+            headerSize > FixedPartSize ? fileSystem().readAt(m_fd, 0, headerSize, path) : fixed,
+            m_name, 0);
         if (m_header.encrypted)
             throw Error(QStringLiteral("%1: the table is encrypted").arg(m_name));
     }
     ~LookedUpTable()
     {
         m_lock.unlock();
-        io::closeFile(m_fd);
+        if (m_fd >= 0)
+            fileSystem().close(m_fd);
     }
     LookedUpTable(const LookedUpTable &) = delete;
     LookedUpTable &operator=(const LookedUpTable &) = delete;
@@ -161,19 +161,19 @@ public:
                                   .arg(m_name, QFileInfo(px).fileName())
                                   .arg(block)
                                   .arg(m_header.fileBlocks));
-        const qint64 start = m_header.headerSize + qint64(block - 1) * m_header.blockSize;
-        const QByteArray head = io::readAt(m_fd, start, BlockHeaderSize, m_path);
-        const int addDataSize = qint16(u16At(head, BlockAddDataSize));
+        const qint64 start = blockOffset(m_header.headerSize, m_header.blockSize, block);
+        const QByteArray head = fileSystem().readAt(m_fd, start, BlockHeaderSize, m_path);
+        const int addDataSize = storedAddDataSize(head.constData());
         if (addDataSize < 0)
             return false;
-        const int count = addDataSize / m_header.recordSize + 1;
+        const int count = countedRecords(addDataSize, m_header.recordSize);
         if (addDataSize % m_header.recordSize != 0
             || BlockHeaderSize + qint64(count) * m_header.recordSize > m_header.blockSize)
             throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records")
                                   .arg(m_name)
                                   .arg(block)
                                   .arg(addDataSize + m_header.recordSize));
-        const QByteArray rows = io::readAt(
+        const QByteArray rows = fileSystem().readAt(
             m_fd, start + BlockHeaderSize, qint64(count) * m_header.recordSize, m_path);
         for (int i = 0; i < count; ++i) {
             if (std::memcmp(rows.constData() + qint64(i) * m_header.recordSize, key.constData(),

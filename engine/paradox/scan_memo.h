@@ -5,7 +5,7 @@
 // the file's identity, size and time of last change and the header bytes every writer changes;
 // an appender takes what was remembered only while the file it holds under its lock still
 // shows all of them, so that nothing has been written since. Private to engine/paradox.
-#include "engine/paradox/write_io.h"
+#include "engine/paradox/file_system.h"
 
 #include <QByteArray>
 

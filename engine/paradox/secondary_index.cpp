@@ -2,17 +2,15 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <fcntl.h>
 
 namespace engine::paradox {
 
@@ -73,7 +71,7 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
                                   .arg(block));
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
         char head[BlockHeaderSize];
-        io::readAt(fd, start, head, BlockHeaderSize, path);
+        fileSystem().readAt(fd, start, head, BlockHeaderSize, path);
         const int addDataSize = qint16(u16At(head + BlockAddDataSize));
         const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
         if (BlockHeaderSize + qint64(count) * h.recordSize > h.blockSize)
@@ -82,7 +80,8 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
                                   .arg(block)
                                   .arg(count));
         if (count > 0
-            && visit(io::readAt(fd, start + BlockHeaderSize, qint64(count) * h.recordSize, path)))
+            && visit(fileSystem().readAt(
+                fd, start + BlockHeaderSize, qint64(count) * h.recordSize, path)))
             return true;
         block = u16At(head + BlockNext);
     }
@@ -91,10 +90,10 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
 
 TableHeader readHeader(int fd, const QString &path)
 {
-    const QByteArray fixed = io::readAt(fd, 0, FixedPartSize, path);
+    const QByteArray fixed = fileSystem().readAt(fd, 0, FixedPartSize, path);
     const int headerSize = u16At(fixed, HeaderSize);
     return detail::decodeHeader(
-        headerSize > FixedPartSize ? io::readAt(fd, 0, headerSize, path) : fixed,
+        headerSize > FixedPartSize ? fileSystem().readAt(fd, 0, headerSize, path) : fixed,
         QFileInfo(path).fileName(), 0);
 }
 
@@ -119,8 +118,8 @@ IndexCase caseOf(const SecondaryIndex &index, const QString &tablePath, const Ta
             return holdsLowerCase(records, x.recordSize, xAt, sizes);
         }))
         return IndexCase::Sensitive;
-    const int fd = io::openFile(tablePath, O_RDONLY);
-    const auto closeTable = qScopeGuard([fd] { io::closeFile(fd); });
+    const int fd = fileSystem().open(tablePath, OpenMode::Read);
+    const auto closeTable = qScopeGuard([fd] { fileSystem().close(fd); });
     if (anyBlock(fd, tablePath, table, [&](const QByteArray &records) {
             return holdsLowerCase(records, table.recordSize, tableAt, sizes);
         }))
@@ -143,8 +142,8 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     };
     if (yPath.isEmpty())
         refuse(QStringLiteral("has no index file (.Y) beside it"));
-    index.xFd = io::openFile(xPath, O_RDWR);
-    index.yFd = io::openFile(yPath, O_RDWR);
+    index.xFd = fileSystem().open(xPath, OpenMode::ReadWrite);
+    index.yFd = fileSystem().open(yPath, OpenMode::ReadWrite);
     index.header = readHeader(index.xFd, xPath);
     const TableHeader &x = index.header;
     const bool composite = QFileInfo(xPath).suffix().at(1).toUpper() == QLatin1Char('G');
@@ -187,10 +186,12 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
         refuse(QStringLiteral("has records of %1 bytes in blocks of %2")
                    .arg(x.recordSize)
                    .arg(x.blockSize));
-    const QByteArray yFixed = io::readAt(index.yFd, 0, FixedPartSize, yPath);
-    const qint64 yHeader = qMin<qint64>(u16At(yFixed, HeaderSize), io::fileSize(index.yFd, yPath));
+    const QByteArray yFixed = fileSystem().readAt(index.yFd, 0, FixedPartSize, yPath);
+    const qint64 yHeader
+        = qMin<qint64>(u16At(yFixed, HeaderSize), fileSystem().size(index.yFd, yPath));
     // throws for what is no index
-    decodeIndexHeader(io::readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
+    decodeIndexHeader(
+        fileSystem().readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
     if (quint8(yFixed.at(FileType)) != (composite ? 7 : 4))
         refuse(QStringLiteral("is indexed by %1 of file type %2")
                    .arg(QFileInfo(yPath).fileName())
@@ -322,8 +323,10 @@ QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeade
 void closeSecondaryIndexes(QList<SecondaryIndex> &indexes) noexcept
 {
     for (SecondaryIndex &index : indexes) {
-        io::closeFile(index.xFd);
-        io::closeFile(index.yFd);
+        if (index.xFd >= 0)
+            fileSystem().close(index.xFd);
+        if (index.yFd >= 0)
+            fileSystem().close(index.yFd);
         index.xFd = index.yFd = -1;
     }
 }

@@ -2,17 +2,15 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <fcntl.h>
 
 namespace engine::paradox {
 
@@ -181,10 +179,10 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
     const QString path = info.dir().filePath(info.completeBaseName() + QStringLiteral(".VAL"));
     if (!findFile(info.absolutePath(), QFileInfo(path).fileName()).isEmpty())
         throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(path));
-    const int fd = io::openFile(path, O_RDWR | O_CREAT | O_EXCL);
-    const auto closeFile = qScopeGuard([fd] { io::closeFile(fd); });
-    io::writeAt(fd, 0, bytes, path);
-    io::syncFile(fd, path);
+    const int fd = fileSystem().open(path, OpenMode::CreateNew);
+    const auto closeFile = qScopeGuard([fd] { fileSystem().close(fd); });
+    fileSystem().writeAt(fd, 0, bytes, path);
+    fileSystem().sync(fd, path);
 }
 
 } // namespace engine::paradox

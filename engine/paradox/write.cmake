@@ -2,6 +2,7 @@ target_sources(engine PRIVATE
     paradox/appender.cpp
     paradox/chain_check.cpp
     paradox/create.cpp
+    paradox/file_system.cpp
     paradox/write_journal.cpp
 )
 # The operating system's side: positioned I/O, locks, directory listings and stamps.

@@ -2,9 +2,9 @@
 
 #include "engine/error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,58 +81,36 @@ int openFile(const QString &path, int flags, int mode)
     return fd;
 }
 
-int openIfExists(const QString &path, int flags)
+int openFileIfExists(const QString &path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(name.constData(), flags | O_CLOEXEC, 0644);
+        fd = ::open(name.constData(), flags | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno != ENOENT)
         throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
     return fd;
 }
 
-int openWithoutAccessTimes(const QString &path, int flags)
+int openFileWithoutAccessTimes(const QString &path, int flags, int mode)
 {
-    // Only the file's owner may ask for O_NOATIME; anyone else opens it plainly.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOATIME | O_CLOEXEC, 0644);
-    return fd >= 0 ? fd : openFile(path, flags);
+#ifdef O_NOATIME
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_NOATIME | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        return fd;
+#endif
+    return openFile(path, flags, mode);
 }
 
 void closeFile(int fd) noexcept
 {
     if (fd >= 0)
         ::close(fd);
-}
-
-void removeFile(const QString &path) noexcept
-{
-    ::unlink(QFile::encodeName(path).constData());
-}
-
-std::optional<qint64> pathSize(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return qint64(info.st_size);
-    if (errno != ENOENT)
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
-    return std::nullopt;
-}
-
-qint64 sizeIfNamed(int fd)
-{
-    struct statx held;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &held) != 0 || held.stx_nlink == 0)
-        return -1;
-    return qint64(held.stx_size);
-}
-
-void resizeFile(int fd, qint64 size, const QString &path)
-{
-    if (::ftruncate(fd, off_t(size)) != 0)
-        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, systemText(errno)));
 }
 
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
@@ -216,41 +194,73 @@ void syncFile(int fd, const QString &path)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
 }
 
-void syncQuietly(int fd) noexcept
-{
-    ::fsync(fd);
-}
-
 void syncDirectory(const QString &directory)
 {
     const int fd = openFile(directory, O_RDONLY | O_DIRECTORY);
-    const auto closeDirectory = qScopeGuard([fd] { ::close(fd); });
-    syncFile(fd, directory);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        throw Error(
+            QStringLiteral("cannot sync '%1' to disk: %2").arg(directory, systemText(error)));
 }
 
-int createUniqueFile(const QString &prefix, QString *path)
+void truncateFile(int fd, qint64 size, const QString &path)
 {
-    QByteArray pattern = QFile::encodeName(prefix) + "XXXXXX";
+    int result;
+    do {
+        result = ::ftruncate(fd, off_t(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, systemText(errno)));
+}
+
+bool fileHasName(int fd, qint64 *size)
+{
+    struct statx st;
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &st) != 0)
+        return false;
+    if (size)
+        *size = qint64(st.stx_size);
+    return st.stx_nlink > 0;
+}
+
+std::optional<qint64> sizeOfPath(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return qint64(info.st_size);
+    if (errno == ENOENT)
+        return std::nullopt;
+    throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+}
+
+bool removeFile(const QString &path) noexcept
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+int createFileBeside(const QString &target, QString *temporary)
+{
+    const QString dir = QFileInfo(target).absolutePath();
+    QByteArray pattern = QFile::encodeName(
+        QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("cannot create a file in '%1': %2")
-                        .arg(QFileInfo(prefix).absolutePath(), systemText(errno)));
+        throw Error(QStringLiteral("cannot create a file in '%1': %2").arg(dir, systemText(errno)));
     ::fchmod(fd, 0644);
-    *path = QFile::decodeName(pattern);
+    *temporary = QFile::decodeName(pattern);
     return fd;
 }
 
-void publishFile(const QString &temporary, const QString &target)
+void linkFile(const QString &existing, const QString &target)
 {
-    // link(2) fails rather than replace a file that appeared in the meantime.
-    if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            throw Error(
-                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-        throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
-    }
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST)
+        throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
+    throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
 }
 
 QString writeAccessProblem(const QString &path)

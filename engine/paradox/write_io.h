@@ -1,9 +1,9 @@
 #pragma once
-// Plain file access for the Paradox writers: positioned writes that go straight to the
-// operating system (no buffering of ours) and whole-file locks. Descriptors are the C
-// runtime's on every system (on Windows each wraps a handle of its own). One implementation
-// per system: write_io.cpp (POSIX), write_io_windows.cpp. Private to engine/paradox.
-// Every failure raises engine::Error carrying the system's text.
+// The operating system's file calls as the store needs them: positioned writes that go straight
+// to the system (no buffering of ours) and whole-file locks. Private to engine/paradox, and
+// reached only through FileSystem (file_system.h), whose default implementation these are; a
+// port to another system implements these functions. Every failure raises engine::Error
+// carrying the system's text.
 #include <QByteArray>
 #include <QString>
 
@@ -12,25 +12,15 @@
 
 namespace engine::paradox::io {
 
-// Opens `path` with open(2) flags (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, O_TRUNC); throws
-// "cannot open '<path>': <reason>". On Windows the file stays open to the system's other
-// programs for reading, writing and removing, as a POSIX file is.
+// Opens `path` with open(2) flags; throws "cannot open '<path>': <reason>".
 int openFile(const QString &path, int flags, int mode = 0644);
-// The same, but -1 when `path` does not exist.
-int openIfExists(const QString &path, int flags);
-// The same as openFile() for a file that is read and written often: where the system can, the
-// reads do not make it write the file's access time.
-int openWithoutAccessTimes(const QString &path, int flags);
+
+// The same, or -1 when there is no file at `path`.
+int openFileIfExists(const QString &path, int flags);
+// The same as openFile() without making the system write the file's access time on each read,
+// where it lets this user ask for that (only the file's owner may); plainly otherwise.
+int openFileWithoutAccessTimes(const QString &path, int flags, int mode = 0644);
 void closeFile(int fd) noexcept;
-// Removes the name `path`; nothing when it is already gone or cannot be removed.
-void removeFile(const QString &path) noexcept;
-// The size of the file at `path`; empty when there is none. Throws when it cannot be examined.
-std::optional<qint64> pathSize(const QString &path);
-// The size of an open file while it still has a name; -1 once it has been removed or when it
-// cannot be examined.
-qint64 sizeIfNamed(int fd);
-// Makes the open file `size` bytes long.
-void resizeFile(int fd, qint64 size, const QString &path);
 
 // Writes all of `size` bytes at `offset`, retrying short writes and interrupted calls.
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path);
@@ -67,19 +57,25 @@ struct ChangeStamp
 };
 ChangeStamp changeStamp(int fd, const QString &path);
 void syncFile(int fd, const QString &path);
-// The same for a destructor, which cannot report a failure.
-void syncQuietly(int fd) noexcept;
-// Makes the entries of `directory` (a new name, a removed one) last, where the system keeps
-// them apart from the files' own data.
+// Makes the directory's entries (a file given its name) durable, where the system needs that.
 void syncDirectory(const QString &directory);
+void truncateFile(int fd, qint64 size, const QString &path);
 
-// A new file named `prefix` and six characters of the system's choosing, for reading and
-// writing by this program; its path in `*path`. Throws "cannot create a file in '<dir>': ...".
-int createUniqueFile(const QString &prefix, QString *path);
-// Gives the complete file at `temporary` the name `target`, failing rather than replace a
-// file of that name that appeared in the meantime: "cannot create '<target>': a file of that
-// name exists". Whether `temporary` keeps its name as well depends on the system: remove it.
-void publishFile(const QString &temporary, const QString &target);
+// Whether the open file still has a name in its directory (none once removed), with its size
+// in `size`; false when it cannot be examined.
+bool fileHasName(int fd, qint64 *size);
+// The size of the file at `path`, or empty when there is none; throws for any other failure.
+std::optional<qint64> sizeOfPath(const QString &path);
+// Removes the file at `path`; false when it could not (a missing file included).
+bool removeFile(const QString &path) noexcept;
+
+// A new, empty file beside `target`, named ".<target's name>.XXXXXX" (readable by all, as a
+// table is), for bytes that get the target's name with linkFile() once whole; its path goes
+// to `temporary`. Throws "cannot create a file in '<directory>': <reason>".
+int createFileBeside(const QString &target, QString *temporary);
+// Gives the file at `existing` the further name `target`, failing (and replacing nothing)
+// when `target` exists: "cannot create '<target>': a file of that name exists".
+void linkFile(const QString &existing, const QString &target);
 
 // The system's reason why `path` cannot be opened for reading and writing ("Permission denied",
 // "Read-only file system"), or an empty text when it can; the file is closed again at once.

@@ -228,15 +228,15 @@ int openFile(const QString &path, int flags, int)
     return openHandle(path, flags, true);
 }
 
-int openIfExists(const QString &path, int flags)
+int openFileIfExists(const QString &path, int flags)
 {
     return openHandle(path, flags, false);
 }
 
-int openWithoutAccessTimes(const QString &path, int flags)
+int openFileWithoutAccessTimes(const QString &path, int flags, int mode)
 {
     // NTFS writes access times lazily, at most once an hour, and many systems not at all.
-    return openFile(path, flags);
+    return openFile(path, flags, mode);
 }
 
 void closeFile(int fd) noexcept
@@ -245,12 +245,12 @@ void closeFile(int fd) noexcept
         _close(fd);
 }
 
-void removeFile(const QString &path) noexcept
+bool removeFile(const QString &path) noexcept
 {
-    DeleteFileW(nativePath(path).c_str());
+    return DeleteFileW(nativePath(path).c_str());
 }
 
-std::optional<qint64> pathSize(const QString &path)
+std::optional<qint64> sizeOfPath(const QString &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(nativePath(path).c_str(), GetFileExInfoStandard, &data))
@@ -261,18 +261,19 @@ std::optional<qint64> pathSize(const QString &path)
     throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(error)));
 }
 
-qint64 sizeIfNamed(int fd)
+bool fileHasName(int fd, qint64 *size)
 {
     // A file removed while open keeps its name until its last handle closes, marked for
     // deletion.
     FILE_STANDARD_INFO info;
-    if (!GetFileInformationByHandleEx(handleOf(fd), FileStandardInfo, &info, sizeof info)
-        || info.DeletePending || info.NumberOfLinks == 0)
-        return -1;
-    return qint64(info.EndOfFile.QuadPart);
+    if (fd < 0 || !GetFileInformationByHandleEx(handleOf(fd), FileStandardInfo, &info, sizeof info))
+        return false;
+    if (size)
+        *size = qint64(info.EndOfFile.QuadPart);
+    return !info.DeletePending && info.NumberOfLinks > 0;
 }
 
-void resizeFile(int fd, qint64 size, const QString &path)
+void truncateFile(int fd, qint64 size, const QString &path)
 {
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = size;
@@ -367,19 +368,16 @@ void syncFile(int fd, const QString &path)
         throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, lastError()));
 }
 
-void syncQuietly(int fd) noexcept
-{
-    FlushFileBuffers(handleOf(fd));
-}
-
 void syncDirectory(const QString &)
 {
     // NTFS journals its directories itself, and a directory cannot be flushed through a handle
     // that only reads it.
 }
 
-int createUniqueFile(const QString &prefix, QString *path)
+int createFileBeside(const QString &target, QString *temporary)
 {
+    const QString prefix = QDir(QFileInfo(target).absolutePath())
+                               .filePath(QStringLiteral(".%1.").arg(QFileInfo(target).fileName()));
     for (int attempt = 0;; ++attempt) {
         const QString name = prefix + uniqueSuffix();
         const HANDLE handle = createHandle(name, O_RDWR | O_CREAT | O_EXCL);
@@ -396,17 +394,18 @@ int createUniqueFile(const QString &prefix, QString *path)
             throw Error(QStringLiteral("cannot create a file in '%1': too many open files")
                             .arg(QFileInfo(prefix).absolutePath()));
         }
-        *path = name;
+        *temporary = name;
         return fd;
     }
 }
 
-void publishFile(const QString &temporary, const QString &target)
+void linkFile(const QString &existing, const QString &target)
 {
-    // Without MOVEFILE_REPLACE_EXISTING a file that appeared in the meantime stays and the
-    // move fails; the file is still open, which our share modes allow.
+    // A move, not a second name: hard links are missing on FAT and on many shares. Without
+    // MOVEFILE_REPLACE_EXISTING a file that appeared in the meantime stays and the move fails;
+    // the file is still open, which our share modes allow.
     if (!MoveFileExW(
-            nativePath(temporary).c_str(), nativePath(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            nativePath(existing).c_str(), nativePath(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
             throw Error(

@@ -1,9 +1,8 @@
 #include "engine/paradox/write_journal.h"
 
 #include "engine/error.h"
+#include "engine/paradox/file_system.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_access.h"
-#include "engine/paradox/write_io.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -14,16 +13,11 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-
 namespace engine::paradox {
-
-AppendWriteHook recoveryWriteHook = nullptr;
 
 namespace {
 
@@ -208,51 +202,45 @@ bool decode(const QByteArray &bytes, Record &r)
 
 QByteArray readFile(int fd, const QString &path)
 {
-    const qint64 size = io::fileSize(fd, path);
-    return size > 0 ? io::readAt(fd, 0, size, path) : QByteArray();
-}
-
-void truncateFile(int fd, qint64 size, const QString &path)
-{
-    io::resizeFile(fd, size, path);
+    const qint64 size = fileSystem().size(fd, path);
+    return size > 0 ? fileSystem().readAt(fd, 0, size, path) : QByteArray();
 }
 
 // The descriptor of the journal at `journal`, opened (and created when `create`) unless the
 // handle already holds that very file; -1 when there is none and `create` is false.
 int journalFd(const QString &journal, JournalHandle &handle, bool create, qint64 *size = nullptr)
 {
+    FileSystem &files = fileSystem();
     // Journals are only ever created and removed, never renamed: the file the handle holds is
     // the one at the path for as long as it has a name.
     if (handle.fd >= 0) {
-        const qint64 held = io::sizeIfNamed(handle.fd);
-        if (held >= 0) {
+        qint64 held = 0;
+        if (files.hasName(handle.fd, &held)) {
             if (size)
                 *size = held;
             return handle.fd;
         }
     }
     handle.close();
-    const std::optional<qint64> existing = io::pathSize(journal);
+    const std::optional<qint64> present = files.sizeOfPath(journal);
     if (size)
-        *size = existing.value_or(0);
-    if (!existing && !create)
+        *size = present.value_or(0);
+    if (!present && !create)
         return -1;
-    // The journal is read before every append and written by each: a read that made the
-    // system write the file's access time too would double the cost.
-    const int flags = create ? O_RDWR | O_CREAT : O_RDWR;
-    const int fd = io::openWithoutAccessTimes(journal, flags);
-    handle.fd = fd;
-    return fd;
+    // The journal is read before every append and written by each.
+    handle.fd = files.open(
+        journal, create ? OpenMode::ReadWriteCreate : OpenMode::ReadWrite, /*noAccessTimes=*/true);
+    return handle.fd;
 }
 
 // Whether the file holds a record at all: anything but nothing or the zeros that empty it.
 bool holdsRecord(int fd, const QString &journal, qint64 knownSize = -1)
 {
-    const qint64 size = knownSize >= 0 ? knownSize : io::fileSize(fd, journal);
+    const qint64 size = knownSize >= 0 ? knownSize : fileSystem().size(fd, journal);
     if (size == 0)
         return false;
     char head[MagicSize] = {};
-    io::readAt(fd, 0, head, qMin<qint64>(size, MagicSize), journal);
+    fileSystem().readAt(fd, 0, head, qMin<qint64>(size, MagicSize), journal);
     return std::memcmp(head, Emptied, MagicSize) != 0;
 }
 
@@ -265,7 +253,8 @@ QByteArray journalDigest(QByteArrayView bytes)
 
 void JournalHandle::close() noexcept
 {
-    io::closeFile(fd);
+    if (fd >= 0)
+        fileSystem().close(fd);
     fd = -1;
     checked = false;
 }
@@ -276,13 +265,12 @@ QString journalPath(const QString &tablePath)
 }
 
 void writeJournaled(const QString &journal, const QList<JournalFile> &files,
-    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite,
-    JournalHandle &handle)
+    const QList<PlannedWrite> &writes, JournalHandle &handle)
 {
     Record r;
     for (const JournalFile &file : files) {
         r.names << file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1);
-        r.oldSizes << (file.size >= 0 ? file.size : io::fileSize(file.fd, file.path));
+        r.oldSizes << (file.size >= 0 ? file.size : fileSystem().size(file.fd, file.path));
     }
     r.newSizes = r.oldSizes;
     for (const PlannedWrite &w : writes) {
@@ -292,7 +280,7 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
         if (w.old && w.old->size() == kept)
             r.oldBytes << *w.old;
         else
-            r.oldBytes << (kept > 0 ? io::readAt(file.fd, w.offset, kept, file.path)
+            r.oldBytes << (kept > 0 ? fileSystem().readAt(file.fd, w.offset, kept, file.path)
                                     : QByteArray());
         r.newSizes[w.file] = qMax(r.newSizes.at(w.file), w.offset + w.bytes.size());
     }
@@ -301,15 +289,11 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
     const int fd = handle.checked && handle.fd >= 0 ? handle.fd : journalFd(journal, handle, true);
     handle.checked = false;
     try {
-        int number = 0;
-        io::writeAt(fd, 0, encode(r), journal);
-        afterWrite(++number);
-        for (const PlannedWrite &w : writes) {
-            io::writeAt(files.at(w.file).fd, w.offset, w.bytes, files.at(w.file).path);
-            afterWrite(++number);
-        }
-        io::writeAt(fd, 0, Emptied, MagicSize, journal);
-        afterWrite(++number);
+        FileSystem &system = fileSystem();
+        system.writeAt(fd, 0, encode(r), journal);
+        for (const PlannedWrite &w : writes)
+            system.writeAt(files.at(w.file).fd, w.offset, w.bytes, files.at(w.file).path);
+        system.writeAt(fd, 0, Emptied, MagicSize, journal);
     } catch (...) {
         // Whatever the file holds now, the next writer reads it from the path.
         handle.close();
@@ -336,7 +320,7 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
         if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive) != 0)
             refuse(QStringLiteral("it names '%1' where the table has '%2'")
                        .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
-        const qint64 size = io::fileSize(files.at(i).fd, files.at(i).path);
+        const qint64 size = fileSystem().size(files.at(i).fd, files.at(i).path);
         if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
             refuse(QStringLiteral("'%1' grew since").arg(r.names.at(i)));
     }
@@ -348,10 +332,11 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
         if (w.file < 0 || w.file >= files.size())
             refuse(QStringLiteral("it names a file it does not list"));
         const JournalFile &file = files.at(w.file);
-        const qint64 size = io::fileSize(file.fd, file.path);
+        const qint64 size = fileSystem().size(file.fd, file.path);
         const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
-        const QByteArray now
-            = present > 0 ? io::readAt(file.fd, w.offset, present, file.path) : QByteArray();
+        const QByteArray now = present > 0
+            ? fileSystem().readAt(file.fd, w.offset, present, file.path)
+            : QByteArray();
         const QByteArray &old = r.oldBytes.at(i);
         for (qint64 k = 0; k < now.size(); ++k) {
             const bool isNew = now.at(k) == w.bytes.at(k);
@@ -362,27 +347,19 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
                            .arg(w.offset + k, 0, 16));
         }
     }
-    int number = 0;
-    auto written = [&] {
-        if (recoveryWriteHook)
-            recoveryWriteHook(++number);
-    };
     for (qsizetype i = r.writes.size() - 1; i >= 0; --i) {
         const PlannedWrite &w = r.writes.at(i);
         if (r.oldBytes.at(i).isEmpty())
             continue;
-        io::writeAt(files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
-        written();
+        fileSystem().writeAt(
+            files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (io::fileSize(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i)) {
-            truncateFile(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
-            written();
-        }
-        io::syncFile(files.at(i).fd, files.at(i).path);
+        if (fileSystem().size(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
+            fileSystem().truncate(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
+        fileSystem().sync(files.at(i).fd, files.at(i).path);
     }
-    truncateFile(fd, 0, journal);
-    written();
+    fileSystem().truncate(fd, 0, journal);
 }
 
 // The companions a journal may name beside the table `base`: its primary index and the files
@@ -411,7 +388,7 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     try {
         Record r;
         if (!decode(readFile(fd, journal), r)) {
-            truncateFile(fd, 0, journal);
+            fileSystem().truncate(fd, 0, journal);
             return false;
         }
         restore(r, files, tableName, journal, fd);
@@ -434,7 +411,7 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
         return false;
     Record r;
     if (!decode(readFile(fd, journal), r)) {
-        truncateFile(fd, 0, journal);
+        fileSystem().truncate(fd, 0, journal);
         handle.close();
         removeEmptyJournal(journal);
         return false;
@@ -448,7 +425,7 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
     QList<JournalFile> files { { tableFd, tablePath } };
     auto closeFiles = qScopeGuard([&] {
         for (qsizetype i = 1; i < files.size(); ++i)
-            io::closeFile(files.at(i).fd);
+            fileSystem().close(files.at(i).fd);
     });
     std::vector<std::unique_ptr<io::FileLock>> locks;
     for (qsizetype i = 1; i < r.names.size(); ++i) {
@@ -462,8 +439,8 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
                                              "a rebuild by the engine's own tools before this "
                                              "program reads or writes it")
                                   .arg(tableName, QFileInfo(journal).fileName(), name));
-        files << JournalFile { io::openFile(path, O_RDWR), path };
-        locks.push_back(std::make_unique<io::FileLock>(files.last().fd, path));
+        files << JournalFile { fileSystem().open(path, OpenMode::ReadWrite), path };
+        locks.push_back(fileSystem().lock(files.last().fd, path));
     }
     restore(r, files, tableName, journal, fd);
     handle.close();
@@ -473,28 +450,28 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
 
 bool rollBackJournal(const QString &tablePath)
 {
-    const int fd = io::openFile(tablePath, O_RDWR);
-    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
-    io::FileLock lock(fd, tablePath);
+    const int fd = fileSystem().open(tablePath, OpenMode::ReadWrite);
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+    const auto lock = fileSystem().lock(fd, tablePath);
     return rollBackJournal(tablePath, fd);
 }
 
 bool journalIsEmpty(const QString &journal)
 {
-    const int fd = io::openIfExists(journal, O_RDONLY);
+    const int fd = fileSystem().openIfExists(journal, OpenMode::Read);
     if (fd < 0)
         return true;
-    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
     return !holdsRecord(fd, journal);
 }
 
 bool hasUnfinishedAppend(const QString &path)
 {
     const QString journal = journalPath(path);
-    const int fd = io::openIfExists(journal, O_RDONLY);
+    const int fd = fileSystem().openIfExists(journal, OpenMode::Read);
     if (fd < 0)
         return false;
-    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
     if (!holdsRecord(fd, journal))
         return false;
     // One cut short was being written when its process died, before any table byte changed.
@@ -505,7 +482,7 @@ bool hasUnfinishedAppend(const QString &path)
 void removeEmptyJournal(const QString &journal)
 {
     if (journalIsEmpty(journal))
-        io::removeFile(journal);
+        fileSystem().remove(journal);
 }
 
 } // namespace engine::paradox

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace engine::paradox {
@@ -53,13 +52,11 @@ public:
 
 // Writes the journal (the replaced bytes, the new bytes and each file's size before and after),
 // then `writes` in their order, then empties the journal (its first bytes zeroed, so an
-// earlier, longer record left behind counts for nothing). `afterWrite` is called after each of
-// these writes, numbered from 1 (the journal is write 1, emptying it the last). The caller
-// holds the operating-system locks on every file, and has called recoverJournal() with them.
-// Throws engine::Error with the system's text.
+// earlier, longer record left behind counts for nothing): the journal is the first write,
+// emptying it the last. The caller holds the operating-system locks on every file, and has
+// called recoverJournal() with them. Throws engine::Error with the system's text.
 void writeJournaled(const QString &journal, const QList<JournalFile> &files,
-    const QList<PlannedWrite> &writes, const std::function<void(int)> &afterWrite,
-    JournalHandle &handle);
+    const QList<PlannedWrite> &writes, JournalHandle &handle);
 
 // Puts back what an unfinished writeJournaled() replaced, when the journal holds a whole
 // record of one, and empties the journal; true when it rolled something back. A journal that

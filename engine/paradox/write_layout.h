@@ -1,6 +1,8 @@
 #pragma once
-// Header offsets and little-endian helpers shared by the appender and createTable. Private to
+// Header offsets shared by the writers, the checkers and createTable. Private to
 // engine/paradox; the offsets and their meaning are in FORMAT.md section 3 and engine/README.md.
+#include "engine/paradox/primitives.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -35,37 +37,6 @@ constexpr int LongLayoutSize = 0x78;
 // bytes between them are written back exactly as they were read under the lock.
 constexpr int CommitStart = NumRecords;
 constexpr int CommitEnd = AutoInc + 4;
-
-// Data block header (FORMAT.md section 6).
-constexpr int BlockNext = 0;
-constexpr int BlockPrev = 2;
-constexpr int BlockAddDataSize = 4;
-constexpr int BlockHeaderSize = 6;
-
-inline quint16 u16At(const char *p)
-{
-    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
-}
-
-inline quint32 u32At(const char *p)
-{
-    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16
-        | quint32(quint8(p[3])) << 24;
-}
-
-inline void putU16(char *p, quint32 v)
-{
-    p[0] = char(v & 0xFF);
-    p[1] = char(v >> 8 & 0xFF);
-}
-
-inline void putU32(char *p, quint32 v)
-{
-    p[0] = char(v & 0xFF);
-    p[1] = char(v >> 8 & 0xFF);
-    p[2] = char(v >> 16 & 0xFF);
-    p[3] = char(v >> 24 & 0xFF);
-}
 
 inline quint16 u16At(const QByteArray &bytes, int offset)
 {

@@ -29,7 +29,7 @@
 #include "engine/driver.h"
 #include "engine/error.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_access.h"
+#include "tests/faulty_file_system.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,16 +38,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace {
 
-int stopAt = 0;
+using testsupport::FaultyFileSystem;
 
-void stopAfterWrite(int writeNumber)
+// Dies right after write `stopAt` of whatever the store writes from then on.
+struct DieAtWrite
 {
-    if (writeNumber == stopAt)
-        std::_Exit(77);
-}
+    explicit DieAtWrite(int stopAt) : disk(FaultyFileSystem::Fault::Exit, stopAt), use(disk) { }
+    FaultyFileSystem disk;
+    engine::paradox::FileSystemOverride use;
+};
 
 // Each read on one line: "balance" and Produto=Estoque/Volumes per row of the balance query, or
 // "count" and COUNT(*), COUNT(DISTINCT Id); then it is flushed, so that a reader killed later
@@ -86,9 +87,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 5 && args.at(0) == QLatin1String("crash")) {
-            stopAt = args.at(2).toInt();
-            engine::paradox::appendWriteHook = stopAfterWrite;
             engine::paradox::TableAppender table(args.at(1));
+            const DieAtWrite dying(args.at(2).toInt());
             table.append({ args.at(3), args.at(4).toDouble() });
             table.close();
             return 0;
@@ -103,9 +103,8 @@ int main(int argc, char **argv)
         }
         auto keyedRow = [](qint64 id) { return QVariantList { id, id, QStringLiteral("k"), id }; };
         if (args.size() == 4 && args.at(0) == QLatin1String("crash-keyed")) {
-            stopAt = args.at(2).toInt();
-            engine::paradox::appendWriteHook = stopAfterWrite;
             engine::paradox::TableAppender table(args.at(1));
+            const DieAtWrite dying(args.at(2).toInt());
             table.append(keyedRow(args.at(3).toLongLong()));
             table.close();
             return 0;
@@ -126,9 +125,8 @@ int main(int argc, char **argv)
                 QStringLiteral("1"), QVariant(), double(id) };
         };
         if (args.size() == 4 && args.at(0) == QLatin1String("crash-employee")) {
-            stopAt = args.at(2).toInt();
-            engine::paradox::appendWriteHook = stopAfterWrite;
             engine::paradox::TableAppender table(args.at(1));
+            const DieAtWrite dying(args.at(2).toInt());
             table.append(employeeRow(args.at(3).toLongLong()));
             table.close();
             return 0;
@@ -142,26 +140,23 @@ int main(int argc, char **argv)
             return 0;
         }
         if (args.size() == 4 && args.at(0) == QLatin1String("crash-detail")) {
-            stopAt = args.at(2).toInt();
-            engine::paradox::appendWriteHook = stopAfterWrite;
             engine::paradox::TableAppender table(args.at(1));
+            const DieAtWrite dying(args.at(2).toInt());
             const qint64 id = args.at(3).toLongLong();
             table.append({ id, QStringLiteral("CAM-01"), double(id % 7) });
             table.close();
             return 0;
         }
         if (args.size() >= 3 && args.at(0) == QLatin1String("crash-row")) {
-            stopAt = args.at(2).toInt();
             engine::paradox::TableAppender table(args.at(1));
             const QVariantList row = paradoxtest::rowFromText(table.columns(), args.mid(3));
-            engine::paradox::appendWriteHook = stopAfterWrite;
+            const DieAtWrite dying(args.at(2).toInt());
             table.append(row);
             table.close();
             return 0;
         }
         if (args.size() == 3 && args.at(0) == QLatin1String("recover")) {
-            stopAt = args.at(2).toInt();
-            engine::paradox::recoveryWriteHook = stopAfterWrite;
+            const DieAtWrite dying(args.at(2).toInt());
             engine::paradox::TableReader reader(args.at(1));
             while (reader.next()) { }
             return 0;

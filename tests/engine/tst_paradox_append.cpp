@@ -2,6 +2,7 @@
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
 
 #include <QDateTime>
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef ZE_HAVE_PXLIB
 // pxlib's header declares its functions without C linkage for C++.
@@ -127,6 +131,8 @@ private slots:
     void touchesOnlyTheBlockAndHeaderFields();
     void crashLeavesOldOrNewTable_data();
     void crashLeavesOldOrNewTable();
+    void failedWriteLeavesOldTable_data();
+    void failedWriteLeavesOldTable();
     void concurrentAppendersLoseNothing();
     void startsWhereAScanEnded_data();
     void startsWhereAScanEnded();
@@ -385,6 +391,60 @@ void TestParadoxAppend::crashLeavesOldOrNewTable()
         QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
         QVERIFY2(
             pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
+    }
+}
+
+void TestParadoxAppend::failedWriteLeavesOldTable_data()
+{
+    crashLeavesOldOrNewTable_data();
+}
+
+// Each write of one append fails in turn inside the process, with nothing written or with part
+// of its bytes: the error reaches the caller, both readers see the table without the row, and
+// the same appender's next append builds on that table.
+void TestParadoxAppend::failedWriteLeavesOldTable()
+{
+    using testsupport::FaultyFileSystem;
+    QFETCH(QString, kind);
+    QFETCH(int, writes);
+    for (const FaultyFileSystem::Fault fault :
+        { FaultyFileSystem::Fault::NoSpace, FaultyFileSystem::Fault::TornIo }) {
+        for (int failAt = 1; failAt <= writes; ++failAt) {
+            QTemporaryDir dir;
+            const Prepared p = prepare(dir.path(), kind);
+            const QString context
+                = QStringLiteral("%1 at write %2")
+                      .arg(fault == FaultyFileSystem::Fault::NoSpace ? QStringLiteral("no space")
+                                                                     : QStringLiteral("torn"))
+                      .arg(failAt);
+            TableAppender table(p.path);
+            FaultyFileSystem disk(fault, failAt);
+            QString raised;
+            {
+                const FileSystemOverride use(disk);
+                try {
+                    table.append({ QStringLiteral("failing"), -1.0 });
+                } catch (const engine::Error &error) {
+                    raised = error.message();
+                }
+            }
+            QVERIFY2(disk.failed(), qPrintable(context));
+            QVERIFY2(raised.endsWith(QString::fromLocal8Bit(
+                         std::strerror(fault == FaultyFileSystem::Fault::NoSpace ? ENOSPC : EIO))),
+                qPrintable(context + QStringLiteral(": ") + raised));
+            QList<QVariantList> rows = expectedRows(kind, p.rowsBefore);
+            QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+            QVERIFY2(pxlibDisagreement(p.path).isEmpty(),
+                qPrintable(context + pxlibDisagreement(p.path)));
+
+            table.append({ QStringLiteral("after"), 7.0 });
+            table.close();
+            rows << QVariantList { QStringLiteral("after"), 7.0 };
+            QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+            QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
+            QVERIFY2(pxlibDisagreement(p.path).isEmpty(),
+                qPrintable(context + pxlibDisagreement(p.path)));
+        }
     }
 }
 

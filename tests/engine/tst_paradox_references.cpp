@@ -9,6 +9,7 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
 
 #include <QDir>
@@ -285,18 +286,12 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
         // record, and the register not yet touched.
         const int fd = io::openFile(produtos, O_RDWR);
         JournalHandle handle;
-        struct Stop
-        {
-        };
         try {
-            writeJournaled(
-                journalPath(produtos), { { fd, produtos } }, { { 0, 0x100, QByteArray(4, 'X') } },
-                [](int n) {
-                    if (n == 1)
-                        throw Stop {};
-                },
-                handle);
-        } catch (const Stop &) { }
+            testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, 1);
+            const FileSystemOverride use(stopping);
+            writeJournaled(journalPath(produtos), { { fd, produtos } },
+                { { 0, 0x100, QByteArray(4, 'X') } }, handle);
+        } catch (const testsupport::FaultyFileSystem::Stopped &) { }
         handle.close();
         io::closeFile(fd);
         QVERIFY(hasUnfinishedAppend(produtos));

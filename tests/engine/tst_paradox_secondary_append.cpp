@@ -5,6 +5,7 @@
 #include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -186,6 +189,8 @@ private slots:
     void indexOnANumber();
     void crashIsRolledBack_data();
     void crashIsRolledBack();
+    void failedWriteIsRolledBack_data();
+    void failedWriteIsRolledBack();
     void crashInADetailTableIsRolledBack_data();
     void crashInADetailTableIsRolledBack();
     void concurrentAppendersLoseNothing_data();
@@ -473,6 +478,69 @@ void TestParadoxSecondaryAppend::crashIsRolledBack()
         verifyTable(path, expected, employeeLine(path, expected.size()));
         if (finished)
             break;
+    }
+}
+
+void TestParadoxSecondaryAppend::failedWriteIsRolledBack_data()
+{
+    crashIsRolledBack_data();
+}
+
+// Each write of one append fails in turn, inside the process, as a full or failing disk makes
+// it fail: with nothing written, or with part of its bytes. The error reaches the caller; an
+// open for reading then finds all four files as they were, byte for byte, and the same
+// appender takes the row on its next try.
+void TestParadoxSecondaryAppend::failedWriteIsRolledBack()
+{
+    using testsupport::FaultyFileSystem;
+    QFETCH(QString, start);
+    QFETCH(int, first);
+    QFETCH(qint64, id);
+    for (const FaultyFileSystem::Fault fault :
+        { FaultyFileSystem::Fault::NoSpace, FaultyFileSystem::Fault::TornIo }) {
+        for (int failAt = 1;; ++failAt) {
+            QVERIFY2(failAt < 40, "an append that never finishes");
+            QTemporaryDir dir;
+            const QString path = startingEmployee(start, dir);
+            ZE_REQUIRE_COPY(path, dbdemosEmployee);
+            QList<qint64> expected = ids(path);
+            TableAppender table(path);
+            for (int i = 1; i <= first; ++i) {
+                table.append(employeeRow(1000 + i));
+                expected << 1000 + i;
+            }
+            const QList<QByteArray> before = filesOf(dir, employeeFiles(path));
+            const QString context
+                = QStringLiteral("%1 at write %2")
+                      .arg(fault == FaultyFileSystem::Fault::NoSpace ? QStringLiteral("no space")
+                                                                     : QStringLiteral("torn"))
+                      .arg(failAt);
+            FaultyFileSystem disk(fault, failAt);
+            QString raised;
+            {
+                const FileSystemOverride use(disk);
+                try {
+                    table.append(employeeRow(id));
+                } catch (const engine::Error &error) {
+                    raised = error.message();
+                }
+            }
+            if (!disk.failed()) {
+                QVERIFY2(raised.isEmpty(), qPrintable(context + raised));
+                break;
+            }
+            QVERIFY2(raised.endsWith(QString::fromLocal8Bit(
+                         std::strerror(fault == FaultyFileSystem::Fault::NoSpace ? ENOSPC : EIO))),
+                qPrintable(context + QStringLiteral(": ") + raised));
+            readOurs(path); // rolls back what the failed append left
+            QVERIFY2(!hasUnfinishedAppend(path), qPrintable(context));
+            QVERIFY2(filesOf(dir, employeeFiles(path)) == before, qPrintable(context));
+            table.append(employeeRow(id));
+            table.close();
+            expected << id;
+            std::sort(expected.begin(), expected.end());
+            verifyTable(path, expected, employeeLine(path, expected.size()));
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/faulty_file_system.h"
 #include "tests/unprivileged.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ namespace {
 QList<FieldDesc> estoqueFields()
 {
     return { alpha("Produto", 15), field("Quantidade", FieldType::Number),
-             field("Data", FieldType::Timestamp), alpha("Cancelado", 1) };
+        field("Data", FieldType::Timestamp), alpha("Cancelado", 1) };
 }
 
 const QList<QVariantList> EstoqueRows = {
@@ -62,22 +63,16 @@ void leaveJournal(const QString &table, int writes)
     // (engine/paradox/FORMAT.md 6).
     const qint64 firstRecord = paradox::TableReader(table).header().headerSize + 6;
     const int fd = paradox::io::openFile(table, O_RDWR);
-    struct Stop
-    {
-    };
     paradox::JournalHandle handle;
     try {
+        testsupport::FaultyFileSystem stopping(
+            testsupport::FaultyFileSystem::Fault::Stop, writes + 1);
+        const paradox::FileSystemOverride use(stopping);
         paradox::writeJournaled(paradox::journalPath(table), { { fd, table } },
-                                { { 0, firstRecord, QByteArray(8, 'X') },
-                                  { 0, firstRecord + 8, QByteArray(8, 'Y') } },
-                                [&](int n) {
-                                    if (n == writes + 1)
-                                        throw Stop {};
-                                },
-                                handle);
+            { { 0, firstRecord, QByteArray(8, 'X') }, { 0, firstRecord + 8, QByteArray(8, 'Y') } },
+            handle);
         qFatal("the journaled writes did not stop");
-    } catch (const Stop &) {
-    }
+    } catch (const testsupport::FaultyFileSystem::Stopped &) { }
     handle.close();
     paradox::io::closeFile(fd);
 }
@@ -126,7 +121,7 @@ void TestReadOnly::readsAsAReadWriteConnectionReads()
     Query query("QEstoque", &connection);
     Field *quantidade = query.addField("QEstoqueQuantidade", "Q", FieldKind::Float);
     query.setSql({ "SELECT SUM(Quantidade) Q FROM Estoque", "WHERE Cancelado = 'F'",
-                   "  AND Data <= :Data" });
+        "  AND Data <= :Data" });
     query.paramByName("Data").setAsDateTime(at(2024, 1, 2));
     query.open();
     QCOMPARE(quantidade->asFloat(), 5.0);
@@ -145,8 +140,9 @@ void TestReadOnly::refusesEveryWrite_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
-    QTest::newRow("insert on the table") << "insert" << "TEstoque: cannot insert: the connection "
-                                                        "is read-only";
+    QTest::newRow("insert on the table") << "insert"
+                                         << "TEstoque: cannot insert: the connection "
+                                            "is read-only";
     QTest::newRow("INSERT statement")
         << "INSERT INTO Estoque (Produto, Quantidade) VALUES ('P9', 1)"
         << "QGrava: Estoque.DB: the table is open read-only";
@@ -208,9 +204,9 @@ void TestReadOnly::refusesTableWithUnfinishedAppend()
     Connection connection("Confeccao");
     readOnlyOn(connection, dir.path());
     const QString refusal = QStringLiteral(
-            "Estoque.DB: 'Estoque.DB-journal' beside it holds an append that did not finish or "
-            "is under way: a read-only connection does not read the table before a writer has "
-            "put the journal back");
+        "Estoque.DB: 'Estoque.DB-journal' beside it holds an append that did not finish or "
+        "is under way: a read-only connection does not read the table before a writer has "
+        "put the journal back");
     try {
         if (how == u"table") {
             Table table("TEstoque", &connection);
@@ -342,7 +338,7 @@ void TestReadOnly::connectionHandsTheDriverItsOpenMode()
         QFAIL("changed while open");
     } catch (const Error &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("Confeccao: cannot change ReadOnly while the connection is open"));
+            QStringLiteral("Confeccao: cannot change ReadOnly while the connection is open"));
     }
     connection.close();
     connection.setReadOnly(false);
@@ -384,8 +380,8 @@ void TestReadOnly::firebirdRefusesEveryWrite()
 {
     if (!m_noFirebird.isEmpty())
         QSKIP(qPrintable(m_noFirebird));
-    testsupport::FirebirdDatabase database(m_server, QStringLiteral("tst_read_only"),
-                                           QStringLiteral("WIN1252"));
+    testsupport::FirebirdDatabase database(
+        m_server, QStringLiteral("tst_read_only"), QStringLiteral("WIN1252"));
     {
         Connection writer("Confeccao");
         writer.setDriverName("INTRBASE");
@@ -403,7 +399,7 @@ void TestReadOnly::firebirdRefusesEveryWrite()
     QCOMPARE(linhas->asFloat(), 3.0);
     count.close();
     for (const char *statement : { "INSERT INTO Estoque (Produto) VALUES ('P9')",
-                                   "DELETE FROM Estoque", "DROP TABLE Estoque" }) {
+             "DELETE FROM Estoque", "DROP TABLE Estoque" }) {
         Query query("QGrava", &connection);
         query.setSql({ QString::fromLatin1(statement) });
         try {
@@ -411,9 +407,9 @@ void TestReadOnly::firebirdRefusesEveryWrite()
             QFAIL(statement);
         } catch (const Error &error) {
             QCOMPARE(error.message(),
-                     QStringLiteral("QGrava: statement failed on '%1': '%1' is open read-only: "
-                                    "nothing is written")
-                             .arg(database.attachName()));
+                QStringLiteral("QGrava: statement failed on '%1': '%1' is open read-only: "
+                               "nothing is written")
+                    .arg(database.attachName()));
         }
     }
     Table table("TEstoque", &connection);
@@ -423,8 +419,9 @@ void TestReadOnly::firebirdRefusesEveryWrite()
         table.insert();
         QFAIL("insert on a read-only table");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("TEstoque: cannot insert: the connection is "
-                                                 "read-only"));
+        QCOMPARE(error.message(),
+            QStringLiteral("TEstoque: cannot insert: the connection is "
+                           "read-only"));
     }
     table.close();
     count.open();

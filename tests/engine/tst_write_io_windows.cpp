@@ -136,7 +136,7 @@ void TestWriteIoWindows::pathsOfTheSystem()
         = io::openFile(form == QLatin1String("long") ? extended(plain) : plain, O_RDONLY);
     QCOMPARE(io::fileStamp(fd, path), io::fileStamp(other, plain));
     QCOMPARE(io::readAt(other, 2, 3, plain), QByteArray("234"));
-    QCOMPARE(io::pathSize(path), std::optional<qint64>(10));
+    QCOMPARE(io::sizeOfPath(path), std::optional<qint64>(10));
     io::closeFile(other);
     io::closeFile(fd);
     QVERIFY(io::onLocalDisk(folder));
@@ -153,7 +153,7 @@ void TestWriteIoWindows::pathsOfTheSystem()
     QVERIFY(io::directoryStamp(directory).has_value());
     io::closeDirectory(directory);
     io::removeFile(path);
-    QCOMPARE(io::pathSize(plain), std::nullopt);
+    QCOMPARE(io::sizeOfPath(plain), std::nullopt);
 }
 
 void TestWriteIoWindows::namesMatchWithoutCase()
@@ -167,7 +167,7 @@ void TestWriteIoWindows::namesMatchWithoutCase()
     io::closeFile(same);
     io::closeFile(fd);
     QCOMPARE(findFile(dir.path(), QStringLiteral("estoque.db")).isEmpty(), false);
-    QCOMPARE(io::openIfExists(dir.filePath(QStringLiteral("Produtos.DB")), O_RDONLY), -1);
+    QCOMPARE(io::openFileIfExists(dir.filePath(QStringLiteral("Produtos.DB")), O_RDONLY), -1);
     // A UNC name of no server is no disk of this machine.
     QVERIFY(!io::onLocalDisk(QStringLiteral("\\\\servidor-que-nao-existe\\dados")));
 }

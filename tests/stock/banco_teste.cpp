@@ -8,6 +8,7 @@
 #include "engine/paradox/validity_create.h"
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
+#include "tests/faulty_file_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,39 +37,36 @@ Banco bancoConferido()
     const QString F = QStringLiteral("F");
     Banco b;
     b.supergrupos = {
-        {"01", QStringLiteral("Camisas")},
-        {"02", QStringLiteral("Calças d'Água")}, // a quote in the description
-        {"03", QStringLiteral("Moda: Íntima")}, // a colon, and no product
+        { "01", QStringLiteral("Camisas") },
+        { "02", QStringLiteral("Calças d'Água") }, // a quote in the description
+        { "03", QStringLiteral("Moda: Íntima") }, // a colon, and no product
     };
     b.grupos = {
-        {"G1", QStringLiteral("01")},
-        {"G2", QStringLiteral("02")},
-        {"G3", QVariant()}, // no supergroup
-        {"G4", QStringLiteral("99")}, // a supergroup that is not registered
+        { "G1", QStringLiteral("01") }, { "G2", QStringLiteral("02") },
+        { "G3", QVariant() }, // no supergroup
+        { "G4", QStringLiteral("99") }, // a supergroup that is not registered
     };
     b.produtos = {
-        {"P1", QStringLiteral("G1")},
-        {"P2", QStringLiteral("G2")},
-        {"P3", QStringLiteral("G3")},
-        {"P4", QStringLiteral("G4")},
-        {"P6", QVariant()}, // no group
+        { "P1", QStringLiteral("G1") }, { "P2", QStringLiteral("G2") },
+        { "P3", QStringLiteral("G3") }, { "P4", QStringLiteral("G4") },
+        { "P6", QVariant() }, // no group
     };
     const QDateTime dia1 = dataHora(2024, 3, 1);
     b.estoque = {
-        {"P1", 10.0, dia1, "L1", 2.0, F},
-        {"P1", -4.0, dataHora(2024, 3, 5, 14, 30), "L1", -1.0, F},
-        {"P1", 100.0, dia1, "L1", 5.0, "T"}, // cancelled
-        {"P1", 50.0, dia1, "L1", 5.0, QVariant()}, // Cancelado NULL does not count
-        {"P1", 5.0, dia1, QVariant(), QVariant()}, // null lot, only null volumes
-        {"P1", 3.0, dataHora(2024, 3, 10), "L2", 0.0, F}, // exactly at the cut-off
-        {"P1", 7.0, dataHora(2024, 3, 10, 0, 1), "L2", 1.0, F}, // after midnight that day
-        {"P2", 2.5, dia1, "L9", 1.0, F},
-        {"P2", 2.5, dia1, "L8", 0.0, F}, // sums to zero with the next: no entry
-        {"P2", -2.5, dia1, "L8", QVariant(), F},
-        {"P3", 0.0, dia1, "", 4.0, F}, // empty lot; quantity zero, volumes not
-        {"P4", 1.0, dia1, QVariant(), QVariant(), F},
-        {"P5", 9.0, dia1, "L1", 1.0, F}, // product not registered
-        {"P6", -8.0, dataHora(2024, 2, 29, 23, 59), "L6", -2.0, F},
+        { "P1", 10.0, dia1, "L1", 2.0, F },
+        { "P1", -4.0, dataHora(2024, 3, 5, 14, 30), "L1", -1.0, F },
+        { "P1", 100.0, dia1, "L1", 5.0, "T" }, // cancelled
+        { "P1", 50.0, dia1, "L1", 5.0, QVariant() }, // Cancelado NULL does not count
+        { "P1", 5.0, dia1, QVariant(), QVariant() }, // null lot, only null volumes
+        { "P1", 3.0, dataHora(2024, 3, 10), "L2", 0.0, F }, // exactly at the cut-off
+        { "P1", 7.0, dataHora(2024, 3, 10, 0, 1), "L2", 1.0, F }, // after midnight that day
+        { "P2", 2.5, dia1, "L9", 1.0, F },
+        { "P2", 2.5, dia1, "L8", 0.0, F }, // sums to zero with the next: no entry
+        { "P2", -2.5, dia1, "L8", QVariant(), F },
+        { "P3", 0.0, dia1, "", 4.0, F }, // empty lot; quantity zero, volumes not
+        { "P4", 1.0, dia1, QVariant(), QVariant(), F },
+        { "P5", 9.0, dia1, "L1", 1.0, F }, // product not registered
+        { "P6", -8.0, dataHora(2024, 2, 29, 23, 59), "L6", -2.0, F },
     };
     return b;
 }
@@ -91,19 +89,19 @@ namespace {
 QList<FieldDesc> camposEstoque()
 {
     return {
-        {QStringLiteral("Produto"), FieldType::Alpha, 15},
-        {QStringLiteral("Quantidade"), FieldType::Number, 8},
-        {QStringLiteral("Tipo"), FieldType::Alpha, 10},
-        {QStringLiteral("Chave1"), FieldType::Alpha, 5},
-        {QStringLiteral("Data"), FieldType::Timestamp, 8},
-        {QStringLiteral("Lote"), FieldType::Alpha, 20},
-        {QStringLiteral("Unidade"), FieldType::Number, 8},
-        {QStringLiteral("Cancelado"), FieldType::Alpha, 1},
+        { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+        { QStringLiteral("Quantidade"), FieldType::Number, 8 },
+        { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
+        { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
+        { QStringLiteral("Data"), FieldType::Timestamp, 8 },
+        { QStringLiteral("Lote"), FieldType::Alpha, 20 },
+        { QStringLiteral("Unidade"), FieldType::Number, 8 },
+        { QStringLiteral("Cancelado"), FieldType::Alpha, 1 },
     };
 }
 
-void escreverTabela(const QString &arquivo, const QList<FieldDesc> &campos,
-                    const QList<QVariantList> &linhas)
+void escreverTabela(
+    const QString &arquivo, const QList<FieldDesc> &campos, const QList<QVariantList> &linhas)
 {
     engine::paradox::createTable(arquivo, campos);
     engine::paradox::TableAppender appender(arquivo);
@@ -122,8 +120,9 @@ QList<QVariantList> linhasEstoque(const Banco &banco)
 {
     QList<QVariantList> estoque;
     for (const Movimento &m : banco.estoque)
-        estoque.append({m.produto, m.quantidade, QStringLiteral("ENTRADA"), QStringLiteral("00001"),
-                        m.data, textoOuNulo(m.lote), m.unidade, textoOuNulo(m.cancelado)});
+        estoque.append(
+            { m.produto, m.quantidade, QStringLiteral("ENTRADA"), QStringLiteral("00001"), m.data,
+                textoOuNulo(m.lote), m.unidade, textoOuNulo(m.cancelado) });
     return estoque;
 }
 
@@ -131,7 +130,7 @@ QList<QVariantList> pares(const QList<QPair<QString, QVariant>> &origem)
 {
     QList<QVariantList> linhas;
     for (const auto &[codigo, valor] : origem)
-        linhas.append({codigo, textoOuNulo(valor)});
+        linhas.append({ codigo, textoOuNulo(valor) });
     return linhas;
 }
 
@@ -140,27 +139,27 @@ QList<QVariantList> pares(const QList<QPair<QString, QVariant>> &origem)
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
 {
     const QDir dir(pasta);
-    escreverTabela(dir.filePath(QStringLiteral("Estoque.DB")), camposEstoque(),
-                   linhasEstoque(banco));
+    escreverTabela(
+        dir.filePath(QStringLiteral("Estoque.DB")), camposEstoque(), linhasEstoque(banco));
     escreverTabela(dir.filePath(QStringLiteral("Cad_Produtos.DB")),
-                   {{QStringLiteral("Produto"), FieldType::Alpha, 15},
-                    {QStringLiteral("Grupo"), FieldType::Alpha, 5}},
-                   pares(banco.produtos));
+        { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
+            { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
+        pares(banco.produtos));
     escreverTabela(dir.filePath(QStringLiteral("Cad_Grupos.DB")),
-                   {{QStringLiteral("Grupo"), FieldType::Alpha, 5},
-                    {QStringLiteral("Supergrupo"), FieldType::Alpha, 2}},
-                   pares(banco.grupos));
+        { { QStringLiteral("Grupo"), FieldType::Alpha, 5 },
+            { QStringLiteral("Supergrupo"), FieldType::Alpha, 2 } },
+        pares(banco.grupos));
     if (semGrupo) {
         QList<QVariantList> descricoes;
         for (const auto &par : banco.supergrupos)
-            descricoes.append({textoOuNulo(par.second)});
+            descricoes.append({ textoOuNulo(par.second) });
         escreverTabela(dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB")),
-                       {{QStringLiteral("Descricao"), FieldType::Alpha, 50}}, descricoes);
+            { { QStringLiteral("Descricao"), FieldType::Alpha, 50 } }, descricoes);
     } else {
         escreverTabela(dir.filePath(QStringLiteral("Cad_SuperGruposProdutos.DB")),
-                       {{QStringLiteral("Grupo"), FieldType::Alpha, 2},
-                        {QStringLiteral("Descricao"), FieldType::Alpha, 50}},
-                       pares(banco.supergrupos));
+            { { QStringLiteral("Grupo"), FieldType::Alpha, 2 },
+                { QStringLiteral("Descricao"), FieldType::Alpha, 50 } },
+            pares(banco.supergrupos));
     }
 }
 
@@ -225,34 +224,34 @@ void escreverFirebird(engine::Connection &database, const Banco &banco)
     auto inserir = [&](const QString &tabela, const QStringList &colunas,
                        const QList<QVariantList> &linhas) {
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                                    .arg(tabela, colunas.join(QLatin1String(", ")),
-                                         colunas.join(QLatin1String(", :")));
+                                .arg(tabela, colunas.join(QLatin1String(", ")),
+                                    colunas.join(QLatin1String(", :")));
         for (const QVariantList &linha : linhas) {
             QList<engine::BoundParam> valores;
             for (qsizetype i = 0; i < colunas.size(); ++i)
-                valores.append({colunas[i], linha[i]});
+                valores.append({ colunas[i], linha[i] });
             sessao.execute(sql, valores);
         }
     };
     for (const char *ddl :
-         {"CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, "
+        { "CREATE TABLE Estoque (Produto VARCHAR(15), Quantidade DOUBLE PRECISION, "
           "Tipo VARCHAR(10), Chave1 VARCHAR(5), Data TIMESTAMP, Lote VARCHAR(20), "
           "Unidade DOUBLE PRECISION, Cancelado CHAR(1) DEFAULT 'F')",
-          "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(5))",
-          "CREATE TABLE Cad_Grupos (Grupo VARCHAR(5), Supergrupo VARCHAR(2))",
-          "CREATE TABLE Cad_SuperGruposProdutos (Grupo VARCHAR(2), Descricao VARCHAR(50))"})
+            "CREATE TABLE Cad_Produtos (Produto VARCHAR(15), Grupo VARCHAR(5))",
+            "CREATE TABLE Cad_Grupos (Grupo VARCHAR(5), Supergrupo VARCHAR(2))",
+            "CREATE TABLE Cad_SuperGruposProdutos (Grupo VARCHAR(2), Descricao VARCHAR(50))" })
         sessao.execute(QString::fromLatin1(ddl), {});
 
     QStringList colunas;
     for (const FieldDesc &campo : camposEstoque())
         colunas.append(campo.name);
     inserir(QStringLiteral("Estoque"), colunas, linhasEstoque(banco));
-    inserir(QStringLiteral("Cad_Produtos"), {QStringLiteral("Produto"), QStringLiteral("Grupo")},
-            pares(banco.produtos));
-    inserir(QStringLiteral("Cad_Grupos"), {QStringLiteral("Grupo"), QStringLiteral("Supergrupo")},
-            pares(banco.grupos));
+    inserir(QStringLiteral("Cad_Produtos"), { QStringLiteral("Produto"), QStringLiteral("Grupo") },
+        pares(banco.produtos));
+    inserir(QStringLiteral("Cad_Grupos"), { QStringLiteral("Grupo"), QStringLiteral("Supergrupo") },
+        pares(banco.grupos));
     inserir(QStringLiteral("Cad_SuperGruposProdutos"),
-            {QStringLiteral("Grupo"), QStringLiteral("Descricao")}, pares(banco.supergrupos));
+        { QStringLiteral("Grupo"), QStringLiteral("Descricao") }, pares(banco.supergrupos));
 }
 
 QList<QVariantList> lerTabela(const QString &arquivo)
@@ -277,11 +276,11 @@ Banco lerParadox(const QString &pasta)
     };
     Banco banco;
     for (const QVariantList &l : lerTabela(arquivo("Estoque.DB")))
-        banco.estoque.append({l[0].toString(), l[1], l[4].toDateTime(), l[5], l[6], l[7]});
+        banco.estoque.append({ l[0].toString(), l[1], l[4].toDateTime(), l[5], l[6], l[7] });
     auto pares = [](const QList<QVariantList> &linhas) {
         QList<QPair<QString, QVariant>> resultado;
         for (const QVariantList &l : linhas)
-            resultado.append({l[0].toString(), l[1]});
+            resultado.append({ l[0].toString(), l[1] });
         return resultado;
     };
     banco.produtos = pares(lerTabela(arquivo("Cad_Produtos.DB")));
@@ -301,12 +300,10 @@ bool Lancamento::operator<(const Lancamento &outro) const
 
 bool Lancamento::operator==(const Lancamento &outro) const
 {
-    auto mesmo = [](double a, double b) {
-        return a == b && std::signbit(a) == std::signbit(b);
-    };
+    auto mesmo = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
     return produto == outro.produto && lote.isNull() == outro.lote.isNull()
-            && lote.toString() == outro.lote.toString() && mesmo(quantidade, outro.quantidade)
-            && mesmo(unidade, outro.unidade);
+        && lote.toString() == outro.lote.toString() && mesmo(quantidade, outro.quantidade)
+        && mesmo(unidade, outro.unidade);
 }
 
 QString descrever(const QList<Lancamento> &lancamentos)
@@ -316,16 +313,16 @@ QString descrever(const QList<Lancamento> &lancamentos)
     };
     QStringList partes;
     for (const Lancamento &l : lancamentos)
-        partes.append(QStringLiteral("%1/%2 %3 %4")
-                              .arg(l.produto,
-                                   l.lote.isNull() ? QStringLiteral("NULL")
-                                                   : u'\'' + l.lote.toString() + u'\'',
-                                   numero(l.quantidade), numero(l.unidade)));
+        partes.append(
+            QStringLiteral("%1/%2 %3 %4")
+                .arg(l.produto,
+                    l.lote.isNull() ? QStringLiteral("NULL") : u'\'' + l.lote.toString() + u'\'',
+                    numero(l.quantidade), numero(l.unidade)));
     return partes.join(QStringLiteral("; "));
 }
 
-QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &corte,
-                                       const QString &supergrupo, bool textoVazioNulo)
+QList<Lancamento> lancamentosEsperados(
+    const Banco &banco, const QDateTime &corte, const QString &supergrupo, bool textoVazioNulo)
 {
     const QString conexao = QUuid::createUuid().toString();
     QList<Lancamento> resultado;
@@ -347,11 +344,11 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
             return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         };
         QSqlQuery q(db);
-        for (const char *ddl : {"CREATE TABLE Estoque (Produto TEXT, Quantidade REAL, Data TEXT, "
-                                "Lote TEXT, Unidade REAL, Cancelado TEXT)",
-                                "CREATE TABLE Cad_Produtos (Produto TEXT, Grupo TEXT)",
-                                "CREATE TABLE Cad_Grupos (Grupo TEXT, Supergrupo TEXT)",
-                                "CREATE TABLE Cad_SuperGruposProdutos (Grupo TEXT, Descricao TEXT)"}) {
+        for (const char *ddl : { "CREATE TABLE Estoque (Produto TEXT, Quantidade REAL, Data TEXT, "
+                                 "Lote TEXT, Unidade REAL, Cancelado TEXT)",
+                 "CREATE TABLE Cad_Produtos (Produto TEXT, Grupo TEXT)",
+                 "CREATE TABLE Cad_Grupos (Grupo TEXT, Supergrupo TEXT)",
+                 "CREATE TABLE Cad_SuperGruposProdutos (Grupo TEXT, Descricao TEXT)" }) {
             q.prepare(QString::fromLatin1(ddl));
             executar(q);
         }
@@ -369,7 +366,8 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
         }
         auto pares = [&](const char *tabela, const QList<QPair<QString, QVariant>> &linhas) {
             for (const auto &[codigo, valor] : linhas) {
-                q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(QLatin1String(tabela)));
+                q.prepare(
+                    QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(QLatin1String(tabela)));
                 q.addBindValue(texto(codigo));
                 q.addBindValue(texto(valor));
                 executar(q);
@@ -381,36 +379,36 @@ QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &cort
 
         const bool todos = supergrupo == QLatin1String("Todos");
         q.prepare(QStringLiteral(
-                          "SELECT e.Produto, e.Lote, SUM(e.Quantidade), SUM(e.Unidade) FROM Estoque e "
-                          "JOIN Cad_Produtos p ON e.Produto = p.Produto "
-                          "LEFT JOIN Cad_Grupos g ON p.Grupo = g.Grupo "
-                          "LEFT JOIN Cad_SuperGruposProdutos s ON g.Supergrupo = s.Grupo "
-                          "WHERE e.Cancelado = 'F' AND e.Data <= ? %1"
-                          "GROUP BY e.Produto, e.Lote "
-                          "HAVING SUM(e.Quantidade) <> 0 OR SUM(e.Unidade) <> 0")
-                          .arg(todos ? QString() : QStringLiteral("AND s.Descricao = ? ")));
+            "SELECT e.Produto, e.Lote, SUM(e.Quantidade), SUM(e.Unidade) FROM Estoque e "
+            "JOIN Cad_Produtos p ON e.Produto = p.Produto "
+            "LEFT JOIN Cad_Grupos g ON p.Grupo = g.Grupo "
+            "LEFT JOIN Cad_SuperGruposProdutos s ON g.Supergrupo = s.Grupo "
+            "WHERE e.Cancelado = 'F' AND e.Data <= ? %1"
+            "GROUP BY e.Produto, e.Lote "
+            "HAVING SUM(e.Quantidade) <> 0 OR SUM(e.Unidade) <> 0")
+                      .arg(todos ? QString() : QStringLiteral("AND s.Descricao = ? ")));
         q.addBindValue(iso(corte));
         if (!todos)
             q.addBindValue(supergrupo);
         executar(q);
         while (q.next())
-            resultado.append({q.value(0).toString(), q.value(1).isNull() ? QVariant() : q.value(1),
-                              q.value(2).toDouble() * -1.0, q.value(3).toDouble() * -1.0});
+            resultado.append({ q.value(0).toString(), q.value(1).isNull() ? QVariant() : q.value(1),
+                q.value(2).toDouble() * -1.0, q.value(3).toDouble() * -1.0 });
     }
     QSqlDatabase::removeDatabase(conexao);
     std::sort(resultado.begin(), resultado.end());
     return resultado;
 }
 
-Lancamento lancamentoDe(const QVariantList &l, const QDateTime &corte, bool *fixas,
-                        const QVariant &cancelado)
+Lancamento lancamentoDe(
+    const QVariantList &l, const QDateTime &corte, bool *fixas, const QVariant &cancelado)
 {
     if (l.size() < 8 || l[2].toString() != QLatin1String("BLExtra")
         || l[3].toString() != QLatin1String("BAL") || l[4].toDateTime() != corte
         || l[7].isNull() != cancelado.isNull() || l[7].toString() != cancelado.toString()
         || l[1].isNull() || l[6].isNull())
         *fixas = false;
-    return {l.value(0).toString(), l.value(5), l.value(1).toDouble(), l.value(6).toDouble()};
+    return { l.value(0).toString(), l.value(5), l.value(1).toDouble(), l.value(6).toDouble() };
 }
 
 QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos)
@@ -437,8 +435,7 @@ class TabelaFalha : public engine::TableHandle
 public:
     TabelaFalha(std::unique_ptr<engine::TableHandle> base, int *contador)
         : m_base(std::move(base)), m_contador(contador)
-    {
-    }
+    { }
     const engine::ColumnList &columns() const override { return m_base->columns(); }
     std::unique_ptr<engine::RowCursor> scan() override { return m_base->scan(); }
     QVariantList newRow() const override { return m_base->newRow(); }
@@ -462,8 +459,8 @@ public:
     {
         return std::make_unique<TabelaFalha>(m_base->openTable(name), &m_appends);
     }
-    std::unique_ptr<engine::RowCursor> execute(const QString &sql,
-                                               const QList<engine::BoundParam> &params) override
+    std::unique_ptr<engine::RowCursor> execute(
+        const QString &sql, const QList<engine::BoundParam> &params) override
     {
         return m_base->execute(sql, params);
     }
@@ -561,21 +558,15 @@ QMap<QString, QByteArray> bytesDaPasta(const QString &pasta)
 
 void deixarDiarioInacabado(const QString &tabela)
 {
-    struct Parar
-    {
-    };
+    using testsupport::FaultyFileSystem;
     const int fd = engine::paradox::io::openFile(tabela, O_RDWR);
     engine::paradox::JournalHandle diario;
     try {
-        engine::paradox::writeJournaled(
-            engine::paradox::journalPath(tabela), { { fd, tabela } },
-            { { 0, 0x100, QByteArray(4, 'X') } },
-            [](int n) {
-                if (n == 2)
-                    throw Parar {};
-            },
-            diario);
-    } catch (const Parar &) { }
+        FaultyFileSystem parando(FaultyFileSystem::Fault::Stop, 2);
+        const engine::paradox::FileSystemOverride usar(parando);
+        engine::paradox::writeJournaled(engine::paradox::journalPath(tabela), { { fd, tabela } },
+            { { 0, 0x100, QByteArray(4, 'X') } }, diario);
+    } catch (const FaultyFileSystem::Stopped &) { }
     diario.close();
     engine::paradox::io::closeFile(fd);
 }

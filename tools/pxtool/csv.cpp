@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/primitives.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -283,15 +284,6 @@ char *putInteger(char *out, qint64 value)
     return std::to_chars(out, out + 24, value).ptr;
 }
 
-bool allZero(const char *bytes, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        if (bytes[i])
-            return false;
-    }
-    return true;
-}
-
 // The most bytes the fast path writes for a field of `plan`: text every byte four bytes of
 // UTF-8, each doubled by quoting, and the quotes.
 int fieldMaxLength(FieldType type, int size)
@@ -414,37 +406,38 @@ char *RecordFormatter::putText(char *out, const char *bytes, int size) const
 // Null, with nothing of worth written, when the field is one for the reader.
 char *RecordFormatter::putField(char *out, const Plan &plan, const char *bytes) const
 {
-    using engine::paradox::decodeStoredDouble;
-    using engine::paradox::decodeStoredInteger;
+    using engine::paradox::layout::flippedDouble;
+    using engine::paradox::layout::flippedInteger;
+    using engine::paradox::layout::isNullValue;
     switch (plan.type) {
     case FieldType::Alpha:
         return putText(out, bytes, plan.size);
     case FieldType::Number:
     case FieldType::Currency: {
-        if (allZero(bytes, 8))
+        if (isNullValue(bytes, 8))
             return out;
-        const double value = decodeStoredDouble(bytes);
+        const double value = flippedDouble(bytes);
         return std::isfinite(value) ? putShortest(out, value) : nullptr;
     }
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:
-        return allZero(bytes, plan.size) ? out
-                                         : putInteger(out, decodeStoredInteger(bytes, plan.size));
+        return isNullValue(bytes, plan.size) ? out
+                                             : putInteger(out, flippedInteger(bytes, plan.size));
     case FieldType::Date:
-        return allZero(bytes, 4) ? out
-                                 : putDate(out, decodeStoredInteger(bytes, 4) - DaysBeforeYearOne);
+        return isNullValue(bytes, 4) ? out
+                                     : putDate(out, flippedInteger(bytes, 4) - DaysBeforeYearOne);
     case FieldType::Time: {
-        if (allZero(bytes, 4))
+        if (isNullValue(bytes, 4))
             return out;
-        const qint64 msecs = decodeStoredInteger(bytes, 4);
+        const qint64 msecs = flippedInteger(bytes, 4);
         return msecs >= 0 && msecs < MSecsPerDay ? putTime(out, msecs) : nullptr;
     }
     case FieldType::Timestamp: {
-        if (allZero(bytes, 8))
+        if (isNullValue(bytes, 8))
             return out;
         // The reader's own bounds (year 1 to 9999 and a little either side), then its rounding.
-        const double msecs = decodeStoredDouble(bytes);
+        const double msecs = flippedDouble(bytes);
         if (!std::isfinite(msecs) || msecs < 0 || msecs > 4.0e14)
             return nullptr;
         const qint64 total = std::llround(msecs);
