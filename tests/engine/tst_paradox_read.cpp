@@ -1222,7 +1222,14 @@ void TestParadoxRead::rejectsTruncatedBlobFile()
             blobFields << f;
     }
     int failures = 0;
-    for (int length = 0; length < blobBytes.size(); ++length) {
+#ifdef Q_OS_WIN
+    // The reader is the same code on every system; under wine each length costs a file written
+    // and a table opened through the wine server, and every length took over two minutes.
+    constexpr int step = 7;
+#else
+    constexpr int step = 1;
+#endif
+    for (int length = 0; length < blobBytes.size(); length += step) {
         writeAll(dir.filePath(QFileInfo(blobsPath).fileName()), blobBytes.left(length));
         TableReader reader(copy);
         for (int record = 0; record < expected.size(); ++record) {
