@@ -66,4 +66,9 @@ public:
     using Error::Error;
 };
 
+// Raises `error` again as the same kind of failure, its text after `subject` and a colon: how a
+// layer says what a failure from below was about without turning a KeyViolationError or a
+// TableBusyError into a plain Error.
+[[noreturn]] void throwWithSubject(const Error &error, const QString &subject);
+
 } // namespace engine

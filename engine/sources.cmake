@@ -4,4 +4,5 @@ target_sources(engine PRIVATE
     connection.cpp
     dataset.cpp
     driver.cpp
+    error.cpp
 )

@@ -465,7 +465,7 @@ void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &val
         && (field.type == FieldType::Memo || field.type == FieldType::FmtMemo))
         bytes = codec->encode(value.toString());
     else
-        throw Error(QStringLiteral("%1: field '%2' takes text or bytes, not a %3")
+        throw Error(QStringLiteral("%1: Field '%2' takes text or bytes, not a %3")
                         .arg(name, field.name, QString::fromLatin1(value.typeName())));
     const int leader = size - 10;
     if (bytes.size() > leader)
@@ -501,7 +501,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
             // The table hands out the value under the lock; a value from the caller would
             // break the counter's promise of unique, increasing numbers.
             if (value.isValid() && !value.isNull())
-                throw Error(QStringLiteral("%1: field '%2' is an autoincrement field; the table "
+                throw Error(QStringLiteral("%1: Field '%2' is an autoincrement field; the table "
                                            "assigns its value")
                                 .arg(name, field.name));
         } else if (detail::isBlob(field.type)) {
@@ -510,7 +510,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
             try {
                 encodeField(field, value, out, *codec);
             } catch (const Error &error) {
-                throw Error(QStringLiteral("%1: %2").arg(name, error.message()));
+                throwWithSubject(error, name);
             }
         }
         offset += size;

@@ -66,7 +66,7 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
 {
     FieldDesc checked = field;
     auto refuse = [&](const QString &allowed) {
-        throw Error(QStringLiteral("%1: field '%2' cannot have size %3: %4")
+        throw Error(QStringLiteral("%1: Field '%2' cannot have size %3: %4")
                         .arg(table, field.name)
                         .arg(field.size)
                         .arg(allowed));
@@ -286,11 +286,11 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
     for (const FieldDesc &field : fields) {
         const TypeRule *rule = ruleFor(field.type);
         if (!rule)
-            throw Error(QStringLiteral("%1: field '%2' has the unknown type code 0x%3")
+            throw Error(QStringLiteral("%1: Field '%2' has the unknown type code 0x%3")
                             .arg(table, field.name)
                             .arg(quint8(field.type), 2, 16, QLatin1Char('0')));
         if (rule->minLevel > options.level)
-            throw Error(QStringLiteral("%1: field '%2' has a type that level 4 tables cannot "
+            throw Error(QStringLiteral("%1: Field '%2' has a type that level 4 tables cannot "
                                        "hold; create a level 7 table")
                             .arg(table, field.name));
         if (field.name.isEmpty() || field.name.size() > 25 || field.name.contains(QChar(0)))
@@ -302,7 +302,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         codec.encode(field.name); // a name the code page cannot hold is refused here
         if (field.type == FieldType::AutoInc) {
             if (hasAutoInc)
-                throw Error(QStringLiteral("%1: field '%2' is a second autoincrement field")
+                throw Error(QStringLiteral("%1: Field '%2' is a second autoincrement field")
                                 .arg(table, field.name));
             hasAutoInc = true;
         }

@@ -1,6 +1,7 @@
 #include "engine/paradox/primary_index.h"
 
 #include "engine/error.h"
+#include "engine/paradox/format_detail.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QFile>
@@ -139,13 +140,7 @@ PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
 
 PrimaryIndex PrimaryIndex::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-    return PrimaryIndex(bytes, QFileInfo(path).fileName());
+    return PrimaryIndex(detail::readWholeFile(path), QFileInfo(path).fileName());
 }
 
 QList<IndexEntry> PrimaryIndex::blockEntries(int block) const

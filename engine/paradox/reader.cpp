@@ -436,7 +436,7 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         try {
             return codec->decode(value);
         } catch (const Error &error) {
-            throw Error(QStringLiteral("Field '%1': %2").arg(field.name, error.message()));
+            throwWithSubject(error, QStringLiteral("Field '%1'").arg(field.name));
         }
     }
     return value;
@@ -469,7 +469,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     try {
         d->codec = std::make_unique<TextCodec>(codePage);
     } catch (const Error &error) {
-        throw Error(QStringLiteral("%1: %2").arg(d->fileName, error.message()));
+        throwWithSubject(error, d->fileName);
     }
 
     int offset = 0;
@@ -602,8 +602,7 @@ QVariant TableReader::value(int field, QByteArrayView record, quint32 number) co
             d->changed();
         throw d->formatError(QStringLiteral("record %1: %2").arg(number).arg(error.message()));
     } catch (const Error &error) {
-        throw Error(
-            QStringLiteral("%1: record %2: %3").arg(d->fileName).arg(number).arg(error.message()));
+        throwWithSubject(error, QStringLiteral("%1: record %2").arg(d->fileName).arg(number));
     }
 }
 

@@ -315,7 +315,7 @@ ReferenceChecks::ReferenceChecks(const ValidityChecks &checks, const QString &ta
         if (check.lookupTable.isEmpty())
             continue;
         const FieldDesc &field = table.fields.at(check.field);
-        const QString what = QStringLiteral("field '%1'").arg(field.name);
+        const QString what = QStringLiteral("Field '%1'").arg(field.name);
         plainName(check.lookupTable, what);
         if (field.type == FieldType::AutoInc)
             throw ValidityCheckError(
@@ -413,7 +413,7 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
         const char *bytes = record.constData() + m_offsets.at(lookup.field);
         if (isBlank(desc, bytes))
             continue;
-        const QString what = QStringLiteral("field '%1'").arg(desc.name);
+        const QString what = QStringLiteral("Field '%1'").arg(desc.name);
         const QString path = findFile(m_directory, lookup.table);
         if (path.isEmpty())
             throw ValidityCheckError(QStringLiteral("%1: %2 takes its values from the lookup "

@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
+#include "engine/paradox/format_detail.h"
 #include "engine/paradox/primary_index.h"
 #include "engine/paradox/references.h"
 #include "engine/paradox/write_layout.h"
@@ -48,7 +49,7 @@ constexpr int LookupNameSize = 80;
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
     return FormatError(
-            QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+        QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
 }
 
 QString nulTerminated(const QByteArray &bytes, qint64 offset, qint64 size, const TextCodec &text)
@@ -61,18 +62,17 @@ QString nulTerminated(const QByteArray &bytes, qint64 offset, qint64 size, const
 } // namespace
 
 ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
-                              const TableHeader &table, quint32 tableStamp,
-                              const TextCodec &text)
+    const TableHeader &table, quint32 tableStamp, const TextCodec &text)
 {
     if (bytes.size() < FirstCheck)
         throw formatError(fileName, QStringLiteral("header ends early"), bytes.size());
     const int level = quint8(bytes.at(Level));
     if (level < 5)
         throw formatError(fileName,
-                          QStringLiteral("level %1 validity checks are of the older kind, "
-                                         "which this program does not read")
-                                  .arg(level),
-                          Level);
+            QStringLiteral("level %1 validity checks are of the older kind, "
+                           "which this program does not read")
+                .arg(level),
+            Level);
     ValidityChecks checks;
     checks.tableStamp = u32At(bytes, Stamp);
     checks.hiFieldId = u16At(bytes, HiFieldId);
@@ -80,16 +80,16 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
     if (checks.tableStamp != 0 && checks.tableStamp != tableStamp)
         throw FormatError(QStringLiteral("%1: the validity checks are out of date: they were made "
                                          "for table stamp 0x%2, the table holds 0x%3")
-                                  .arg(fileName)
-                                  .arg(checks.tableStamp, 8, 16, QLatin1Char('0'))
-                                  .arg(tableStamp, 8, 16, QLatin1Char('0')));
+                              .arg(fileName)
+                              .arg(checks.tableStamp, 8, 16, QLatin1Char('0'))
+                              .arg(tableStamp, 8, 16, QLatin1Char('0')));
 
     const int count = quint8(bytes.at(CheckCount));
     qint64 offset = FirstCheck;
     for (int i = 0; i < count; ++i) {
         if (offset + CheckHeaderSize > bytes.size())
-            throw formatError(fileName, QStringLiteral("check %1 ends early").arg(i + 1),
-                              bytes.size());
+            throw formatError(
+                fileName, QStringLiteral("check %1 ends early").arg(i + 1), bytes.size());
         const char *p = bytes.constData() + offset;
         FieldCheck check;
         check.field = quint8(p[0]);
@@ -97,11 +97,11 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         check.required = p[2] != 0;
         if (check.field >= table.fields.size())
             throw formatError(fileName,
-                              QStringLiteral("check %1 names field %2 of a table with %3")
-                                      .arg(i + 1)
-                                      .arg(check.field + 1)
-                                      .arg(table.fields.size()),
-                              offset);
+                QStringLiteral("check %1 names field %2 of a table with %3")
+                    .arg(i + 1)
+                    .arg(check.field + 1)
+                    .arg(table.fields.size()),
+                offset);
         const bool hasLookup = u32At(p + 4) != 0;
         const bool hasMinimum = u32At(p + 12) != 0;
         const bool hasMaximum = u32At(p + 16) != 0;
@@ -113,9 +113,8 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         auto take = [&](qint64 length, const QString &what) {
             if (offset + length > bytes.size())
                 throw formatError(fileName,
-                                  QStringLiteral("the %1 of field '%2' ends early")
-                                          .arg(what, field.name),
-                                  bytes.size());
+                    QStringLiteral("the %1 of field '%2' ends early").arg(what, field.name),
+                    bytes.size());
             const qint64 at = offset;
             offset += length;
             return at;
@@ -133,15 +132,13 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         if (hasPicture) {
             if (pictureLength == 0)
                 throw formatError(fileName,
-                                  QStringLiteral("the picture of field '%1' has length 0")
-                                          .arg(field.name),
-                                  offset);
+                    QStringLiteral("the picture of field '%1' has length 0").arg(field.name),
+                    offset);
             const qint64 at = take(pictureLength, QStringLiteral("picture"));
             if (bytes.at(at + pictureLength - 1) != '\0')
                 throw formatError(fileName,
-                                  QStringLiteral("the picture of field '%1' is not terminated")
-                                          .arg(field.name),
-                                  at);
+                    QStringLiteral("the picture of field '%1' is not terminated").arg(field.name),
+                    at);
             check.picture = nulTerminated(bytes, at, pictureLength, text);
         }
         checks.checks << check;
@@ -152,29 +149,34 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
     return checks;
 }
 
-ValidityChecks readValidity(const QString &tablePath, const TableHeader &table,
-                            quint32 tableStamp, const TextCodec &text)
+ValidityChecks readValidity(
+    const QString &tablePath, const TableHeader &table, quint32 tableStamp, const TextCodec &text)
 {
     const QFileInfo info(tablePath);
     const QString path
-            = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".VAL"));
+        = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".VAL"));
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
-    return decodeValidity(bytes, QFileInfo(path).fileName(), table, tableStamp, text);
+    return decodeValidity(
+        detail::readWholeFile(path), QFileInfo(path).fileName(), table, tableStamp, text);
 }
 
 // The picture language as a tree, matched by backtracking: values are at most 255 characters
 // and pictures short, and the alternatives and optional parts of a picture need it.
 struct Picture::Node
 {
-    enum class Kind { Digit, Letter, UpperLetter, Any, UpperAny, Literal, Sequence, Choice,
-                      Optional, Repeat };
+    enum class Kind {
+        Digit,
+        Letter,
+        UpperLetter,
+        Any,
+        UpperAny,
+        Literal,
+        Sequence,
+        Choice,
+        Optional,
+        Repeat
+    };
     Kind kind = Kind::Literal;
     QChar literal;
     int times = -1; // Repeat: -1 for "any number"
@@ -241,11 +243,21 @@ private:
         const QChar c = m_text.at(m_pos++);
         auto node = std::make_unique<Node>();
         switch (c.unicode()) {
-        case '#': node->kind = Node::Kind::Digit; break;
-        case '?': node->kind = Node::Kind::Letter; break;
-        case '&': node->kind = Node::Kind::UpperLetter; break;
-        case '@': node->kind = Node::Kind::Any; break;
-        case '!': node->kind = Node::Kind::UpperAny; break;
+        case '#':
+            node->kind = Node::Kind::Digit;
+            break;
+        case '?':
+            node->kind = Node::Kind::Letter;
+            break;
+        case '&':
+            node->kind = Node::Kind::UpperLetter;
+            break;
+        case '@':
+            node->kind = Node::Kind::Any;
+            break;
+        case '!':
+            node->kind = Node::Kind::UpperAny;
+            break;
         case ';':
             if (m_pos >= m_text.size())
                 fail(QStringLiteral("it ends after ';'"));
@@ -255,7 +267,7 @@ private:
             node->kind = Node::Kind::Repeat;
             qsizetype start = m_pos;
             while (m_pos < m_text.size() && m_text.at(m_pos).isDigit()
-                   && m_text.at(m_pos).unicode() < 0x80)
+                && m_text.at(m_pos).unicode() < 0x80)
                 ++m_pos;
             if (m_pos > start)
                 node->times = m_text.mid(start, m_pos - start).toInt();
@@ -276,7 +288,9 @@ private:
         case '}':
         case ',':
             fail(QStringLiteral("unexpected '%1'").arg(c));
-        default: node->literal = c; break;
+        default:
+            node->literal = c;
+            break;
         }
         return node;
     }
@@ -293,17 +307,16 @@ bool isUpper(QChar c)
 bool match(const Node &node, const QString &value, qsizetype pos, const Continuation &next);
 
 bool matchFrom(const Node &sequence, size_t index, const QString &value, qsizetype pos,
-               const Continuation &next)
+    const Continuation &next)
 {
     if (index == sequence.children.size())
         return next(pos);
-    return match(*sequence.children[index], value, pos, [&](qsizetype after) {
-        return matchFrom(sequence, index + 1, value, after, next);
-    });
+    return match(*sequence.children[index], value, pos,
+        [&](qsizetype after) { return matchFrom(sequence, index + 1, value, after, next); });
 }
 
-bool matchRepeat(const Node &node, int done, const QString &value, qsizetype pos,
-                 const Continuation &next)
+bool matchRepeat(
+    const Node &node, int done, const QString &value, qsizetype pos, const Continuation &next)
 {
     if (node.times >= 0 && done == node.times)
         return next(pos);
@@ -317,8 +330,7 @@ bool matchRepeat(const Node &node, int done, const QString &value, qsizetype pos
     return more || (node.times < 0 && next(pos));
 }
 
-bool matchOne(const QString &value, qsizetype pos, const Continuation &next,
-              bool (*accepts)(QChar))
+bool matchOne(const QString &value, qsizetype pos, const Continuation &next, bool (*accepts)(QChar))
 {
     return pos < value.size() && accepts(value.at(pos)) && next(pos + 1);
 }
@@ -329,7 +341,7 @@ bool match(const Node &node, const QString &value, qsizetype pos, const Continua
     switch (node.kind) {
     case Kind::Digit:
         return matchOne(value, pos, next,
-                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     case Kind::Letter:
         return matchOne(value, pos, next, [](QChar c) { return c.isLetter(); });
     case Kind::UpperLetter:
@@ -385,7 +397,8 @@ bool allZero(const char *bytes, int size)
 
 } // namespace
 
-Picture::Picture(const QString &picture) : m_root(PictureParser(picture).parse()) { }
+Picture::Picture(const QString &picture) : m_root(PictureParser(picture).parse())
+{ }
 Picture::~Picture() = default;
 Picture::Picture(Picture &&) noexcept = default;
 Picture &Picture::operator=(Picture &&) noexcept = default;
@@ -396,20 +409,20 @@ bool Picture::matches(const QString &value) const
 }
 
 void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
-                   const OpenOptions &options, QVariantList &values)
+    const OpenOptions &options, QVariantList &values)
 {
     for (const FieldCheck &check : checks.checks) {
         if (check.defaultValue.isEmpty() || check.field >= values.size())
             continue;
         if (values.at(check.field).isValid())
             continue;
-        values[check.field] = decodeField(table.fields.at(check.field),
-                                          check.defaultValue.constData(), text, options);
+        values[check.field] = decodeField(
+            table.fields.at(check.field), check.defaultValue.constData(), text, options);
     }
 }
 
 void checkRecord(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
-                 const OpenOptions &options, const QString &tableName, const QByteArray &record)
+    const OpenOptions &options, const QString &tableName, const QByteArray &record)
 {
     QList<int> offsets;
     int offset = 0;
@@ -423,7 +436,7 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
         const FieldDesc &field = table.fields.at(check.field);
         const int size = storedSize(field);
         const char *bytes = record.constData() + offsets.at(check.field);
-        const QString subject = QStringLiteral("%1: field '%2'").arg(tableName, field.name);
+        const QString subject = QStringLiteral("%1: Field '%2'").arg(tableName, field.name);
         // Alpha NULL is a first byte of 0, every other fixed-size NULL is all zeros (5.2).
         const bool empty = field.type == FieldType::Alpha ? bytes[0] == 0 : allZero(bytes, size);
         if (empty) {
@@ -453,16 +466,16 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
             };
             if (!check.minimum.isEmpty() && compared(check.minimum, QStringLiteral("minimum")) < 0)
                 throw ValidityCheckError(
-                        QStringLiteral("%1 value %2 is below the minimum %3")
-                                .arg(subject, shown(field, value),
-                                     shown(field, decodeField(field, check.minimum.constData(),
-                                                              text, options))));
+                    QStringLiteral("%1 value %2 is below the minimum %3")
+                        .arg(subject, shown(field, value),
+                            shown(field,
+                                decodeField(field, check.minimum.constData(), text, options))));
             if (!check.maximum.isEmpty() && compared(check.maximum, QStringLiteral("maximum")) > 0)
                 throw ValidityCheckError(
-                        QStringLiteral("%1 value %2 is above the maximum %3")
-                                .arg(subject, shown(field, value),
-                                     shown(field, decodeField(field, check.maximum.constData(),
-                                                              text, options))));
+                    QStringLiteral("%1 value %2 is above the maximum %3")
+                        .arg(subject, shown(field, value),
+                            shown(field,
+                                decodeField(field, check.maximum.constData(), text, options))));
         }
         if (!check.picture.isEmpty()) {
             QString form;
@@ -478,22 +491,21 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
                 // the machine's settings.
                 throw ValidityCheckError(QStringLiteral("%1 has the picture '%2', which cannot "
                                                         "be checked on a field of this type")
-                                                 .arg(subject, check.picture));
+                                             .arg(subject, check.picture));
             }
             bool matches = false;
             try {
                 matches = Picture(check.picture).matches(form);
             } catch (const FormatError &error) {
-                throw ValidityCheckError(QStringLiteral("%1 cannot be checked: %2")
-                                                 .arg(subject, error.message()));
+                throw ValidityCheckError(
+                    QStringLiteral("%1 cannot be checked: %2").arg(subject, error.message()));
             }
             if (!matches)
-                throw ValidityCheckError(QStringLiteral("%1 value %2 does not match the picture "
-                                                        "'%3'")
-                                                 .arg(subject, shown(field, decodeField(
-                                                                                field, bytes,
-                                                                                text, options)),
-                                                      check.picture));
+                throw ValidityCheckError(
+                    QStringLiteral("%1 value %2 does not match the picture "
+                                   "'%3'")
+                        .arg(subject, shown(field, decodeField(field, bytes, text, options)),
+                            check.picture));
         }
     }
 }

@@ -793,7 +793,7 @@ void TestParadoxAppend::countsAutoIncrement()
     }
     QCOMPARE(raised,
         QStringLiteral(
-            "counter.db: field 'Id' is an autoincrement field; the table assigns its value"));
+            "counter.db: Field 'Id' is an autoincrement field; the table assigns its value"));
     table.close();
     const OurTable ours = readOurs(path);
     QCOMPARE(ours.values.size(), 3);

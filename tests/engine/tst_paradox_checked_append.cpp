@@ -152,10 +152,10 @@ void TestParadoxCheckedAppend::refusesRequiredField_data()
     for (const char *start : { "ours", "leonhad-fields'" }) {
         QTest::addRow("%s logical: required with a default", start)
             << start << "logical.db" << QVariantList { true }
-            << "logical.db: field 'BOOL' is required";
+            << "logical.db: Field 'BOOL' is required";
         QTest::addRow("%s paradox-ascii: required, empty table", start)
             << start << "paradox-ascii.db" << QVariantList { "abc" }
-            << "paradox-ascii.db: field 'A' is required";
+            << "paradox-ascii.db: Field 'A' is required";
     }
 }
 

@@ -224,17 +224,17 @@ void TestParadoxCreate::refuses_data()
                              << "t.db: cannot create a level 5 table: the levels are 4 and 7";
     QTest::newRow("logical at level 4")
         << QList<FieldDesc> { { QStringLiteral("Ok"), FieldType::Logical, 0 } } << 4 << ""
-        << "t.db: field 'Ok' has a type that level 4 tables cannot hold; create a level 7 table";
+        << "t.db: Field 'Ok' has a type that level 4 tables cannot hold; create a level 7 table";
     QTest::newRow("alpha of 256")
         << QList<FieldDesc> { { QStringLiteral("A"), FieldType::Alpha, 256 } } << 7 << ""
-        << "t.db: field 'A' cannot have size 256: the size is 1 to 255 bytes";
+        << "t.db: Field 'A' cannot have size 256: the size is 1 to 255 bytes";
     QTest::newRow("memo without leader")
         << QList<FieldDesc> { { QStringLiteral("M"), FieldType::Memo, 10 } } << 7 << ""
-        << "t.db: field 'M' cannot have size 10: a blob field takes its leader plus 10 bytes, 11 "
+        << "t.db: Field 'M' cannot have size 10: a blob field takes its leader plus 10 bytes, 11 "
            "to 250";
     QTest::newRow("number of 4 bytes")
         << QList<FieldDesc> { { QStringLiteral("N"), FieldType::Number, 4 } } << 7 << ""
-        << "t.db: field 'N' cannot have size 4: its type always takes 8 bytes";
+        << "t.db: Field 'N' cannot have size 4: its type always takes 8 bytes";
     QTest::newRow("same name twice")
         << QList<FieldDesc> { { QStringLiteral("Lote"), FieldType::Alpha, 5 },
                { QStringLiteral("LOTE"), FieldType::Alpha, 5 } }
@@ -244,7 +244,7 @@ void TestParadoxCreate::refuses_data()
                                                             0 },
         { QStringLiteral("B"), FieldType::AutoInc, 0 } }
                                   << 7 << ""
-                                  << "t.db: field 'B' is a second autoincrement field";
+                                  << "t.db: Field 'B' is a second autoincrement field";
     QTest::newRow("record larger than a block")
         << QList<FieldDesc> { { QStringLiteral("A"), FieldType::Alpha, 255 },
                { QStringLiteral("B"), FieldType::Alpha, 255 },

@@ -389,20 +389,20 @@ void TestParadoxReferences::checksLookups_data()
         QTest::addRow("%s joinb: a value joina lacks", start)
             << start << "joinb.db"
             << "" << QVariantList { 5 }
-            << "joinb.db: field 'Id' value 5 is not in the lookup table 'joina.db'";
+            << "joinb.db: Field 'Id' value 5 is not in the lookup table 'joina.db'";
         QTest::addRow("%s joinb: no value", start) << start << "joinb.db"
                                                    << "" << QVariantList { QVariant() } << "";
         QTest::addRow("%s origin: the second field", start)
             << start << "origin.db"
             << "" << QVariantList { QVariant(), 7 }
-            << "origin.db: field 'FK' value 7 is not in the lookup table 'destination.db'";
+            << "origin.db: Field 'FK' value 7 is not in the lookup table 'destination.db'";
         QTest::addRow("%s origin: a value destination holds", start)
             << start << "origin.db"
             << "" << QVariantList { QVariant(), 1 } << "";
         QTest::addRow("%s joinb: the lookup table is missing", start)
             << start << "joinb.db"
             << "joina.db" << QVariantList { 3 }
-            << "joinb.db: field 'Id' takes its values from the lookup table 'joina.db', which "
+            << "joinb.db: Field 'Id' takes its values from the lookup table 'joina.db', which "
                "is missing";
     }
 }

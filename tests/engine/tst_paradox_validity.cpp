@@ -505,7 +505,7 @@ void TestParadoxValidity::refusesRequiredField()
         checkRecord(checks, reader.header(), text, {}, QStringLiteral("orders.db"), row);
         QFAIL("a required field left empty was accepted");
     } catch (const engine::ValidityCheckError &error) {
-        QCOMPARE(error.message(), QStringLiteral("orders.db: field 'EmpNo' is required"));
+        QCOMPARE(error.message(), QStringLiteral("orders.db: Field 'EmpNo' is required"));
     }
 }
 
@@ -526,34 +526,34 @@ void TestParadoxValidity::refusesBrokenChecks_data()
                                           << QVariantList{"A", 10, 1.0} << QString();
     QTest::newRow("short below the minimum")
             << 1 << QVariant(10) << none << QString() << QVariantList{"A", 5, 1.0}
-            << "Estoque.DB: field 'Quantidade' value 5 is below the minimum 10";
+            << "Estoque.DB: Field 'Quantidade' value 5 is below the minimum 10";
     QTest::newRow("short negative below a positive minimum")
             << 1 << QVariant(10) << none << QString() << QVariantList{"A", -40, 1.0}
-            << "Estoque.DB: field 'Quantidade' value -40 is below the minimum 10";
+            << "Estoque.DB: Field 'Quantidade' value -40 is below the minimum 10";
     QTest::newRow("number above the maximum")
             << 2 << none << QVariant(99.5) << QString() << QVariantList{"A", 1, 100.25}
-            << "Estoque.DB: field 'Preco' value 100.25 is above the maximum 99.5";
+            << "Estoque.DB: Field 'Preco' value 100.25 is above the maximum 99.5";
     QTest::newRow("alpha below the minimum")
             << 0 << QVariant("B") << none << QString() << QVariantList{"AZ", 1, 1.0}
-            << "Estoque.DB: field 'Codigo' value 'AZ' is below the minimum 'B'";
+            << "Estoque.DB: Field 'Codigo' value 'AZ' is below the minimum 'B'";
     QTest::newRow("null is not checked against the minimum")
             << 1 << QVariant(10) << none << QString() << QVariantList{"A", none, 1.0}
             << QString();
     QTest::newRow("alpha picture") << 0 << none << none << "###" << QVariantList{"ab", 1, 1.0}
-                                   << "Estoque.DB: field 'Codigo' value 'ab' does not match the "
+                                   << "Estoque.DB: Field 'Codigo' value 'ab' does not match the "
                                       "picture '###'";
     QTest::newRow("alpha picture matched")
             << 0 << none << none << "&-##" << QVariantList{"A-12", 1, 1.0} << QString();
     QTest::newRow("short picture") << 1 << none << none << "##" << QVariantList{"A", 123, 1.0}
-                                   << "Estoque.DB: field 'Quantidade' value 123 does not match "
+                                   << "Estoque.DB: Field 'Quantidade' value 123 does not match "
                                       "the picture '##'";
     QTest::newRow("picture on a number")
             << 2 << none << none << "#.##" << QVariantList{"A", 1, 1.5}
-            << "Estoque.DB: field 'Preco' has the picture '#.##', which cannot be checked on a "
+            << "Estoque.DB: Field 'Preco' has the picture '#.##', which cannot be checked on a "
                "field of this type";
     QTest::newRow("picture that cannot be read")
             << 0 << none << none << "[#" << QVariantList{"A", 1, 1.0}
-            << "Estoque.DB: field 'Codigo' cannot be checked: picture '[#' cannot be read: '[' "
+            << "Estoque.DB: Field 'Codigo' cannot be checked: picture '[#' cannot be read: '[' "
                "is not closed";
 }
 

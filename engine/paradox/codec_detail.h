@@ -1,0 +1,29 @@
+#pragma once
+// What the text codec, the field decoder (field_decode.cpp) and the field encoder
+// (field_encode.cpp) share: the calendar and BCD constants and the wording of their messages.
+// Private to engine/paradox.
+#include "engine/paradox/table.h"
+
+#include <QString>
+
+namespace engine::paradox::codec_detail {
+
+// Day numbers count 0001-01-01 as day 1 (FORMAT.md 5.3); Qt counts Julian days.
+constexpr qint64 JulianDayOfDayZero = 1721425;
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr int BcdDigits = 32;
+
+inline QString hexByte(uchar byte)
+{
+    return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
+inline QString fieldSubject(const FieldDesc &field)
+{
+    return QStringLiteral("Field '%1'").arg(field.name);
+}
+
+// A field type as messages name it ("Alpha", "Long", ...).
+QString typeName(FieldType type);
+
+} // namespace engine::paradox::codec_detail
