@@ -818,9 +818,17 @@ void TestParadoxRecovery::statementIsReadAgainWhenATableChanges()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.db"));
     createTable(path, unkeyedFields);
+    // Enough rows that every scan outlasts the writer's pace. Under wine each append's sync
+    // costs a sync of the Linux file and 200000 of them take minutes, while a scan there is
+    // slower too: a tenth of the rows.
+#ifdef Q_OS_WIN
+    constexpr int rowCount = 20000;
+#else
+    constexpr int rowCount = 200000;
+#endif
     {
         TableAppender table(path);
-        for (int i = 1; i <= 200000; ++i)
+        for (int i = 1; i <= rowCount; ++i)
             table.append(row(QStringLiteral("unkeyed"), i));
         table.close();
     }
@@ -857,7 +865,7 @@ void TestParadoxRecovery::statementIsReadAgainWhenATableChanges()
         QStringLiteral("t.db: the table changed while it was read: a program that takes none of "
                        "this program's locks wrote to it, each of the 5 times the statement read "
                        "it; try again when it is idle"));
-    QCOMPARE(count(), 200000);
+    QCOMPARE(count(), rowCount);
 }
 
 QTEST_GUILESS_MAIN(TestParadoxRecovery)

@@ -306,6 +306,9 @@ void TestGuideExamples::encoderGivesWhatTheProgramDecodes_data()
 // The guide's shell line that encodes a password for SenhaCriptografada, run as it stands.
 void TestGuideExamples::encoderGivesWhatTheProgramDecodes()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the guide's encoder is a bash line for Linux, and wine has no bash");
+#endif
     QFETCH(QString, senha);
     QFETCH(QByteArray, guardada);
     QByteArray linha;
