@@ -1488,8 +1488,15 @@ void TestParadoxRead::reportsMissingFile()
     } catch (const engine::FormatError &) {
         QFAIL("a missing file is not a format error");
     } catch (const engine::Error &error) {
+#ifdef Q_OS_WIN
+        // The system's own words, which differ between Windows versions and wine.
+        QVERIFY2(error.message().startsWith(QStringLiteral("cannot open '%1': ").arg(path))
+                && error.message().size() > QStringLiteral("cannot open '%1': ").arg(path).size(),
+            qPrintable(error.message()));
+#else
         QCOMPARE(error.message(),
             QStringLiteral("cannot open '%1': No such file or directory").arg(path));
+#endif
     }
 }
 

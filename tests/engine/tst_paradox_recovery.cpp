@@ -136,7 +136,9 @@ int runChild(const QStringList &arguments, QString *error = nullptr)
 {
     QProcess process;
     process.start(child(), arguments);
-    if (!process.waitForFinished(60000))
+    // Minutes, not seconds: under wine, beside other test programs, a child's start alone can
+    // take a minute.
+    if (!process.waitForFinished(300000))
         return -1;
     if (error)
         *error = QString::fromLocal8Bit(process.readAllStandardError());
