@@ -1,6 +1,6 @@
 // Appends 100,000 stock records into a keyed table of 1,000,000 rows that has one secondary
 // index (on Produto), and the same records into the same table unkeyed, in one run, and
-// prints the times and their ratio. Goal: keyed no more than 3 times the unkeyed time.
+// prints the times and their ratio. Goal: keyed no more than 2 times the unkeyed time.
 // The keyed table is built empty by createKeyedTable() and filled through the keyed appender
 // (Ids ascending); the timed records take the next Ids, as a counter key gives them, while
 // their Produto values land all over the index, whose blocks split where they land. Each
@@ -91,7 +91,7 @@ int run(int argc, char **argv)
     engine::paradox::verifyIndexes(keyed);
 
     std::printf("paradox keyed append, %d records into %d rows with one secondary index: keyed "
-                "%.3f s, unkeyed %.3f s, keyed/unkeyed %.2fx (goal <= 3x); building the tables "
+                "%.3f s, unkeyed %.3f s, keyed/unkeyed %.2fx (goal <= 2x); building the tables "
                 "(ascending keys): keyed %.1f s, unkeyed %.1f s\n",
         added, existing, keyedTime, unkeyedTime, keyedTime / unkeyedTime, buildKeyed, buildUnkeyed);
     return 0;

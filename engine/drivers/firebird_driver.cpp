@@ -68,7 +68,7 @@ QString attachName(const QString &serverName)
 namespace {
 
 using servers::ListCursor;
-using servers::TextCodec;
+using servers::ServerCharset;
 
 constexpr short CharsetNone = 0;
 constexpr short CharsetOctets = 1;
@@ -95,7 +95,7 @@ QString statusText(const ISC_STATUS *status)
         const QByteArray bytes(buffer);
         QString line = QString::fromUtf8(bytes);
         if (line.contains(QChar::ReplacementCharacter))
-            line = TextCodec(QStringLiteral("WIN1252")).decode(bytes);
+            line = ServerCharset(QStringLiteral("WIN1252")).decode(bytes);
         while (line.startsWith(QLatin1Char('-')))
             line.remove(0, 1);
         line = line.trimmed();
@@ -132,7 +132,7 @@ struct Attachment
 {
     isc_db_handle db = 0;
     QString name; // as the messages name it: "host:path"
-    TextCodec codec;
+    ServerCharset codec;
     short charset = CharsetNone;
     // Set by the first failure that says the link is gone; the connection then opens a new
     // attachment on its next use instead of failing on this one for good.
@@ -142,7 +142,7 @@ struct Attachment
     // OPEN MODE=READ ONLY: no transaction that may write is started.
     bool readOnly = false;
 
-    Attachment(const QString &attachName, const TextCodec &textCodec)
+    Attachment(const QString &attachName, const ServerCharset &textCodec)
         : name(attachName), codec(textCodec), charset(charsetId(textCodec.name()))
     { }
     ~Attachment()
@@ -194,8 +194,8 @@ public:
     Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
     {
         if (mode == Write && attachment->readOnly)
-            throw Error(QStringLiteral("'%1' is open read-only: nothing is written")
-                            .arg(attachment->name));
+            throw Error(
+                QStringLiteral("'%1' is open read-only: nothing is written").arg(attachment->name));
         static const char readTpb[]
             = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
         // Appends wait a while for a row another writer holds, then give the server's
@@ -1012,7 +1012,7 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
             && !params.value(QStringLiteral("CHARSET")).trimmed().isEmpty()
         ? params.value(QStringLiteral("CHARSET"))
         : QStringLiteral("WIN1252");
-    auto attachment = std::make_shared<Attachment>(name, TextCodec(charset));
+    auto attachment = std::make_shared<Attachment>(name, ServerCharset(charset));
     attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
     const int loginTimeout = seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15);

@@ -59,7 +59,7 @@ int win1252Byte(char16_t c)
 
 } // namespace
 
-TextCodec::TextCodec(const QString &charsetName) : m_name(charsetName.trimmed().toUpper())
+ServerCharset::ServerCharset(const QString &charsetName) : m_name(charsetName.trimmed().toUpper())
 {
     if (m_name == QLatin1String("UTF8") || m_name == QLatin1String("UTF-8")) {
         m_name = QStringLiteral("UTF8");
@@ -73,7 +73,7 @@ TextCodec::TextCodec(const QString &charsetName) : m_name(charsetName.trimmed().
     }
 }
 
-QString TextCodec::decode(const QByteArray &bytes) const
+QString ServerCharset::decode(const QByteArray &bytes) const
 {
     if (m_utf8)
         return QString::fromUtf8(bytes);
@@ -88,7 +88,7 @@ QString TextCodec::decode(const QByteArray &bytes) const
     return text;
 }
 
-QByteArray TextCodec::encode(const QString &text) const
+QByteArray ServerCharset::encode(const QString &text) const
 {
     if (m_utf8)
         return text.toUtf8();

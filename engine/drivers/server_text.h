@@ -12,11 +12,11 @@ namespace engine::servers {
 
 // A connection character set by its server name (WIN1252, NONE, ISO8859_1, UTF8). NONE is
 // read and written as Windows-1252: old installations keep those bytes in NONE databases.
-class TextCodec
+class ServerCharset
 {
 public:
     // Throws engine::Error naming the character set when it is none of the above.
-    explicit TextCodec(const QString &charsetName);
+    explicit ServerCharset(const QString &charsetName);
 
     const QString &name() const { return m_name; }
     int maxBytesPerChar() const { return m_utf8 ? 4 : 1; }

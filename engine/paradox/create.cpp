@@ -173,7 +173,7 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     putU16(p + RecordSize, quint32(recordSize));
     putU16(p + HeaderSize, quint32(headerSize));
     p[FileType] = 2;
-    p[MaxTableSize] = char(options.blockSizeKiB);
+    p[BlockSizeKiB] = char(options.blockSizeKiB);
     putU16(p + NumFields, quint32(n));
     putU32(p + Encryption1, 0xFF00FF00u);
     p[SortOrder] = char(sortOrder);

@@ -40,7 +40,7 @@ QByteArray emptyIndex(
     putU16(p + RecordSize, quint32(keySize + IndexTailSize));
     putU16(p + HeaderSize, 2048);
     p[FileType] = char(fileType);
-    p[MaxTableSize] = tableHeader.at(MaxTableSize);
+    p[BlockSizeKiB] = tableHeader.at(BlockSizeKiB);
     putU16(p + 0x1E, 1);
     putU16(p + NumFields, quint32(keys.size()));
     p[SortOrder] = tableHeader.at(SortOrder);

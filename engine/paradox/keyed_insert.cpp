@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 #include "engine/paradox/file_system.h"
+#include "engine/paradox/keyed_blocks.h"
 #include "engine/paradox/write_layout.h"
 
 #include <QMap>
@@ -18,225 +19,7 @@ namespace engine::paradox {
 
 namespace {
 
-using namespace layout;
-
-constexpr int RootBlock = 0x1E; // u16, .PX
-constexpr int IndexLevels = 0x20; // u8, .PX
-constexpr int IndexTailSize = 6;
-// Index records and block hints hold block numbers and row counts as sign-flipped 16-bit
-// integers (FORMAT.md 5.1, 9), which carry 0..32767 the way every reader agrees on; what the
-// engine makes of a larger number is not known, so a keyed file grows no further.
-constexpr int MaxBlockNumber = 0x7FFF;
-constexpr int MaxCount = 0x7FFF;
-
-// The words of an index record are 16-bit integers in the record encoding (FORMAT.md 5.1).
-void putFlipped(char *p, int value)
-{
-    const quint16 raw = quint16(value) ^ 0x8000;
-    p[0] = char(raw >> 8);
-    p[1] = char(raw & 0xFF);
-}
-
-// The records are kept one after another as stored, not one allocation each: an index block
-// holds a couple of hundred of them, and an append would copy every one.
-struct Block
-{
-    int number = 0;
-    int next = 0;
-    int prev = 0;
-    int recordSize = 0;
-    QByteArray rows; // data rows, or whole index records
-    QByteArray original; // the block's bytes as read, for writing only what changed
-
-    qsizetype count() const { return recordSize > 0 ? rows.size() / recordSize : 0; }
-    bool isEmpty() const { return rows.isEmpty(); }
-    const char *at(qsizetype i) const { return rows.constData() + i * recordSize; }
-    QByteArray record(qsizetype i) const { return rows.mid(i * recordSize, recordSize); }
-    QByteArray firstKey(int keySize) const { return rows.left(keySize); }
-    void insert(qsizetype i, const QByteArray &r) { rows.insert(i * recordSize, r); }
-    void removeAt(qsizetype i) { rows.remove(i * recordSize, recordSize); }
-    void append(const QByteArray &r) { rows.append(r); }
-    QList<QByteArray> records() const
-    {
-        QList<QByteArray> out;
-        for (qsizetype i = 0; i < count(); ++i)
-            out << record(i);
-        return out;
-    }
-};
-
-QString fileNameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-qint64 sizeOf(const JournalFile &file)
-{
-    return file.size >= 0 ? file.size : fileSystem().size(file.fd, file.path);
-}
-
-// Bytes of a file as they will be once `overlay` (writes planned but not made) is written: what
-// the file holds, zeros past its end, the planned bytes on top in their order.
-QByteArray readThrough(const JournalFile &file, int fileIndex, const QList<PlannedWrite> *overlay,
-    qint64 offset, qint64 size)
-{
-    if (!overlay)
-        return fileSystem().readAt(file.fd, offset, size, file.path);
-    const qint64 stored = qBound(qint64(0), sizeOf(file) - offset, size);
-    QByteArray bytes
-        = stored > 0 ? fileSystem().readAt(file.fd, offset, stored, file.path) : QByteArray();
-    bytes.resize(size, '\0');
-    for (const PlannedWrite &w : *overlay) {
-        if (w.file != fileIndex)
-            continue;
-        const qint64 from = qMax(offset, w.offset);
-        const qint64 to = qMin(offset + size, w.offset + w.bytes.size());
-        if (from < to)
-            bytes.replace(from - offset, to - from, w.bytes.mid(from - w.offset, to - from));
-    }
-    return bytes;
-}
-
-struct Geometry
-{
-    JournalFile file;
-    int fileIndex = 0; // in the plan
-    int headerSize = 0;
-    int blockSize = 0;
-    int recordSize = 0;
-    mutable bool padded = false;
-    const QList<PlannedWrite> *overlay = nullptr;
-    FileCache *cache = nullptr;
-
-    int capacity() const { return (blockSize - BlockHeaderSize) / recordSize; }
-    qint64 offset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
-
-    mutable qint64 size = -1; // of the file, once asked
-
-    Block fresh(int number) const
-    {
-        Block b;
-        b.number = number;
-        b.recordSize = recordSize;
-        return b;
-    }
-
-    // The whole block in one read, as far as the file holds it (a short last block ends early);
-    // through an overlay, which may hold blocks past the file's end, all of it.
-    Block read(int number, const QString &name) const
-    {
-        QByteArray headBytes;
-        const auto cached = cache && !overlay ? cache->blocks.constFind(number)
-                                              : QHash<int, QByteArray>::const_iterator();
-        if (cache && !overlay && cached != cache->blocks.constEnd()) {
-            headBytes = *cached;
-        } else {
-            if (size < 0)
-                size = sizeOf(file);
-            const qint64 whole = overlay
-                ? blockSize
-                : qBound(qint64(BlockHeaderSize), size - offset(number), qint64(blockSize));
-            headBytes = readThrough(file, fileIndex, overlay, offset(number), whole);
-            if (cache && !overlay && cache->limit > 0) {
-                if (cache->blocks.size() >= cache->limit)
-                    cache->blocks.clear();
-                cache->blocks.insert(number, headBytes);
-            }
-        }
-        const char *head = headBytes.constData();
-        Block b = fresh(number);
-        b.original = headBytes;
-        b.next = u16At(head + BlockNext);
-        b.prev = u16At(head + BlockPrev);
-        const int addDataSize = qint16(u16At(head + BlockAddDataSize));
-        if (addDataSize < 0)
-            return b;
-        const int count = addDataSize / recordSize + 1;
-        if (addDataSize % recordSize != 0 || count > capacity())
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records, not a whole "
-                                             "number of %4-byte records that fit; refusing to "
-                                             "append")
-                                  .arg(name)
-                                  .arg(number)
-                                  .arg(addDataSize + recordSize)
-                                  .arg(recordSize));
-        if (BlockHeaderSize + qint64(count) * recordSize > headBytes.size())
-            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
-                                  .arg(name)
-                                  .arg(number)
-                                  .arg(offset(number) + headBytes.size(), 0, 16));
-        b.rows = headBytes.mid(BlockHeaderSize, qint64(count) * recordSize);
-        return b;
-    }
-
-    // The block's header and records; the rest of a new block is zeros, of an old one left as
-    // it was (bytes past the count are leftovers nobody reads). Of a block read before, only
-    // the span of the header and the span of the records that changed are written: an insert
-    // moves the rows after it, an index record's count changes in place, and the journal holds
-    // every written byte twice.
-    QList<PlannedWrite> write(const Block &b, bool whole) const
-    {
-        QByteArray bytes(whole ? blockSize : BlockHeaderSize + b.rows.size(), '\0');
-        putU16(bytes.data() + BlockNext, quint32(b.next));
-        putU16(bytes.data() + BlockPrev, quint32(b.prev));
-        putU16(bytes.data() + BlockAddDataSize, quint16(qint16(b.rows.size() - recordSize)));
-        std::memcpy(bytes.data() + BlockHeaderSize, b.rows.constData(), size_t(b.rows.size()));
-        const qint64 at = offset(b.number);
-        if (whole || b.original.isNull())
-            return { { fileIndex, at, bytes } };
-        const QByteArray &was = b.original;
-        QList<PlannedWrite> spans;
-        // Blocks are compared a cache line at a time: most of a rewritten block is unchanged.
-        constexpr qsizetype Chunk = 64;
-        const char *now = bytes.constData();
-        const char *old = was.constData();
-        // The changed bytes of [from, to), narrowed from both ends; empty when none changed.
-        auto changed = [&](qsizetype from, qsizetype to) {
-            const qsizetype comparable = qMin(to, was.size());
-            while (from + Chunk <= comparable && std::memcmp(now + from, old + from, Chunk) == 0)
-                from += Chunk;
-            while (from < comparable && now[from] == old[from])
-                ++from;
-            if (to <= was.size()) {
-                while (to - Chunk >= from
-                    && std::memcmp(now + to - Chunk, old + to - Chunk, Chunk) == 0)
-                    to -= Chunk;
-                while (to > from && now[to - 1] == old[to - 1])
-                    --to;
-            }
-            return std::pair { from, qMax(from, to) };
-        };
-        // The block's count and its rows in one write, unchanged bytes between them and all:
-        // a write more costs more than the bytes of one block.
-        auto [from, to] = changed(0, BlockHeaderSize);
-        const auto [rowsFrom, rowsTo] = changed(BlockHeaderSize, bytes.size());
-        if (from == to)
-            std::tie(from, to) = std::pair { rowsFrom, rowsTo };
-        else if (rowsFrom < rowsTo)
-            to = rowsTo;
-        if (from >= to)
-            return spans;
-        PlannedWrite span { fileIndex, at + from, bytes.mid(from, to - from) };
-        // Read through no overlay, the block's bytes are the file's as far as it reaches.
-        if (!overlay)
-            span.old = was.mid(from, qBound(qsizetype(0), was.size() - from, to - from));
-        spans.append(span);
-        return spans;
-    }
-
-    // Zeros up to the end of the last counted block when the file ends inside it (FORMAT.md 6,
-    // "short last block"), so that a block written past it leaves no hole in a counted one.
-    void pad(int fileBlocks, QList<PlannedWrite> &writes) const
-    {
-        if (fileBlocks == 0 || padded)
-            return;
-        padded = true;
-        const qint64 end = offset(fileBlocks) + blockSize;
-        const qint64 size = sizeOf(file);
-        if (size < end)
-            writes.append({ fileIndex, size, QByteArray(end - size, '\0'), QByteArray() });
-    }
-};
+using namespace keyed_blocks;
 
 QByteArray indexRecord(const QString &name, const QByteArray &key, int block, int count)
 {
@@ -248,15 +31,10 @@ QByteArray indexRecord(const QString &name, const QByteArray &key, int block, in
                         .arg(MaxCount));
     QByteArray r = key;
     r.resize(key.size() + IndexTailSize, '\0');
-    putFlipped(r.data() + key.size(), block);
-    putFlipped(r.data() + key.size() + 2, count);
-    putFlipped(r.data() + key.size() + 4, 0);
+    putFlippedU16(r.data() + key.size(), block);
+    putFlippedU16(r.data() + key.size() + 2, count);
+    putFlippedU16(r.data() + key.size() + 4, 0);
     return r;
-}
-
-int flipped(const char *p)
-{
-    return qint16(quint16(quint8(p[0]) << 8 | quint8(p[1])) ^ 0x8000);
 }
 
 [[noreturn]] void inconsistent(const QString &name, const QString &what)
@@ -326,13 +104,26 @@ Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, i
             inconsistent(
                 name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
         int pick = 0;
-        for (qsizetype i = 1; i < b.count(); ++i) {
-            if (placing(t, order, b.at(i), key) <= 0)
-                pick = int(i);
-            else
-                break;
+        if (order.total()) {
+            // The first record past the key, by halves: a block holds hundreds.
+            qsizetype low = 1, high = b.count();
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (order.compare(b.at(middle), key.constData()) <= 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            pick = int(low - 1);
+        } else {
+            for (qsizetype i = 1; i < b.count(); ++i) {
+                if (placing(t, order, b.at(i), key) <= 0)
+                    pick = int(i);
+                else
+                    break;
+            }
         }
-        number = flipped(b.at(pick) + order.keySize());
+        number = flippedU16(b.at(pick) + order.keySize());
         down.path << b;
         down.chosen << pick;
     }
@@ -382,7 +173,7 @@ QList<PlannedWrite> planKeyedInsert(
     auto rowsUnder = [keySize](const Block &b) {
         int count = 0;
         for (qsizetype i = 0; i < b.count(); ++i)
-            count += flipped(b.at(i) + keySize + 2);
+            count += flippedU16(b.at(i) + keySize + 2);
         return count;
     };
 
@@ -442,7 +233,7 @@ QList<PlannedWrite> planKeyedInsert(
 
     char *f = fixed.data();
     const quint32 numRecords = u32At(f + NumRecords);
-    int usedBlocks = u16At(f + NextBlock);
+    int usedBlocks = u16At(f + UsedBlocks);
     int fileBlocks = u16At(f + FileBlocks);
     int firstBlock = u16At(f + FirstBlock);
     int lastBlock = u16At(f + LastBlock);
@@ -505,7 +296,7 @@ QList<PlannedWrite> planKeyedInsert(
         const QList<int> &chosen = down.chosen;
         const int number = down.dataBlock;
         const QByteArray leafRecord = path.last().record(chosen.last());
-        const int leafCount = flipped(leafRecord.constData() + keySize + 2);
+        const int leafCount = flippedU16(leafRecord.constData() + keySize + 2);
         if (number < 1 || number > fileBlocks)
             inconsistent(name,
                 QStringLiteral("%1 names data block %2 of %3")
@@ -524,15 +315,33 @@ QList<PlannedWrite> planKeyedInsert(
 
         const qsizetype rowCount = target.count();
         qsizetype pos = rowCount;
-        for (qsizetype i = 0; i < rowCount; ++i) {
-            const int c = placing(t, order, target.at(i), key);
-            if (c == 0)
-                throw KeyViolationError(QStringLiteral(
-                    "%1: Key violation: a record with key %2 is already in the table")
-                                            .arg(name, shownKey(t, key)));
-            if (c > 0) {
-                pos = i;
-                break;
+        auto duplicate = [&] {
+            return KeyViolationError(
+                QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
+                    .arg(name, shownKey(t, key)));
+        };
+        if (order.total()) {
+            // The first row whose key is not below the record's.
+            qsizetype low = 0, high = rowCount;
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (order.compare(target.at(middle), key.constData()) < 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            pos = low;
+            if (pos < rowCount && order.compare(target.at(pos), key.constData()) == 0)
+                throw duplicate();
+        } else {
+            for (qsizetype i = 0; i < rowCount; ++i) {
+                const int c = placing(t, order, target.at(i), key);
+                if (c == 0)
+                    throw duplicate();
+                if (c > 0) {
+                    pos = i;
+                    break;
+                }
             }
         }
         const bool atEnd = pos == rowCount;
@@ -552,7 +361,7 @@ QList<PlannedWrite> planKeyedInsert(
             const qsizetype rows = target.count();
             const qsizetype keep = target.next == 0 && atEnd ? rows - 1 : (rows + 1) / 2;
             added.rows = target.rows.mid(keep * db.recordSize);
-            target.rows.truncate(keep * db.recordSize);
+            target.truncate(keep);
             if (inserted) {
                 inserted->block = pos < keep ? target.number : added.number;
                 inserted->moved = added.records();
@@ -581,12 +390,17 @@ QList<PlannedWrite> planKeyedInsert(
         QList<int> fresh;
         for (int level = int(path.size()) - 1; level >= 0; --level) {
             Block &b = path[level];
-            b.removeAt(chosen.at(level));
-            for (qsizetype i = 0; i < children.size(); ++i) {
-                const Block &child = children.at(i);
+            auto recordOf = [&](const Block &child) {
                 const int count = level == path.size() - 1 ? int(child.count()) : rowsUnder(child);
-                b.insert(chosen.at(level) + i,
-                    indexRecord(name, child.firstKey(keySize), child.number, count));
+                return indexRecord(name, child.firstKey(keySize), child.number, count);
+            };
+            if (children.size() == 1) {
+                // Most inserts change a count in place.
+                b.replace(chosen.at(level), recordOf(children.first()));
+            } else {
+                b.removeAt(chosen.at(level));
+                for (qsizetype i = 0; i < children.size(); ++i)
+                    b.insert(chosen.at(level) + i, recordOf(children.at(i)));
             }
             pxRecords += int(children.size()) - 1;
             children.clear();
@@ -599,7 +413,7 @@ QList<PlannedWrite> planKeyedInsert(
                 fresh << added.number;
                 const qsizetype keep = (b.count() + 1) / 2;
                 added.rows = b.rows.mid(keep * px.recordSize);
-                b.rows.truncate(keep * px.recordSize);
+                b.truncate(keep);
                 added.prev = b.number;
                 added.next = b.next;
                 if (b.next != 0) {
@@ -645,7 +459,7 @@ QList<PlannedWrite> planKeyedInsert(
     }
 
     putU32(f + NumRecords, numRecords + 1);
-    putU16(f + NextBlock, quint32(usedBlocks));
+    putU16(f + UsedBlocks, quint32(usedBlocks));
     putU16(f + FileBlocks, quint32(fileBlocks));
     putU16(f + FirstBlock, quint32(firstBlock));
     putU16(f + LastBlock, quint32(lastBlock));
@@ -653,7 +467,7 @@ QList<PlannedWrite> planKeyedInsert(
 
     char *p = pxFixed.data();
     putU32(p + NumRecords, quint32(pxRecords));
-    putU16(p + NextBlock, quint32(pxUsed));
+    putU16(p + UsedBlocks, quint32(pxUsed));
     putU16(p + FileBlocks, quint32(pxFileBlocks));
     putU16(p + FirstBlock, quint32(pxFirst));
     putU16(p + LastBlock, quint32(pxLast));
@@ -691,7 +505,7 @@ QList<PlannedWrite> planHintUpdate(
         if (placing(t, order, block.at(i), key) != 0)
             continue;
         QByteArray bytes(2, '\0');
-        putFlipped(bytes.data(), hint);
+        putFlippedU16(bytes.data(), hint);
         return { { t.dataFile,
             x.offset(block.number) + BlockHeaderSize + (i + 1) * h.recordSize - 2, bytes } };
     }

@@ -20,8 +20,9 @@ class TextCodec;
 
 // What one appender keeps of a keyed file between its appends: blocks as the file holds
 // them and, for an index file, its whole header. It is only good while nobody else writes the
-// file; the appender checks that under its lock before each append (the headers, sizes and
-// times as it left them) and empties the cache otherwise.
+// file; the appender checks that under its lock before each append (every file's header, size
+// and identity as it left them, and no program of the engine in the directory) and empties the
+// cache otherwise.
 struct FileCache
 {
     QHash<int, QByteArray> blocks;

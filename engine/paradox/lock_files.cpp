@@ -146,7 +146,7 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName)
     return info;
 }
 
-bool checkNotLocked(const QString &tablePath)
+DirectoryUse checkNotLocked(const QString &tablePath)
 {
     return LockFileWatch(tablePath).check();
 }
@@ -211,7 +211,7 @@ void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 
     m_listedAt.start();
 }
 
-bool LockFileWatch::check()
+DirectoryUse LockFileWatch::check()
 {
     const qint64 lookedAt = QDateTime::currentMSecsSinceEpoch();
     const std::optional<io::DirectoryStamp> stamp = fileSystem().directoryStamp(m_directoryFd);
@@ -261,7 +261,8 @@ bool LockFileWatch::check()
     if (m_found.size() > 2 && !m_found.at(2).isEmpty())
         throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
                        .arg(pathOf(m_found.at(2).first())));
-    return m_found.at(0).isEmpty() && m_found.at(1).isEmpty();
+    return m_found.at(0).isEmpty() && m_found.at(1).isEmpty() ? DirectoryUse::Alone
+                                                              : DirectoryUse::Shared;
 }
 
 } // namespace engine::paradox

@@ -46,8 +46,10 @@ NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName);
 // be read (one being rewritten looks the same, and the safe reading of a lock file we cannot
 // read is a lock): "Estoque.DB: table is busy: locked in 'PDOXUSRS.LCK' (net file
 // 'P:\PDOXUSRS.NET')". Lock files are found without regard to letter case. Never writes.
-// True when the directory holds no lock file at all: no program of the engine uses it.
-bool checkNotLocked(const QString &tablePath);
+// Otherwise says whether the directory holds no lock file at all (no program of the engine
+// uses it) or holds some that leave the table free.
+enum class DirectoryUse { Alone, Shared };
+DirectoryUse checkNotLocked(const QString &tablePath);
 
 // checkNotLocked() for a table that is checked again and again (before each append): what a
 // listing of the directory showed of the lock files is kept while the directory's change
@@ -63,7 +65,7 @@ public:
     LockFileWatch(const LockFileWatch &) = delete;
     LockFileWatch &operator=(const LockFileWatch &) = delete;
     // As checkNotLocked().
-    bool check();
+    DirectoryUse check();
 
 private:
     void list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt);

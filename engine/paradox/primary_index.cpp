@@ -81,11 +81,11 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     if (fileType != 1 && fileType != 4 && fileType != 7)
         throw formatError(fileName,
             QStringLiteral("file type %1 is not an index of records").arg(fileType), FileType);
-    h.blockSize = quint8(p[MaxTableSize]) * 1024;
+    h.blockSize = quint8(p[BlockSizeKiB]) * 1024;
     if (h.blockSize == 0)
-        throw formatError(fileName, QStringLiteral("block size 0"), MaxTableSize);
+        throw formatError(fileName, QStringLiteral("block size 0"), BlockSizeKiB);
     h.numRecords = u32At(p + NumRecords);
-    h.usedBlocks = u16At(p + NextBlock);
+    h.usedBlocks = u16At(p + UsedBlocks);
     h.fileBlocks = u16At(p + FileBlocks);
     h.firstBlock = u16At(p + FirstBlock);
     h.lastBlock = u16At(p + LastBlock);
@@ -121,7 +121,7 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
             QStringLiteral("record size %1 does not fit a block of %2 bytes")
                 .arg(h.recordSize)
                 .arg(h.blockSize),
-            MaxTableSize);
+            BlockSizeKiB);
     if (h.levels > MaxLevels)
         throw formatError(fileName, QStringLiteral("%1 index levels").arg(h.levels), IndexLevels);
     return h;

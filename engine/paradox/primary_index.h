@@ -33,6 +33,9 @@ public:
     // False when a key field holds text under a sort order nothing establishes: then no pair
     // that differs in that field is ordered.
     bool known() const { return m_known; }
+    // True when every pair is ordered by one memcmp over the key: a search may then compare
+    // the key with any record it likes, not only with those a scan from the start would meet.
+    bool total() const { return m_plain; }
     // Both point at keySize() bytes.
     std::partial_ordering compare(const char *a, const char *b) const
     {

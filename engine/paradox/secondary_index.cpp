@@ -367,9 +367,9 @@ QByteArray secondaryRecord(
         }
         out += bytes;
     }
-    const quint16 raw = quint16(block) ^ 0x8000;
-    out += char(raw >> 8);
-    out += char(raw & 0xFF);
+    char hint[2];
+    putFlippedU16(hint, block);
+    out += QByteArrayView(hint, 2);
     return out;
 }
 

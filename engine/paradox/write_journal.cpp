@@ -244,6 +244,43 @@ bool holdsRecord(int fd, const QString &journal, qint64 knownSize = -1)
     return std::memcmp(head, Emptied, MagicSize) != 0;
 }
 
+// Records write `w` over `old`, what the file holds there, in `r`. One write may carry unchanged
+// bytes between the ones it changes (a block's count and a record far after it go out in one
+// write); only the stretches that change are recorded, as putting back or checking the others
+// would do nothing. Stretches less than a record's overhead apart are recorded as one.
+void journalChanges(const PlannedWrite &w, const QByteArray &old, Record &r)
+{
+    constexpr qsizetype Gap = 32;
+    const qsizetype size = w.bytes.size();
+    if (old.size() != size || size <= Gap) {
+        r.writes << w;
+        r.oldBytes << old;
+        return;
+    }
+    const char *now = w.bytes.constData();
+    const char *was = old.constData();
+    qsizetype at = 0;
+    while (at < size) {
+        while (at < size && now[at] == was[at])
+            ++at;
+        if (at == size)
+            break;
+        const qsizetype from = at;
+        qsizetype to = at;
+        // Past this stretch and any that follow within Gap equal bytes.
+        for (qsizetype same = 0; at < size && same < Gap; ++at) {
+            if (now[at] == was[at]) {
+                ++same;
+            } else {
+                same = 0;
+                to = at + 1;
+            }
+        }
+        r.writes << PlannedWrite { w.file, w.offset + from, w.bytes.mid(from, to - from) };
+        r.oldBytes << old.mid(from, to - from);
+    }
+}
+
 } // namespace
 
 QByteArray journalDigest(QByteArrayView bytes)
@@ -277,14 +314,12 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
         const JournalFile &file = files.at(w.file);
         const qint64 size = r.oldSizes.at(w.file);
         const qint64 kept = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
-        if (w.old && w.old->size() == kept)
-            r.oldBytes << *w.old;
-        else
-            r.oldBytes << (kept > 0 ? fileSystem().readAt(file.fd, w.offset, kept, file.path)
-                                    : QByteArray());
+        const QByteArray old = w.old && w.old->size() == kept
+            ? *w.old
+            : (kept > 0 ? fileSystem().readAt(file.fd, w.offset, kept, file.path) : QByteArray());
         r.newSizes[w.file] = qMax(r.newSizes.at(w.file), w.offset + w.bytes.size());
+        journalChanges(w, old, r);
     }
-    r.writes = writes;
 
     const int fd = handle.checked && handle.fd >= 0 ? handle.fd : journalFd(journal, handle, true);
     handle.checked = false;

@@ -12,9 +12,9 @@ namespace engine::paradox::layout {
 constexpr int RecordSize = 0x00; // u16
 constexpr int HeaderSize = 0x02; // u16
 constexpr int FileType = 0x04; // u8
-constexpr int MaxTableSize = 0x05; // u8, block size in KiB
+constexpr int BlockSizeKiB = 0x05; // u8, block size in KiB
 constexpr int NumRecords = 0x06; // u32
-constexpr int NextBlock = 0x0A; // u16, blocks in use
+constexpr int UsedBlocks = 0x0A; // u16, blocks in use
 constexpr int FileBlocks = 0x0C; // u16
 constexpr int FirstBlock = 0x0E; // u16
 constexpr int LastBlock = 0x10; // u16

@@ -24,8 +24,7 @@ QByteArray marker()
     return bytes;
 }
 
-QByteArray usersLock(const QStringList &names, const QByteArray &netDir = "P:\\",
-                     int pages = 15)
+QByteArray usersLock(const QStringList &names, const QByteArray &netDir = "P:\\", int pages = 15)
 {
     QByteArray bytes = marker();
     bytes.resize(pages * 1024, '\0');
@@ -77,18 +76,18 @@ private slots:
 void TestParadoxLockFiles::decodesLockFile()
 {
     const LockFileInfo info = decodeLockFile(
-            usersLock({"PARADOX", "DEL1", "STA.SPRP"}, "C:\\"), QStringLiteral("PDOXUSRS.LCK"));
+        usersLock({ "PARADOX", "DEL1", "STA.SPRP" }, "C:\\"), QStringLiteral("PDOXUSRS.LCK"));
     QCOMPARE(info.netDir, QStringLiteral("C:\\"));
     QCOMPARE(info.netStamp, QByteArray::fromHex("5a1c0e02"));
     // The slot numbers 1..3 are not printable and so stay out of the names.
-    QCOMPARE(info.names, (QStringList{"PARADOX", "DEL1", "STA.SPRP"}));
+    QCOMPARE(info.names, (QStringList { "PARADOX", "DEL1", "STA.SPRP" }));
 }
 
 // A lock file that ends before its page of names could be one the engine is rewriting; it
 // must never read as "no locks".
 void TestParadoxLockFiles::rejectsCutLockFile()
 {
-    const QByteArray whole = usersLock({"PARADOX", "ESTOQUE"}, "P:\\", 2);
+    const QByteArray whole = usersLock({ "PARADOX", "ESTOQUE" }, "P:\\", 2);
     decodeLockFile(whole, QStringLiteral("PDOXUSRS.LCK"));
     for (int size = 0; size < whole.size(); ++size) {
         bool raised = false;
@@ -102,8 +101,8 @@ void TestParadoxLockFiles::rejectsCutLockFile()
     }
     QByteArray unterminated = whole;
     unterminated.replace(0x6E, 0x10C - 0x6E, QByteArray(0x10C - 0x6E, 'x'));
-    QVERIFY_THROWS_EXCEPTION(engine::FormatError,
-                             decodeLockFile(unterminated, QStringLiteral("PDOXUSRS.LCK")));
+    QVERIFY_THROWS_EXCEPTION(
+        engine::FormatError, decodeLockFile(unterminated, QStringLiteral("PDOXUSRS.LCK")));
 }
 
 void TestParadoxLockFiles::decodesNetFile()
@@ -116,8 +115,8 @@ void TestParadoxLockFiles::decodesNetFile()
     QCOMPARE(info.version, 4);
     QCOMPARE(info.users, 2);
     QCOMPARE(info.stamp, QByteArray::fromHex("5a1c0e02"));
-    QVERIFY_THROWS_EXCEPTION(engine::FormatError,
-                             decodeNetFile(bytes.left(11), QStringLiteral("PDOXUSRS.NET")));
+    QVERIFY_THROWS_EXCEPTION(
+        engine::FormatError, decodeNetFile(bytes.left(11), QStringLiteral("PDOXUSRS.NET")));
 }
 
 void TestParadoxLockFiles::tellsBusyTables_data()
@@ -128,42 +127,42 @@ void TestParadoxLockFiles::tellsBusyTables_data()
     QTest::addColumn<QString>("message");
 
     const QString locked
-            = QStringLiteral("Estoque.DB: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
-                             "'P:\\PDOXUSRS.NET')");
-    QTest::newRow("no lock files") << Files{} << QString();
-    QTest::newRow("4.x directory marker only") << Files{{"PARADOX.LCK", marker()}} << QString();
-    QTest::newRow("other tables in use")
-            << Files{{"PARADOX.LCK", marker()},
-                     {"PDOXUSRS.LCK", usersLock({"PARADOX", "DEL1", "ESTOQUE2"})}}
-            << QString();
-    QTest::newRow("table in use") << Files{{"PARADOX.LCK", marker()},
-                                           {"PDOXUSRS.LCK", usersLock({"PARADOX", "ESTOQUE"})}}
+        = QStringLiteral("Estoque.DB: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
+                         "'P:\\PDOXUSRS.NET')");
+    QTest::newRow("no lock files") << Files {} << QString();
+    QTest::newRow("4.x directory marker only")
+        << Files { { "PARADOX.LCK", marker() } } << QString();
+    QTest::newRow("other tables in use") << Files { { "PARADOX.LCK", marker() },
+        { "PDOXUSRS.LCK", usersLock({ "PARADOX", "DEL1", "ESTOQUE2" }) } }
+                                         << QString();
+    QTest::newRow("table in use") << Files { { "PARADOX.LCK", marker() },
+        { "PDOXUSRS.LCK", usersLock({ "PARADOX", "ESTOQUE" }) } }
                                   << locked;
     QTest::newRow("table in use, name with extension")
-            << Files{{"PDOXUSRS.LCK", usersLock({"PARADOX", "Estoque.DB"})}} << locked;
+        << Files { { "PDOXUSRS.LCK", usersLock({ "PARADOX", "Estoque.DB" }) } } << locked;
     QTest::newRow("lock file in lower case")
-            << Files{{"pdoxusrs.lck", usersLock({"PARADOX", "estoque"})}}
-            << QStringLiteral("Estoque.DB: table is busy: locked in '%1/pdoxusrs.lck' (net file "
-                              "'P:\\PDOXUSRS.NET')");
+        << Files { { "pdoxusrs.lck", usersLock({ "PARADOX", "estoque" }) } }
+        << QStringLiteral("Estoque.DB: table is busy: locked in '%1/pdoxusrs.lck' (net file "
+                          "'P:\\PDOXUSRS.NET')");
     QTest::newRow("net dir without a final separator")
-            << Files{{"PDOXUSRS.LCK", usersLock({"ESTOQUE"}, "\\\\servidor\\rede")}}
-            << QStringLiteral("Estoque.DB: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
-                              "'\\\\servidor\\rede\\PDOXUSRS.NET')");
+        << Files { { "PDOXUSRS.LCK", usersLock({ "ESTOQUE" }, "\\\\servidor\\rede") } }
+        << QStringLiteral("Estoque.DB: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
+                          "'\\\\servidor\\rede\\PDOXUSRS.NET')");
     QTest::newRow("lock file cut short")
-            << Files{{"PDOXUSRS.LCK", usersLock({"PARADOX"}).left(1000)}}
-            << QStringLiteral("Estoque.DB: table is busy: lock file '%1/PDOXUSRS.LCK' cannot be "
-                              "read: PDOXUSRS.LCK: 1000 bytes is not a whole number of 1024-byte "
-                              "pages, two at least");
+        << Files { { "PDOXUSRS.LCK", usersLock({ "PARADOX" }).left(1000) } }
+        << QStringLiteral("Estoque.DB: table is busy: lock file '%1/PDOXUSRS.LCK' cannot be "
+                          "read: PDOXUSRS.LCK: 1000 bytes is not a whole number of 1024-byte "
+                          "pages, two at least");
     QTest::newRow("older protocol directory lock")
-            << Files{{"PARADOX.LCK", QByteArray(64, 'x')}}
-            << QStringLiteral("Estoque.DB: table is busy: the directory is in use by a program of "
-                              "the older protocol (lock file '%1/PARADOX.LCK')");
+        << Files { { "PARADOX.LCK", QByteArray(64, 'x') } }
+        << QStringLiteral("Estoque.DB: table is busy: the directory is in use by a program of "
+                          "the older protocol (lock file '%1/PARADOX.LCK')");
     QTest::newRow("older protocol table lock")
-            << Files{{"ESTOQUE.LCK", QByteArray(16, '\0')}}
-            << QStringLiteral("Estoque.DB: table is busy: lock file '%1/ESTOQUE.LCK' of the "
-                              "older protocol is present");
+        << Files { { "ESTOQUE.LCK", QByteArray(16, '\0') } }
+        << QStringLiteral("Estoque.DB: table is busy: lock file '%1/ESTOQUE.LCK' of the "
+                          "older protocol is present");
     QTest::newRow("another table's older lock")
-            << Files{{"PRODUTOS.LCK", QByteArray(16, '\0')}} << QString();
+        << Files { { "PRODUTOS.LCK", QByteArray(16, '\0') } } << QString();
 }
 
 void TestParadoxLockFiles::tellsBusyTables()
@@ -235,7 +234,7 @@ void TestParadoxLockFiles::seesLockFilesComeAndGo()
         QThread::msleep(50);
     LockFileWatch watch(table);
     for (int round = 0; round < 3; ++round) {
-        QVERIFY(watch.check());
+        QCOMPARE(watch.check(), DirectoryUse::Alone);
         writeFile(dir.filePath(name), bytes);
         try {
             watch.check();
@@ -244,7 +243,7 @@ void TestParadoxLockFiles::seesLockFilesComeAndGo()
             QCOMPARE(error.message(), message.arg(dir.path()));
         }
         QVERIFY(QFile::remove(dir.filePath(name)));
-        QVERIFY(watch.check());
+        QCOMPARE(watch.check(), DirectoryUse::Alone);
     }
 }
 
@@ -260,7 +259,7 @@ void TestParadoxLockFiles::seesLockFileRewritten()
     writeFile(users, usersLock({ "PARADOX", "PRODUTOS" }));
     QThread::msleep(50);
     LockFileWatch watch(table);
-    QVERIFY(!watch.check());
+    QCOMPARE(watch.check(), DirectoryUse::Shared);
     QFile file(users);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.write(usersLock({ "PARADOX", "PRODUTOS", "ESTOQUE" })) > 0);

@@ -526,7 +526,9 @@ void TestParadoxRecovery::journalCutShortIsIgnored()
     QCOMPARE(tableFiles(dir.path()), old);
     const QString journal = journalPath(path);
     const QByteArray whole = fileBytes(journal);
-    QVERIFY(whole.size() > 1000);
+    // A whole record: the files' names and sizes and the bytes the append changes (320 bytes
+    // for a row into a block with room).
+    QVERIFY(whole.size() > 200);
     auto leave = [&](qsizetype length) {
         QFile file(journal);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,0 +1,224 @@
+#include "engine/paradox/appender_impl.h"
+
+namespace engine::paradox {
+
+// A keyed record goes where its key belongs, which may be between two old rows: no order of
+// the writes keeps a reader that counts rows from the header (ours, pxlib) seeing the table
+// with or without it at every step, and the .PX is a second file anyway. So the writes are
+// journaled (write_journal.h): a process that dies part-way leaves the old bytes in the
+// journal, and the next append or open of ours puts them back before anything else.
+void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
+{
+    const Counters c = Counters::from(fixed);
+    const quint32 autoInc = assignAutoInc(c.autoInc, record);
+    const QByteArray tableFixed = fixed;
+
+    // Each file's size and leading header bytes under the lock, which also tell whether what
+    // earlier appends kept of the files still holds.
+    QList<JournalFile> files = journaledFiles();
+    QList<QByteArray> heads;
+    if (!directoryAlone)
+        kept.clear();
+    bool same = kept.size() == size_t(files.size());
+    QList<io::FileStamp> stamps;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // The table's header is read every time: every writer of ours changes it. While it is
+        // the one we left and no program of the engine uses the directory, nobody has written
+        // since, and every file still has the size and header we left (an append that died
+        // part-way has just been rolled back to them); otherwise each is asked for and read
+        // (the data files, .DB and .X, have the long header layout, the index files the short).
+        const bool ours = same && (i != TableFile || kept.at(TableFile).head == fixed);
+        const io::FileStamp stamp
+            = ours ? kept.at(i).stamp : fileSystem().stamp(files.at(i).fd, files.at(i).path);
+        stamps << stamp;
+        files[i].size = stamp.size;
+        const bool untouched = same && kept.at(i).stamp == stamp;
+        if (i == TableFile)
+            heads << fixed;
+        else if (untouched)
+            heads << kept.at(i).head;
+        else
+            heads << fileSystem().readAt(files.at(i).fd, 0,
+                isIndexFile(int(i)) ? FixedPartSize : LongLayoutSize, files.at(i).path);
+        same = untouched && kept.at(i).head == heads.last();
+    }
+    if (!same) {
+        kept.assign(files.size(), Kept());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const int blockSize
+                = i < 2 ? header.blockSize : secondary.at(i / 2 - 1).header.blockSize;
+            kept[i].cache.limit = isIndexFile(int(i))
+                ? MaxIndexBlocksKept
+                : int(MaxDataBytesKept / qMax(blockSize, 1024));
+        }
+    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        kept[i].head = heads.at(i);
+    if (!checked || checked->fixed != tableFixed || checked->stamp != stamps.at(TableFile)) {
+        checked.reset();
+        checkKeyedFiles(files, heads);
+        checked = Checked { tableFixed, stamps.at(TableFile) };
+    }
+
+    KeyedTable table = keyedFile(TableFile, files, heads);
+    table.name = name;
+    InsertedAt inserted;
+    QList<PlannedWrite> writes = planKeyedInsert(table, fixed, record, &inserted);
+    for (int i = 0; i < secondary.size(); ++i)
+        writes << planSecondaryInsert(i, files, heads, record, inserted, writes);
+    fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
+    putU32(fixed.data() + AutoInc, autoInc);
+    writes << PlannedWrite { TableFile, CommitStart,
+        fixed.mid(CommitStart, CommitEnd - CommitStart),
+        tableFixed.mid(CommitStart, CommitEnd - CommitStart) };
+    try {
+        writeJournaled(journalPath(path), files, writes, journal);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            kept[i].stamp = stamps.at(i);
+        for (const PlannedWrite &w : std::as_const(writes)) {
+            Kept &k = kept[w.file];
+            const qint64 end = w.offset + w.bytes.size();
+            k.cache.apply(w);
+            const qint64 to = qMin<qint64>(k.head.size(), end);
+            if (w.offset < to)
+                k.head.replace(w.offset, to - w.offset, w.bytes.constData(), to - w.offset);
+            k.stamp.size = qMax(k.stamp.size, end);
+        }
+        if (!directoryAlone)
+            kept.clear();
+        checked->fixed = fixed;
+        for (const PlannedWrite &w : std::as_const(writes)) {
+            if (w.file == TableFile)
+                checked->stamp.size = qMax(checked->stamp.size, w.offset + w.bytes.size());
+        }
+    } catch (...) {
+        kept.clear();
+        checked.reset();
+        throw;
+    }
+    known.reset();
+    const Counters n = Counters::from(fixed);
+    header.numRecords = n.numRecords;
+    header.usedBlocks = n.usedBlocks;
+    header.fileBlocks = n.fileBlocks;
+    header.firstBlock = n.firstBlock;
+    header.lastBlock = n.lastBlock;
+    header.autoInc = n.autoInc;
+}
+
+void TableAppender::Impl::checkKeyedFiles(
+    const QList<JournalFile> &files, const QList<QByteArray> &heads) const
+{
+    auto check = [&](int dataFile, const TableHeader &h, int keySize) {
+        const JournalFile &data = files.at(dataFile);
+        const JournalFile &index = files.at(indexFileOf(dataFile));
+        const QString dataName = QFileInfo(data.path).fileName();
+        const QList<ChainBlock> chain
+            = readChain(data.fd, data.path, h, heads.at(dataFile), data.size, 0, keySize, dataName);
+        checkKeyedFile(name, dataName, heads.at(dataFile), chain, QFileInfo(index.path).fileName(),
+            fileSystem().readAt(index.fd, 0, index.size, index.path));
+    };
+    // An index that counts other rows than the table is out of date, which says more than the
+    // damage its blocks would show.
+    for (int i = 0; i < secondary.size(); ++i)
+        checkInStep(secondary.at(i), heads.at(secondaryDataFile(i)), heads.at(TableFile), name);
+    int keySize = 0;
+    for (int i = 0; i < header.primaryKeyFields; ++i)
+        keySize += storedSize(header.fields.at(i));
+    check(TableFile, header, keySize);
+    for (int i = 0; i < secondary.size(); ++i)
+        check(secondaryDataFile(i), secondary.at(i).header, secondary.at(i).header.recordSize - 2);
+}
+
+// The record's entry in secondary index `i`, which points at the data block the record went
+// to, and the hints of the rows a split moved, which point at their new block (the engine's
+// own files show hints left stale by its splits, so a hint that cannot be worked out, for a row
+// whose text a case-insensitive index would need upper-cased outside ASCII, stays as it was).
+// `before` is the plan so far, which the hints are looked up through.
+QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<JournalFile> &files,
+    const QList<QByteArray> &heads, const QByteArray &record, const InsertedAt &inserted,
+    const QList<PlannedWrite> &before)
+{
+    const SecondaryIndex &index = secondary.at(i);
+    KeyedTable table = keyedFile(secondaryDataFile(i), files, heads);
+    table.name = index.name;
+    table.header = &index.header;
+    table.order = &*index.order;
+    QByteArray xFixed = heads.at(table.dataFile);
+    checkInStep(index, xFixed, heads.at(TableFile), name);
+    const QByteArray xWas = xFixed.mid(CommitStart, CommitEnd - CommitStart);
+    QList<PlannedWrite> writes;
+    try {
+        writes = planKeyedInsert(
+            table, xFixed, secondaryRecord(index, record, inserted.block, *codec));
+    } catch (const KeyViolationError &) {
+        // The .X key holds the primary key, which the table has just accepted as new.
+        throw FormatError(QStringLiteral("%1: the secondary index %2 already holds the new "
+                                         "record's key; refusing to append")
+                              .arg(name, index.name));
+    }
+    xFixed[ChangeCount1] = char(quint8(xFixed.at(ChangeCount1) + 1));
+    writes << PlannedWrite { table.dataFile, CommitStart,
+        xFixed.mid(CommitStart, CommitEnd - CommitStart), xWas };
+    if (inserted.moved.isEmpty())
+        return writes;
+    const int keySize = index.header.recordSize - 2;
+    QList<PlannedWrite> plan = before + writes;
+    for (const QByteArray &row : inserted.moved) {
+        QByteArray key;
+        try {
+            key = secondaryRecord(index, row, inserted.movedTo, *codec).left(keySize);
+        } catch (const Error &) {
+            continue;
+        }
+        // A hint goes into every write of the insert over its bytes, and is written on its own
+        // unless one of them holds it whole: the journal's check of a crashed plan wants each
+        // byte to be the old or the new one of every write over it.
+        QList<PlannedWrite> hints;
+        try {
+            hints = planHintUpdate(table, plan, key, inserted.movedTo);
+        } catch (const UnplacedKeyError &) {
+            // Found only through comparisons the collation does not decide: the hint stays.
+            continue;
+        }
+        for (const PlannedWrite &hint : std::as_const(hints)) {
+            plan << hint;
+            const qint64 hintEnd = hint.offset + hint.bytes.size();
+            bool held = false;
+            for (PlannedWrite &w : writes) {
+                const qint64 from = qMax(w.offset, hint.offset);
+                const qint64 to = qMin(w.offset + w.bytes.size(), hintEnd);
+                if (w.file != hint.file || from >= to)
+                    continue;
+                w.bytes.replace(
+                    from - w.offset, to - from, hint.bytes.mid(from - hint.offset, to - from));
+                held = held || (w.offset <= hint.offset && hintEnd <= w.offset + w.bytes.size());
+            }
+            if (!held)
+                writes << hint;
+        }
+    }
+    return writes;
+}
+
+// The keyed file numbered `dataFile` in `files` (the .DB, or a secondary index's .X) and its
+// index, which follows it, with what the appender keeps of both.
+KeyedTable TableAppender::Impl::keyedFile(
+    int dataFile, const QList<JournalFile> &files, const QList<QByteArray> &heads)
+{
+    KeyedTable table;
+    table.header = &header;
+    table.order = &*keyOrder;
+    table.codec = &*codec;
+    table.options = options;
+    table.data = files.at(dataFile);
+    table.index = files.at(indexFileOf(dataFile));
+    table.dataFile = dataFile;
+    table.indexFile = indexFileOf(dataFile);
+    table.indexFixed = heads.at(indexFileOf(dataFile));
+    table.dataCache = &kept[dataFile].cache;
+    table.indexCache = &kept[indexFileOf(dataFile)].cache;
+    return table;
+}
+
+} // namespace engine::paradox
