@@ -77,6 +77,16 @@ struct Counters
         c.firstFreeBlock = u16At(fixed, FirstFreeBlock);
         return c;
     }
+    // The header as an append left it, for what TableAppender::header() reports.
+    void applyTo(TableHeader &header) const
+    {
+        header.numRecords = numRecords;
+        header.usedBlocks = usedBlocks;
+        header.fileBlocks = fileBlocks;
+        header.firstBlock = firstBlock;
+        header.lastBlock = lastBlock;
+        header.autoInc = autoInc;
+    }
     bool operator==(const Counters &) const = default;
 };
 

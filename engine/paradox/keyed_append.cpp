@@ -97,13 +97,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         throw;
     }
     known.reset();
-    const Counters n = Counters::from(fixed);
-    header.numRecords = n.numRecords;
-    header.usedBlocks = n.usedBlocks;
-    header.fileBlocks = n.fileBlocks;
-    header.firstBlock = n.firstBlock;
-    header.lastBlock = n.lastBlock;
-    header.autoInc = n.autoInc;
+    Counters::from(fixed).applyTo(header);
 }
 
 void TableAppender::Impl::checkKeyedFiles(

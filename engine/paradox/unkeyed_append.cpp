@@ -149,12 +149,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     fileSize = qMax(size,
         newBlock ? blockOffset(block) + header.blockSize
                  : blockOffset(block) + BlockHeaderSize + qint64(inLast + 1) * header.recordSize);
-    header.numRecords = n.numRecords;
-    header.usedBlocks = n.usedBlocks;
-    header.fileBlocks = n.fileBlocks;
-    header.firstBlock = n.firstBlock;
-    header.lastBlock = n.lastBlock;
-    header.autoInc = n.autoInc;
+    n.applyTo(header);
 }
 
 // Gives the record the table's next autoincrement value; the counter it returns goes into the
