@@ -5,8 +5,17 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The working folder is the settings folder, which more people may write than the program
+    // folder: no library is looked for there (the Firebird client's search says the same).
+    SetDllDirectoryW(L"");
+#endif
     app::fixarPixelsDaTela();
     QApplication aplicacao(argc, argv);
     app::encerrarComSinais();

@@ -3,6 +3,7 @@
 // like values and all-zero bytes mean NULL (FORMAT.md sections 4 and 5), and text in the
 // table's code page. Works on byte buffers only; callers bound-check the record first.
 #include "engine/paradox/table.h"
+#include "engine/paradox/text_codec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,29 +14,6 @@
 #include <memory>
 
 namespace engine::paradox {
-
-// Converts between one code page and Unicode. Unmappable characters are an error in both
-// directions, never a silent '?'.
-class TextCodec
-{
-public:
-    // Throws engine::Error naming the code page when the system cannot convert it.
-    explicit TextCodec(int codePage);
-    ~TextCodec();
-    TextCodec(const TextCodec &) = delete;
-    TextCodec &operator=(const TextCodec &) = delete;
-
-    int codePage() const { return m_codePage; }
-    // Throws engine::Error quoting the offending byte.
-    QString decode(QByteArrayView bytes) const;
-    // Throws engine::Error quoting the character the code page cannot hold.
-    QByteArray encode(const QString &text) const;
-
-private:
-    struct Impl;
-    int m_codePage;
-    std::unique_ptr<Impl> d;
-};
 
 // Decodes one fixed-size field (not the blob part kept in the .MB file: blob fields decode to
 // the leader's bytes only when the value lives entirely in the leader). NULL is an invalid

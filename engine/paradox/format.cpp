@@ -434,8 +434,12 @@ QString findFile(const QString &directory, const QString &name)
         || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     const QDir dir(directory);
+#ifndef Q_OS_WIN
+    // Where names match without case the name as spelled is not the file's own: the listing
+    // below finds that.
     if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
+#endif
     const QStringList entries
         = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &entry : entries) {

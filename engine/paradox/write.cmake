@@ -6,6 +6,11 @@ target_sources(engine PRIVATE
     paradox/chain_check.cpp
     paradox/create.cpp
     paradox/file_system.cpp
-    paradox/write_io.cpp
     paradox/write_journal.cpp
 )
+# The operating system's side: positioned I/O, locks, directory listings and stamps.
+if(WIN32)
+    target_sources(engine PRIVATE paradox/write_io_windows.cpp)
+else()
+    target_sources(engine PRIVATE paradox/write_io.cpp)
+endif()

@@ -386,6 +386,14 @@ bool onLocalDisk(const QString &directory)
     }
 }
 
+bool lockIsFree(int fd, const QString &path)
+{
+    if (!lockWhole(fd, F_WRLCK, path, false))
+        return false;
+    unlockWhole(fd);
+    return true;
+}
+
 FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
 {
     if (!sharedByThisThread.empty()) {

@@ -134,6 +134,10 @@ private:
     int m_fd;
 };
 
+// True when neither a FileLock nor a SharedLock of any descriptor, in this process or another,
+// holds the file: an exclusive lock is granted at once and released again.
+bool lockIsFree(int fd, const QString &path);
+
 // A shared lock on a whole file, taken by readers for as long as their view must not change:
 // FileLock waits while any is held, and lock() waits while a FileLock is. The same kind of lock
 // as FileLock. Kept with the thread that took it, so that an exclusive lock asked for by the

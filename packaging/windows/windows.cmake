@@ -6,7 +6,7 @@
 # from zerar-estoque.nsi.
 install(TARGETS zerar-estoque zerar-estoque-saldos RUNTIME DESTINATION .)
 install(FILES windows/Tarvolin.ini windows/aliases.ini DESTINATION configuracao)
-foreach(page guia.md janela.png mensagem.png)
+foreach(page guia.md janela.png janela-windows.png mensagem.png)
     if(EXISTS "${PROJECT_SOURCE_DIR}/docs/${page}")
         install(FILES "${PROJECT_SOURCE_DIR}/docs/${page}" DESTINATION doc)
     endif()

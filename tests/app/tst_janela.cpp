@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -78,6 +79,7 @@ private slots:
 private:
     std::unique_ptr<app::TForm1> abrir(const QByteArray &ini);
     QString pastaBanco() const { return m_trabalho->filePath(QStringLiteral("dados")); }
+    QString comCaminhos(const QString &texto) const;
 
     std::unique_ptr<QTemporaryDir> m_trabalho;
     QList<Caixa> m_caixas;
@@ -91,11 +93,12 @@ void TestJanela::init()
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home")));
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-dirs")));
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("dados")));
-    testsupport::useConfigFolders(m_trabalho->filePath(QStringLiteral("config-home")), m_trabalho->filePath(QStringLiteral("config-dirs")));
+    testsupport::useConfigFolders(m_trabalho->filePath(QStringLiteral("config-home")),
+        m_trabalho->filePath(QStringLiteral("config-dirs")));
     QVERIFY(QDir::setCurrent(m_trabalho->path()));
     m_caixas.clear();
     app::definirGanchoCaixas([this](TipoCaixa tipo, const QString &titulo, const QString &texto) {
-        m_caixas.append({tipo, titulo, texto});
+        m_caixas.append({ tipo, titulo, texto });
     });
     app::definirPonteiro(Ponteiro::Padrao);
 }
@@ -129,13 +132,10 @@ static QByteArray iniStandard(const QString &caminho)
 void TestJanela::startupFillsTheListAndSetsToday()
 {
     teste::Banco banco = teste::bancoConferido();
-    banco.supergrupos = {{"01", QStringLiteral("Vestidos")},
-                         {"02", QStringLiteral("acessórios")},
-                         {"03", QStringLiteral("Camisas")},
-                         {"04", QVariant()},
-                         {"05", QStringLiteral("Camisas")},
-                         {"06", QStringLiteral("Todos")},
-                         {"07", QStringLiteral("Bonés")}};
+    banco.supergrupos = { { "01", QStringLiteral("Vestidos") },
+        { "02", QStringLiteral("acessórios") }, { "03", QStringLiteral("Camisas") },
+        { "04", QVariant() }, { "05", QStringLiteral("Camisas") },
+        { "06", QStringLiteral("Todos") }, { "07", QStringLiteral("Bonés") } };
     teste::escreverParadox(pastaBanco(), banco);
     const auto janela = abrir(iniStandard(pastaBanco()));
 
@@ -144,8 +144,8 @@ void TestJanela::startupFillsTheListAndSetsToday()
     for (int i = 0; i < janela->CBSupergrupo->count(); ++i)
         entradas.append(janela->CBSupergrupo->itemText(i));
     QCOMPARE(entradas,
-             (QStringList{"", "acessórios", "Bonés", "Camisas", "Camisas", "Todos", "Todos",
-                          "Vestidos"}));
+        (QStringList {
+            "", "acessórios", "Bonés", "Camisas", "Camisas", "Todos", "Todos", "Vestidos" }));
     // The declared "Todos" stays selected: the one read from the table sorts after it.
     QCOMPARE(janela->CBSupergrupo->currentIndex(), 5);
     QCOMPARE(janela->CBSupergrupo->currentText(), QStringLiteral("Todos"));
@@ -182,7 +182,9 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
     QTest::newRow("alias not configured")
         << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
         << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
-            + engine::configDirectoriesText() + "."
+            + engine::configDirectoriesText()
+            // The box adds a full stop after a letter or a digit, not after Windows' "%".
+            + (engine::configDirectoriesText().back() > u'.' ? "." : "")
         << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
         << "Dravik" << false << "";
     // Not "Standard": the connection opens on the working folder, which holds no tables. The
@@ -210,6 +212,22 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
         << "" << false << "Tarvolin.ini";
 }
 
+// `texto` with %1 (the data folder) and %w (the working folder), and the names after them, as
+// the system writes paths: with backslashes on Windows.
+QString TestJanela::comCaminhos(const QString &texto) const
+{
+    static const QRegularExpression caminho(QStringLiteral("%([1w])((?:/[\\w.-]+)*)"));
+    QString resultado;
+    qsizetype desde = 0;
+    for (const QRegularExpressionMatch &m : caminho.globalMatch(texto)) {
+        const QString pasta = m.captured(1) == u"1" ? pastaBanco() : m_trabalho->path();
+        resultado += texto.mid(desde, m.capturedStart() - desde)
+            + QDir::toNativeSeparators(pasta + m.captured(2));
+        desde = m.capturedEnd();
+    }
+    return resultado + texto.mid(desde);
+}
+
 void TestJanela::startupFailureLeavesTheWindowAsDeclared()
 {
     QFETCH(QString, ini);
@@ -219,6 +237,10 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     QFETCH(QString, alias);
     QFETCH(bool, semGrupo);
     QFETCH(QString, fechado);
+#ifdef Q_OS_WIN
+    if (!fechado.isEmpty())
+        QSKIP("no POSIX permissions on Windows, and wine run as root reads every file");
+#endif
     teste::escreverParadox(pastaBanco(), teste::bancoConferido(), semGrupo);
     escreverArquivo(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
         QString(ini).replace(QLatin1String("%1"), pastaBanco()).toLocal8Bit());
@@ -239,15 +261,13 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     const Caixa &caixa = m_caixas.first();
     QCOMPARE(caixa.tipo, TipoCaixa::Erro);
     QCOMPARE(caixa.titulo, app::tituloAplicacao());
-    QCOMPARE(caixa.texto, QString(texto)
-                                  .replace(QLatin1String("%1"), pastaBanco())
-                                  .replace(QLatin1String("%w"), m_trabalho->path()));
+    QCOMPARE(caixa.texto, comCaminhos(texto));
 
     QVERIFY(janela->isVisible());
     QCOMPARE(janela->Database1.connected(), conectada);
     const QString esperadas = QString(linhas).replace(QLatin1String("%1"), pastaBanco());
     QCOMPARE(janela->Database1.params().lines(),
-             esperadas.isEmpty() ? QStringList() : esperadas.split(u'|'));
+        esperadas.isEmpty() ? QStringList() : esperadas.split(u'|'));
     QCOMPARE(janela->Database1.aliasName(), alias);
     QCOMPARE(janela->CBSupergrupo->count(), 1);
     QCOMPARE(janela->CBSupergrupo->currentText(), QStringLiteral("Todos"));
@@ -263,7 +283,7 @@ void TestJanela::windowStandsAtItsDeclaredPlace()
     QCOMPARE(janela->frameGeometry(), QRect(349, 234, 217, 174));
     QCOMPARE(janela->font().pixelSize(), 10);
     QVERIFY(!janela->windowIcon().isNull());
-    QCOMPARE(janela->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    QCOMPARE(janela->windowIcon().availableSizes(), QList<QSize> { QSize(32, 32) });
 
     struct Controle
     {
@@ -272,9 +292,9 @@ void TestJanela::windowStandsAtItsDeclaredPlace()
         QString texto;
     };
     const Controle controles[] = {
-        {"DTPAtual", {8, 20, 186, 24}, {}},
-        {"CBSupergrupo", {8, 67, 186, 24}, "Todos"},
-        {"Button1", {8, 100, 186, 25}, "Executar"},
+        { "DTPAtual", { 8, 20, 186, 24 }, {} },
+        { "CBSupergrupo", { 8, 67, 186, 24 }, "Todos" },
+        { "Button1", { 8, 100, 186, 25 }, "Executar" },
     };
     for (const Controle &c : controles) {
         auto *w = janela->findChild<QWidget *>(QLatin1String(c.nome));
@@ -423,7 +443,7 @@ void TestJanela::datePickerKeys()
     QCOMPARE(data->date(), QDate(2000, 4, 21));
 
     for (const auto &[tecla, modificador] :
-         {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+        { std::pair { Qt::Key_F4, Qt::NoModifier }, std::pair { Qt::Key_Down, Qt::AltModifier } }) {
         QTest::keyClick(data, tecla, modificador);
         QTRY_VERIFY(QApplication::activePopupWidget());
         auto *calendario = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
@@ -434,7 +454,7 @@ void TestJanela::datePickerKeys()
         // Aligned with the picker's left edge; the offscreen platform's popup frame puts up to
         // two pixels between them.
         const int desvio = QApplication::activePopupWidget()->frameGeometry().left()
-                - data->mapToGlobal(QPoint(0, 0)).x();
+            - data->mapToGlobal(QPoint(0, 0)).x();
         QVERIFY2(desvio >= 0 && desvio <= 2, qPrintable(QString::number(desvio)));
         QApplication::activePopupWidget()->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
@@ -445,20 +465,34 @@ void TestJanela::errorBoxText_data()
 {
     QTest::addColumn<QString>("mensagem");
     QTest::addColumn<QString>("texto");
-    QTest::newRow("a letter") << "Table not found" << "Table not found.";
-    QTest::newRow("a digit") << "record 12" << "record 12.";
-    QTest::newRow("a question mark") << "really?" << "really?.";
-    QTest::newRow("a colon") << "reason:" << "reason:.";
-    QTest::newRow("a full stop") << "done." << "done.";
-    QTest::newRow("an exclamation mark") << "stop!" << "stop!";
-    QTest::newRow("a closing parenthesis") << "(locked)" << "(locked)";
-    QTest::newRow("a comma") << "a," << "a,";
-    QTest::newRow("a hyphen") << "a-" << "a-";
-    QTest::newRow("a space") << "a " << "a ";
-    QTest::newRow("a line break") << "a\n" << "a\n";
-    QTest::newRow("a slash (code 47)") << "C:/" << "C:/.";
-    QTest::newRow("an accented letter") << "não" << "não.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a letter") << "Table not found"
+                              << "Table not found.";
+    QTest::newRow("a digit") << "record 12"
+                             << "record 12.";
+    QTest::newRow("a question mark") << "really?"
+                                     << "really?.";
+    QTest::newRow("a colon") << "reason:"
+                             << "reason:.";
+    QTest::newRow("a full stop") << "done."
+                                 << "done.";
+    QTest::newRow("an exclamation mark") << "stop!"
+                                         << "stop!";
+    QTest::newRow("a closing parenthesis") << "(locked)"
+                                           << "(locked)";
+    QTest::newRow("a comma") << "a,"
+                             << "a,";
+    QTest::newRow("a hyphen") << "a-"
+                              << "a-";
+    QTest::newRow("a space") << "a "
+                             << "a ";
+    QTest::newRow("a line break") << "a\n"
+                                  << "a\n";
+    QTest::newRow("a slash (code 47)") << "C:/"
+                                       << "C:/.";
+    QTest::newRow("an accented letter") << "não"
+                                        << "não.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestJanela::errorBoxText()
@@ -475,10 +509,14 @@ void TestJanela::applicationTitle_data()
 {
     QTest::addColumn<QString>("executavel");
     QTest::addColumn<QString>("titulo");
-    QTest::newRow("capitals with an extension") << "/opt/bin/ZERAR-ESTOQUE.EXE" << "Zerar-estoque";
-    QTest::newRow("cut before the first full stop") << "ZERAR.ESTOQUE.EXE" << "Zerar";
-    QTest::newRow("first letter kept") << "/usr/bin/zerar-estoque" << "zerar-estoque";
-    QTest::newRow("mixed case") << "C:/Sistemas/ZerarEstoque.exe" << "Zerarestoque";
+    QTest::newRow("capitals with an extension") << "/opt/bin/ZERAR-ESTOQUE.EXE"
+                                                << "Zerar-estoque";
+    QTest::newRow("cut before the first full stop") << "ZERAR.ESTOQUE.EXE"
+                                                    << "Zerar";
+    QTest::newRow("first letter kept") << "/usr/bin/zerar-estoque"
+                                       << "zerar-estoque";
+    QTest::newRow("mixed case") << "C:/Sistemas/ZerarEstoque.exe"
+                                << "Zerarestoque";
 }
 
 void TestJanela::applicationTitle()
@@ -504,16 +542,16 @@ void TestJanela::clickAppendsTheEntries()
     QCOMPARE(m_caixas.first().tipo, TipoCaixa::Mensagem);
     QCOMPARE(m_caixas.first().titulo, app::tituloAplicacao());
     QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
-    const QList<QVariantList> linhas =
-            teste::lerTabela(QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB")));
+    const QList<QVariantList> linhas
+        = teste::lerTabela(QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB")));
     QList<teste::Lancamento> novos;
     for (qsizetype i = banco.estoque.size(); i < linhas.size(); ++i)
-        novos.append({linhas[i][0].toString(), linhas[i][5], linhas[i][1].toDouble(),
-                      linhas[i][6].toDouble()});
+        novos.append({ linhas[i][0].toString(), linhas[i][5], linhas[i][1].toDouble(),
+            linhas[i][6].toDouble() });
     std::sort(novos.begin(), novos.end());
     QCOMPARE(teste::descrever(novos),
-             teste::descrever(teste::semSinalNoZero(teste::lancamentosEsperados(
-                     banco, teste::dataHora(2024, 3, 10), QStringLiteral("Todos"), true))));
+        teste::descrever(teste::semSinalNoZero(teste::lancamentosEsperados(
+            banco, teste::dataHora(2024, 3, 10), QStringLiteral("Todos"), true))));
 }
 
 void TestJanela::refusedPostShowsTheErrorAndNoMessage()
@@ -522,7 +560,7 @@ void TestJanela::refusedPostShowsTheErrorAndNoMessage()
     teste::escreverParadox(pastaBanco(), banco);
     QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home/zerar-estoque")));
     escreverArquivo(m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/aliases.ini")),
-                    "[Falha]\nDRIVER=FALHA\nPATH=" + pastaBanco().toLocal8Bit() + "\n");
+        "[Falha]\nDRIVER=FALHA\nPATH=" + pastaBanco().toLocal8Bit() + "\n");
     QList<Ponteiro> ponteiros;
     teste::registrarDriverFalha([&](int n, const QVariantList &) {
         ponteiros.append(app::ponteiroAtual());
@@ -543,13 +581,16 @@ void TestJanela::refusedPostShowsTheErrorAndNoMessage()
     QVERIFY(!janela->Dados.TEstoque.active());
     QVERIFY(!janela->Dados.QEstoque.active());
     QCOMPARE(teste::lerTabela(QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB"))).size(),
-             banco.estoque.size() + 2);
+        banco.estoque.size() + 2);
 }
 
 // An Estoque the user may not write: the run says so as it opens the table, before the
 // balance query runs and before any entry, and the table is as it was.
 void TestJanela::readOnlyStockRefusedBeforeAnyEntry()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no unprivileged user on Windows: wine run as root writes a read-only file all the same");
+#endif
     const teste::Banco banco = teste::bancoConferido();
     teste::escreverParadox(pastaBanco(), banco);
     const QString estoque = QDir(pastaBanco()).filePath(QStringLiteral("Estoque.DB"));

@@ -1,10 +1,14 @@
 # Appending to and creating Paradox tables, checked against pxlib as an independent reader and
 # writer. pxlib aborts on .MB files, so tables with blobs are kept away from it.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
-
+# pxlib is not built for Windows: there the comparisons with it skip, saying so.
 add_library(paradox_write_support STATIC paradox_write_support.cpp paradox_child_rows.cpp)
-target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support PkgConfig::PXLIB)
+target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support)
+if(NOT WIN32)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
+    target_link_libraries(paradox_write_support PUBLIC PkgConfig::PXLIB)
+    target_compile_definitions(paradox_write_support PUBLIC ZE_HAVE_PXLIB)
+endif()
 
 # The child process of the crash and concurrency tests.
 add_executable(paradox_append_child paradox_append_child.cpp paradox_child_rows.cpp)
@@ -21,3 +25,17 @@ foreach(name tst_paradox_append tst_paradox_create)
     add_test(NAME ${test_name} COMMAND ${name})
     set_tests_properties(${test_name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
+
+# The Windows file layer: other programs sharing a held table, a second process's lock, the
+# system's forms of paths, names without case. Its child stands for another program of the shop.
+if(WIN32)
+    add_executable(write_io_child write_io_child.cpp)
+    target_link_libraries(write_io_child PRIVATE Qt6::Core)
+    add_executable(tst_write_io_windows tst_write_io_windows.cpp)
+    target_link_libraries(tst_write_io_windows PRIVATE engine Qt6::Test)
+    target_compile_definitions(tst_write_io_windows PRIVATE
+        ZE_WRITE_IO_CHILD="$<TARGET_FILE:write_io_child>"
+        ZE_TRAVA_TESTE="$<TARGET_FILE:trava_teste>")
+    add_dependencies(tst_write_io_windows write_io_child trava_teste)
+    add_test(NAME engine.write_io_windows COMMAND tst_write_io_windows)
+endif()

@@ -1,7 +1,8 @@
 #pragma once
 // What the appending and creating tests share: reading a table through our reader and through
 // pxlib (the independent reader), copying fixtures into a scratch directory, and walking the
-// block chain by hand. Never for tables with an .MB file: pxlib aborts on those.
+// block chain by hand. Never for tables with an .MB file: pxlib aborts on those. pxlib is not
+// built for Windows (ZE_HAVE_PXLIB undefined): there its comparisons are left out, said once.
 #include "engine/paradox/table.h"
 
 #include <QByteArray>
@@ -38,13 +39,14 @@ struct PxTable
 };
 PxTable readPxlib(const QString &path);
 
-// Empty when pxlib sees the same records as our reader, raw bytes and values alike (NULLs as
-// our reader tells them: pxlib reports some as 0), else what differs, first difference only.
+// Empty when pxlib sees the same records as our reader (always where it is not built), raw bytes
+// and values alike (NULLs as our reader tells them: pxlib reports some as 0), else what differs,
+// first difference only.
 QString pxlibDisagreement(const QString &path);
 
 // The records as pxlib finds them through the table's primary index (PX_read_primary_index and
 // PX_add_primary_index, which checks the index's counts against the table), as raw bytes, into
-// `records`; empty, or what pxlib refused.
+// `records`; empty, or what pxlib refused. Where pxlib is not built, our reader's records.
 QString pxlibThroughIndex(const QString &table, QList<QByteArray> &records);
 
 // Copies every file of a fixture folder into `dir`, writable. False when the folder is absent.

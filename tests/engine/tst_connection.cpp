@@ -226,7 +226,8 @@ void TestConnection::namesAliasThatIsNotConfigured()
         connection.open();
         QFAIL("no error raised");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), message.contains(u"%1") ? message.arg(path) : message);
+        QCOMPARE(error.message(),
+            message.contains(u"%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
     }
     QVERIFY(!connection.connected());
 }
@@ -251,10 +252,16 @@ void TestConnection::usesFirstConfigurationFileFound_data()
 {
     QTest::addColumn<QStringList>("present"); // folders holding a zerar-estoque/aliases.ini
     QTest::addColumn<QString>("used");
+#ifdef Q_OS_WIN
+    // %APPDATA% is "home" and %PROGRAMDATA% "dirs" (useConfigFolders()); no list of folders.
+    QTest::newRow("APPDATA first") << QStringList { "home", "dirs" } << "home";
+    QTest::newRow("then PROGRAMDATA") << QStringList { "dirs" } << "dirs";
+#else
     QTest::newRow("XDG_CONFIG_HOME first") << QStringList { "home", "dirs/a", "dirs/b" } << "home";
     QTest::newRow("then XDG_CONFIG_DIRS in order")
         << QStringList { "dirs/a", "dirs/b" } << "dirs/a";
     QTest::newRow("a later directory") << QStringList { "dirs/b" } << "dirs/b";
+#endif
 }
 
 void TestConnection::usesFirstConfigurationFileFound()
@@ -286,7 +293,8 @@ void TestConnection::namesMissingDirectory()
         connection.open();
         QFAIL("no error raised");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("Directory '%1' does not exist").arg(missing));
+        QCOMPARE(error.message(),
+            QStringLiteral("Directory '%1' does not exist").arg(QDir::toNativeSeparators(missing)));
     }
     QVERIFY(!connection.connected());
 }
@@ -302,6 +310,9 @@ void TestConnection::namesDirectoryItCannotRead_data()
 // A folder that cannot be listed or searched looks empty, and its tables would be "not found".
 void TestConnection::namesDirectoryItCannotRead()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no POSIX permissions on Windows, and wine run as root lists every folder");
+#endif
     QFETCH(int, permissions);
     QTemporaryDir dir;
     QVERIFY(QFile::setPermissions(dir.path(),

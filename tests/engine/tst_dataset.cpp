@@ -27,8 +27,7 @@ struct Estoque
 {
     Table table;
     Field *produto, *quantidade, *tipo, *chave1, *data, *lote, *unidade;
-    explicit Estoque(Connection *connection)
-        : table(QStringLiteral("TEstoque"), connection)
+    explicit Estoque(Connection *connection) : table(QStringLiteral("TEstoque"), connection)
     {
         table.setTableName(QStringLiteral("Estoque"));
         produto = table.addField("TEstoqueProduto", "Produto", FieldKind::String, 15);
@@ -44,8 +43,8 @@ struct Estoque
 QList<FieldDesc> estoqueFields()
 {
     return { alpha("Produto", 15), field("Quantidade", FieldType::Number), alpha("Tipo", 10),
-             alpha("Chave1", 5),   field("Data", FieldType::Timestamp),    alpha("Lote", 20),
-             field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
+        alpha("Chave1", 5), field("Data", FieldType::Timestamp), alpha("Lote", 20),
+        field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
 }
 
 void openOn(Connection &connection, const QString &dir, const QString &bcd = "FALSE")
@@ -178,15 +177,14 @@ void TestDataSet::sqlDeliversWhatTheReaderDelivers()
         ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-pxlib/stock-2000-seed1/Estoque.DB"));
         fixture = stockFixture();
     }
-    for (const QString table : { "Estoque", "Cad_Produtos", "Cad_Grupos",
-                                 "Cad_SuperGruposProdutos" }) {
+    for (const QString table :
+        { "Estoque", "Cad_Produtos", "Cad_Grupos", "Cad_SuperGruposProdutos" }) {
         const QList<QVariantList> expected = readRows(QDir(fixture).filePath(table + ".DB"));
-        std::unique_ptr<Session> session = openSession(
-                "STANDARD", [&] {
-                    ParamLines p;
-                    p.add("PATH=" + fixture);
-                    return p;
-                }());
+        std::unique_ptr<Session> session = openSession("STANDARD", [&] {
+            ParamLines p;
+            p.add("PATH=" + fixture);
+            return p;
+        }());
         std::unique_ptr<RowCursor> cursor = session->execute("SELECT * FROM " + table, {});
         QList<QVariantList> got;
         while (cursor->next()) {
@@ -208,31 +206,38 @@ void TestDataSet::refusesFieldOnOpen_data()
     QTest::addColumn<QString>("message");
     QList<FieldDesc> integerQuantidade = estoqueFields();
     integerQuantidade[1] = field("Quantidade", FieldType::Long);
-    QTest::newRow("integer Quantidade") << integerQuantidade << "FALSE"
-            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: Integer";
+    QTest::newRow("integer Quantidade")
+        << integerQuantidade << "FALSE"
+        << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: Integer";
     QList<FieldDesc> shortUnidade = estoqueFields();
     shortUnidade[6] = field("Unidade", FieldType::Short);
-    QTest::newRow("short Unidade") << shortUnidade << "FALSE"
-            << "TEstoque: Type mismatch for field 'Unidade', expecting: Float actual: SmallInt";
+    QTest::newRow("short Unidade")
+        << shortUnidade << "FALSE"
+        << "TEstoque: Type mismatch for field 'Unidade', expecting: Float actual: SmallInt";
     QList<FieldDesc> autoIncQuantidade = estoqueFields();
     autoIncQuantidade[1] = field("Quantidade", FieldType::AutoInc);
-    QTest::newRow("autoincrement Quantidade") << autoIncQuantidade << "FALSE"
-            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: AutoInc";
+    QTest::newRow("autoincrement Quantidade")
+        << autoIncQuantidade << "FALSE"
+        << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: AutoInc";
     QList<FieldDesc> bcdQuantidade = estoqueFields();
     bcdQuantidade[1] = field("Quantidade", FieldType::BCD);
-    QTest::newRow("BCD delivered as packed decimal") << bcdQuantidade << "TRUE"
-            << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: BCD";
+    QTest::newRow("BCD delivered as packed decimal")
+        << bcdQuantidade << "TRUE"
+        << "TEstoque: Type mismatch for field 'Quantidade', expecting: Float actual: BCD";
     QList<FieldDesc> numberProduto = estoqueFields();
     numberProduto[0] = field("Produto", FieldType::Number);
-    QTest::newRow("number Produto") << numberProduto << "FALSE"
-            << "TEstoque: Type mismatch for field 'Produto', expecting: String actual: Float";
+    QTest::newRow("number Produto")
+        << numberProduto << "FALSE"
+        << "TEstoque: Type mismatch for field 'Produto', expecting: String actual: Float";
     QList<FieldDesc> alphaData = estoqueFields();
     alphaData[4] = alpha("Data", 10);
-    QTest::newRow("text Data") << alphaData << "FALSE"
-            << "TEstoque: Type mismatch for field 'Data', expecting: DateTime actual: String";
+    QTest::newRow("text Data")
+        << alphaData << "FALSE"
+        << "TEstoque: Type mismatch for field 'Data', expecting: DateTime actual: String";
     QList<FieldDesc> noLote = estoqueFields();
     noLote.removeAt(5);
-    QTest::newRow("no Lote") << noLote << "FALSE" << "TEstoque: Field 'Lote' not found";
+    QTest::newRow("no Lote") << noLote << "FALSE"
+                             << "TEstoque: Field 'Lote' not found";
     // The server names its columns in capitals; the message keeps the declared spelling.
     QTest::newRow("integer Quantidade, Firebird")
         << integerQuantidade << ""
@@ -268,10 +273,10 @@ void TestDataSet::refusesFieldOnOpen()
         QFAIL("no error raised");
     } catch (const Error &error) {
         QCOMPARE(error.message(), message);
-        QCOMPARE(bool(dynamic_cast<const FieldNotFoundError *>(&error)),
-                 message.endsWith("not found"));
+        QCOMPARE(
+            bool(dynamic_cast<const FieldNotFoundError *>(&error)), message.endsWith("not found"));
         QCOMPARE(bool(dynamic_cast<const TypeMismatchError *>(&error)),
-                 message.contains("Type mismatch"));
+            message.contains("Type mismatch"));
     }
     QVERIFY(!estoque.table.active());
 }
@@ -285,7 +290,7 @@ void TestDataSet::acceptsCompatibleKinds_data()
     QTest::newRow("currency") << field("X", FieldType::Currency) << "Float" << QVariant(12.5)
                               << "12.5";
     QTest::newRow("BCD delivered as floating point")
-            << field("X", FieldType::BCD) << "Float" << QVariant(-3.25) << "-3.25";
+        << field("X", FieldType::BCD) << "Float" << QVariant(-3.25) << "-3.25";
     QTest::newRow("date") << field("X", FieldType::Date) << "DateTime"
                           << QVariant(QDate(2024, 2, 29)) << "2024-02-29";
     QTest::newRow("time") << field("X", FieldType::Time) << "DateTime"
@@ -307,8 +312,8 @@ void TestDataSet::acceptsCompatibleKinds()
     openOn(connection, dir.path());
     Table table("TT", &connection);
     table.setTableName("t");
-    Field *x = table.addField("TTX", "X",
-                              declaredAs == "Float" ? FieldKind::Float : FieldKind::DateTime);
+    Field *x = table.addField(
+        "TTX", "X", declaredAs == "Float" ? FieldKind::Float : FieldKind::DateTime);
     table.open();
     QCOMPARE(x->asString(), read);
 }
@@ -333,6 +338,9 @@ void TestDataSet::reachesOnlyDeclaredFields()
 // read; opened for reading only, it reads, and refuses an insert.
 void TestDataSet::refusesTableItCannotWriteWhenOpened()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no unprivileged user on Windows: wine run as root writes a read-only file all the same");
+#endif
     QTemporaryDir dir;
     QVERIFY(QFile::setPermissions(dir.path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -372,7 +380,7 @@ void TestDataSet::postStoresRowAtOnce()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), "Estoque.DB", estoqueFields(),
-              { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+        { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
     Connection connection("Confeccao");
     openOn(connection, dir.path());
     Estoque estoque(&connection);
@@ -389,8 +397,8 @@ void TestDataSet::postStoresRowAtOnce()
     const QList<QVariantList> rows = readRows(dir.filePath("Estoque.DB"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1),
-             (QVariantList { "CAMISA-LONGA-AZ", 0.0, "BLExtra", "BAL", at(2024, 3, 31),
-                             QVariant(), -7.5, QVariant() }));
+        (QVariantList { "CAMISA-LONGA-AZ", 0.0, "BLExtra", "BAL", at(2024, 3, 31), QVariant(), -7.5,
+            QVariant() }));
     // The cursor stays where it was.
     QCOMPARE(estoque.produto->asString(), QStringLiteral("P1"));
 }
@@ -399,7 +407,7 @@ void TestDataSet::insertStartsWithWhatStoreGivesNewRow()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), "Estoque.DB", estoqueFields(),
-              { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+        { { "P1", 1.0, "ENTRADA", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
     Connection connection("Confeccao");
     openOn(connection, dir.path());
     Estoque estoque(&connection);
@@ -483,7 +491,8 @@ public:
 void TestDataSet::failedPostLeavesRowUnstored()
 {
     refusedStore.clear();
-    registerDriver("REFUSING", [](const ParamLines &) { return std::make_unique<RefusingSession>(); });
+    registerDriver(
+        "REFUSING", [](const ParamLines &) { return std::make_unique<RefusingSession>(); });
     Connection connection("Confeccao");
     connection.setDriverName("REFUSING");
     Table table("TEstoque", &connection);
@@ -523,22 +532,20 @@ void TestDataSet::derivesParameters_data()
 {
     QTest::addColumn<QStringList>("sql");
     QTest::addColumn<QStringList>("params");
-    QTest::newRow("one parameter") << QStringList { "SELECT * FROM E", "WHERE Data <= :Data" }
-                                   << QStringList { "Data" };
-    QTest::newRow("colon inside a literal")
-            << QStringList { "WHERE D = 'Moda: Praia'", "  AND Data <= :Data" }
-            << QStringList { "Data" };
+    QTest::newRow("one parameter")
+        << QStringList { "SELECT * FROM E", "WHERE Data <= :Data" } << QStringList { "Data" };
+    QTest::newRow("colon inside a literal") << QStringList { "WHERE D = 'Moda: Praia'",
+        "  AND Data <= :Data" } << QStringList { "Data" };
     QTest::newRow("escaped quote before a colon in a literal")
-            << QStringList { "WHERE D = 'Linha D''Água :x'", "  AND Data <= :Data" }
-            << QStringList { "Data" };
-    QTest::newRow("two parameters in order of appearance")
-            << QStringList { "WHERE S = :Supergrupo", "  AND Data <= :Data" }
-            << QStringList { "Supergrupo", "Data" };
+        << QStringList { "WHERE D = 'Linha D''Água :x'", "  AND Data <= :Data" }
+        << QStringList { "Data" };
+    QTest::newRow("two parameters in order of appearance") << QStringList { "WHERE S = :Supergrupo",
+        "  AND Data <= :Data" } << QStringList { "Supergrupo", "Data" };
     QTest::newRow("a name used twice is one parameter")
-            << QStringList { "WHERE A = :Data OR B = :DATA" } << QStringList { "Data" };
+        << QStringList { "WHERE A = :Data OR B = :DATA" } << QStringList { "Data" };
     QTest::newRow("quoted identifier and comment")
-            << QStringList { "SELECT \"a:b\" FROM E -- :nope", "WHERE x = :Yes /* :no */" }
-            << QStringList { "Yes" };
+        << QStringList { "SELECT \"a:b\" FROM E -- :nope", "WHERE x = :Yes /* :no */" }
+        << QStringList { "Yes" };
     QTest::newRow("colon without a name") << QStringList { "SELECT 1 : 2" } << QStringList {};
 }
 
@@ -616,8 +623,8 @@ void TestDataSet::queryResultIsFixedAtOpen()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), "Estoque.DB", estoqueFields(),
-              { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" },
-                { "P2", 3.0, "E", "2", at(2024, 1, 2), QVariant(), 4.0, "F" } });
+        { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" },
+            { "P2", 3.0, "E", "2", at(2024, 1, 2), QVariant(), 4.0, "F" } });
     Connection connection("Confeccao");
     openOn(connection, dir.path());
     Query query("QEstoque", &connection);
@@ -661,7 +668,7 @@ void TestDataSet::readsNullsAsEmptyAndZero()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), "Estoque.DB", estoqueFields(),
-              { { "P1", QVariant(), "E", "1", at(2024, 1, 1), QVariant(), QVariant(), "F" } });
+        { { "P1", QVariant(), "E", "1", at(2024, 1, 1), QVariant(), QVariant(), "F" } });
     Connection connection("Confeccao");
     openOn(connection, dir.path());
     Query query("QEstoque", &connection);
@@ -741,21 +748,20 @@ void TestDataSet::insertStatementAppendsThroughTheStore()
     openOn(connection, dir.path());
     Query query("QInsert", &connection);
     query.setSql({ "INSERT INTO Estoque (Produto, Quantidade, Data, Lote, Cancelado)",
-                   "VALUES (:Produto, -2.5, :Data, 'it''s: a lot', 'F')" });
+        "VALUES (:Produto, -2.5, :Data, 'it''s: a lot', 'F')" });
     query.paramByName("Produto").value = QString("Calça");
     query.paramByName("Data").setAsDateTime(at(2024, 6, 30, 23, 59, 59, 999));
     query.execSql();
     QCOMPARE(readRows(dir.filePath("ESTOQUE.DB")),
-             (QList<QVariantList> { { "Calça", -2.5, QVariant(), QVariant(),
-                                      at(2024, 6, 30, 23, 59, 59, 999), "it's: a lot",
-                                      QVariant(), "F" } }));
+        (QList<QVariantList> { { "Calça", -2.5, QVariant(), QVariant(),
+            at(2024, 6, 30, 23, 59, 59, 999), "it's: a lot", QVariant(), "F" } }));
 }
 
 void TestDataSet::refusesChangingRowsThroughSql()
 {
     QTemporaryDir dir;
     makeTable(dir.path(), "Estoque.DB", estoqueFields(),
-              { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
+        { { "P1", 1.0, "E", "1", at(2024, 1, 1), "L1", 2.0, "F" } });
     Connection connection("Confeccao");
     openOn(connection, dir.path());
     Query query("QApaga", &connection);
@@ -764,8 +770,9 @@ void TestDataSet::refusesChangingRowsThroughSql()
         query.execSql();
         QFAIL("no error raised");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("QApaga: Estoque.DB: rows cannot be deleted: "
-                                                 "the directory store only appends"));
+        QCOMPARE(error.message(),
+            QStringLiteral("QApaga: Estoque.DB: rows cannot be deleted: "
+                           "the directory store only appends"));
     }
     QCOMPARE(readRows(dir.filePath("Estoque.DB")).size(), 1);
 }
@@ -782,8 +789,8 @@ void TestDataSet::namesMissingTableOfStatement()
         QFAIL("no error raised");
     } catch (const Error &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
-                         .arg(dir.path()));
+            QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
+                .arg(QDir::toNativeSeparators(dir.path())));
     }
 }
 
@@ -795,13 +802,14 @@ void TestDataSet::refusesTextComparedWithDates_data()
     const QString quoted = QStringLiteral(
         "QConta: Estoque.DB: column 'Data' holds dates and is compared with the text '%1': "
         "compare it with julianday('%1') or a parameter of that kind");
-    QTest::newRow("a quoted date") << "Data <= '2024-01-02'" << QVariant() << quoted.arg("2024-01-02");
-    QTest::newRow("a quoted date on the left") << "'2024-01-02' >= Data" << QVariant()
-                                               << quoted.arg("2024-01-02");
-    QTest::newRow("a quoted date, looked up") << "Data = '2024-01-02'" << QVariant()
-                                              << quoted.arg("2024-01-02");
-    QTest::newRow("a text parameter") << "Data <= :D" << QVariant("2024-1-2")
-                                      << quoted.arg("2024-1-2");
+    QTest::newRow("a quoted date")
+        << "Data <= '2024-01-02'" << QVariant() << quoted.arg("2024-01-02");
+    QTest::newRow("a quoted date on the left")
+        << "'2024-01-02' >= Data" << QVariant() << quoted.arg("2024-01-02");
+    QTest::newRow("a quoted date, looked up")
+        << "Data = '2024-01-02'" << QVariant() << quoted.arg("2024-01-02");
+    QTest::newRow("a text parameter")
+        << "Data <= :D" << QVariant("2024-1-2") << quoted.arg("2024-1-2");
     QTest::newRow("beside a text column's condition")
         << "Produto = 'P1' AND Data < :D" << QVariant("02/01/2024") << quoted.arg("02/01/2024");
     QTest::newRow("julianday()") << "Data <= julianday('2024-01-02')" << QVariant() << "2";

@@ -46,11 +46,14 @@ QList<QVariantList> query(
 QList<quintptr> signalHandling()
 {
     QList<quintptr> handlers;
+#ifndef Q_OS_WIN
+    // Windows has neither SIGHUP nor sigaction(), and its client takes no signal.
     for (const int number : { SIGINT, SIGTERM, SIGHUP }) {
         struct sigaction action;
         sigaction(number, nullptr, &action);
         handlers.append(quintptr(action.sa_handler));
     }
+#endif
     return handlers;
 }
 

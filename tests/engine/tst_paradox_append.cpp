@@ -17,10 +17,12 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef ZE_HAVE_PXLIB
 // pxlib's header declares its functions without C linkage for C++.
 extern "C" {
 #include <paradox.h>
 }
+#endif
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -479,6 +481,10 @@ void TestParadoxAppend::startsWhereAScanEnded()
 {
     QFETCH(QString, between);
     QFETCH(bool, walks);
+#ifdef Q_OS_WIN
+    // Wine shows the Linux file, which counts none of the table reads ("no scan" reads 5 KiB).
+    QSKIP("no count of the bytes read on Windows: /proc/self/io under wine misses the reads");
+#endif
     if (bytesRead() < 0)
         QSKIP("no /proc/self/io to count the bytes read");
     QTemporaryDir dir;
@@ -592,6 +598,9 @@ QList<QVariantList> allTypesRows()
 
 void TestParadoxAppend::pxlibReadsWhatWeAppend()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("types.db"));
     createTable(path, allTypes);
@@ -606,11 +615,15 @@ void TestParadoxAppend::pxlibReadsWhatWeAppend()
     QCOMPARE(theirs.values.at(0).at(0).bytes, QStringLiteral("Calças").toUtf8());
     QCOMPARE(theirs.values.at(0).at(1).integer, dayNumber(QDate(2024, 2, 29)));
     QCOMPARE(theirs.values.at(2).at(9).integer, 3L); // the counter's third value
+#endif
 }
 
 // pxlib encodes the values itself here, so an error shared by our writer and reader shows.
 void TestParadoxAppend::readsWhatPxlibWrites()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bypxlib.db"));
     pxdoc_t *doc = PX_new();
@@ -678,10 +691,14 @@ void TestParadoxAppend::readsWhatPxlibWrites()
     }
     QCOMPARE(readOurs(path).values.last().at(0).toString(), QStringLiteral("Último"));
     QCOMPARE(pxlibDisagreement(path), QString());
+#endif
 }
 
 void TestParadoxAppend::pxlibAppendsAfterUs()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     QTemporaryDir dir;
     const QString path = makeSmallTable(dir.path(), smallPerBlock - 1);
     pxdoc_t *doc = PX_new();
@@ -718,6 +735,7 @@ void TestParadoxAppend::pxlibAppendsAfterUs()
     rows << QVariantList { QStringLiteral("ours"), 1.0 };
     QCOMPARE(readOurs(path).values, rows);
     QCOMPARE(pxlibDisagreement(path), QString());
+#endif
 }
 
 // readsWhatPxlibWrites appends to a table pxlib writes in any clone; this is the shared stock

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef ZE_HAVE_PXLIB
 // pxlib's header declares its functions without C linkage for C++.
 extern "C" {
 #include <paradox.h>
 }
+#endif
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -112,6 +114,9 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
 
 void TestParadoxCreate::pxlibReadsEveryFieldType()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     const QList<FieldDesc> fields = {
         { QStringLiteral("Texto"), FieldType::Alpha, 30 },
         { QStringLiteral("Dia"), FieldType::Date, 0 },
@@ -159,6 +164,7 @@ void TestParadoxCreate::pxlibReadsEveryFieldType()
         table.close();
     }
     QCOMPARE(pxlibDisagreement(path), QString());
+#endif
 }
 
 void TestParadoxCreate::growsTheHeaderForManyFields()

@@ -2,6 +2,7 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/real_tables.h"
@@ -18,12 +19,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <unistd.h>
-
-// pxlib's header declares its functions without C linkage for C++.
-extern "C" {
-#include <paradox.h>
-}
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -123,13 +118,10 @@ QString child()
 // Whether any process holds a lock on the file: another descriptor's test lock would see it.
 bool isLocked(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const int done = ::fcntl(fd, F_OFD_GETLK, &lock);
-    ::close(fd);
-    return done != 0 || lock.l_type != F_UNLCK;
+    const int fd = io::openFile(path, O_RDWR);
+    const bool free = io::lockIsFree(fd, path);
+    io::closeFile(fd);
+    return !free;
 }
 
 } // namespace

@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef ZE_HAVE_PXLIB
 extern "C" {
 #include <paradox.h>
 }
+#endif
 
 using namespace engine::paradox;
 
@@ -92,6 +94,7 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+#ifdef ZE_HAVE_PXLIB
 struct PxDoc
 {
     pxdoc_t *doc = nullptr;
@@ -102,6 +105,7 @@ struct PxDoc
         PX_delete(doc);
     }
 };
+#endif
 
 int reader0CodePage(const QString &path)
 {
@@ -486,6 +490,9 @@ void TestParadoxRead::readsAsPxlibReads_data()
 // (it aborts on real .MB files); a table that has one is handed to pxlib as a lone copy.
 void TestParadoxRead::readsAsPxlibReads()
 {
+#ifndef ZE_HAVE_PXLIB
+    QSKIP("pxlib is not built for Windows");
+#else
     QFETCH(QString, path);
     if (path.isEmpty())
         QSKIP(realtables::absentMessage(QStringLiteral("paradox-real")).constData());
@@ -626,6 +633,7 @@ void TestParadoxRead::readsAsPxlibReads()
         ++record;
     }
     QCOMPARE(record, PX_get_num_records(px.doc));
+#endif
 }
 
 void TestParadoxRead::readsFirstRowsOfManifest_data()
@@ -1214,7 +1222,14 @@ void TestParadoxRead::rejectsTruncatedBlobFile()
             blobFields << f;
     }
     int failures = 0;
-    for (int length = 0; length < blobBytes.size(); ++length) {
+#ifdef Q_OS_WIN
+    // The reader is the same code on every system; under wine each length costs a file written
+    // and a table opened through the wine server, and every length took over two minutes.
+    constexpr int step = 7;
+#else
+    constexpr int step = 1;
+#endif
+    for (int length = 0; length < blobBytes.size(); length += step) {
         writeAll(dir.filePath(QFileInfo(blobsPath).fileName()), blobBytes.left(length));
         TableReader reader(copy);
         for (int record = 0; record < expected.size(); ++record) {
@@ -1473,8 +1488,15 @@ void TestParadoxRead::reportsMissingFile()
     } catch (const engine::FormatError &) {
         QFAIL("a missing file is not a format error");
     } catch (const engine::Error &error) {
+#ifdef Q_OS_WIN
+        // The system's own words, which differ between Windows versions and wine.
+        QVERIFY2(error.message().startsWith(QStringLiteral("cannot open '%1': ").arg(path))
+                && error.message().size() > QStringLiteral("cannot open '%1': ").arg(path).size(),
+            qPrintable(error.message()));
+#else
         QCOMPARE(error.message(),
             QStringLiteral("cannot open '%1': No such file or directory").arg(path));
+#endif
     }
 }
 

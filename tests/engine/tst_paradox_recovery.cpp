@@ -24,7 +24,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -137,7 +136,9 @@ int runChild(const QStringList &arguments, QString *error = nullptr)
 {
     QProcess process;
     process.start(child(), arguments);
-    if (!process.waitForFinished(60000))
+    // Minutes, not seconds: under wine, beside other test programs, a child's start alone can
+    // take a minute.
+    if (!process.waitForFinished(300000))
         return -1;
     if (error)
         *error = QString::fromLocal8Bit(process.readAllStandardError());
@@ -359,7 +360,7 @@ void TestParadoxRecovery::readOnlyReaderWaitsForNoLock()
     OpenOptions readOnly;
     readOnly.readOnly = true;
     const int fd = io::openFile(path, O_RDWR);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const auto closeFd = qScopeGuard([fd] { io::closeFile(fd); });
     {
         io::FileLock appending(fd, path);
         QCOMPARE(readOurs(path, readOnly).values, expectedRows(QStringLiteral("keyed"), upTo(8)));
@@ -821,9 +822,17 @@ void TestParadoxRecovery::statementIsReadAgainWhenATableChanges()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.db"));
     createTable(path, unkeyedFields);
+    // Enough rows that every scan outlasts the writer's pace. Under wine each append's sync
+    // costs a sync of the Linux file and 200000 of them take minutes, while a scan there is
+    // slower too: a tenth of the rows.
+#ifdef Q_OS_WIN
+    constexpr int rowCount = 20000;
+#else
+    constexpr int rowCount = 200000;
+#endif
     {
         TableAppender table(path);
-        for (int i = 1; i <= 200000; ++i)
+        for (int i = 1; i <= rowCount; ++i)
             table.append(row(QStringLiteral("unkeyed"), i));
         table.close();
     }
@@ -860,7 +869,7 @@ void TestParadoxRecovery::statementIsReadAgainWhenATableChanges()
         QStringLiteral("t.db: the table changed while it was read: a program that takes none of "
                        "this program's locks wrote to it, each of the 5 times the statement read "
                        "it; try again when it is idle"));
-    QCOMPARE(count(), 200000);
+    QCOMPARE(count(), rowCount);
 }
 
 QTEST_GUILESS_MAIN(TestParadoxRecovery)

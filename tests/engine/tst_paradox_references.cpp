@@ -18,7 +18,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine::paradox;
 using namespace paradoxtest;
@@ -294,7 +293,7 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
                 { { 0, 0x100, QByteArray(4, 'X') } }, handle);
         } catch (const testsupport::FaultyFileSystem::Stopped &) { }
         handle.close();
-        ::close(fd);
+        io::closeFile(fd);
         QVERIFY(hasUnfinishedAppend(produtos));
     }
     if (damage == QLatin1String("path")) {

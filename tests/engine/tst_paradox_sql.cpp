@@ -364,6 +364,10 @@ void TestParadoxSql::keepsTheReadersTextRules()
     QFETCH(QByteArray, stored);
     QFETCH(QString, sql);
     QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+    if (codePage == 864)
+        QSKIP("wine's table of code page 864 reads 0x25 as '%', not the Arabic percent sign");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("T.DB"));

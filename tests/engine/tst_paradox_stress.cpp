@@ -146,7 +146,8 @@ void TestParadoxStress::killedAppendersAndReaders()
         qint64 lastCount = 0, lastBalance = 0;
         const QList<QByteArray> lines = reader->readAllStandardOutput().split('\n');
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) { // the last may be cut short
-            const QList<QByteArray> words = lines.at(i).split(' ');
+            // trimmed(): the child's lines end in CR LF on Windows.
+            const QList<QByteArray> words = lines.at(i).trimmed().split(' ');
             if (words.first() == "count") {
                 QCOMPARE(words.size(), 3);
                 const qint64 count = words.at(1).toLongLong();

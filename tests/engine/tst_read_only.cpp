@@ -18,7 +18,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 using namespace engine;
 using namespace datasettest;
@@ -75,7 +74,7 @@ void leaveJournal(const QString &table, int writes)
         qFatal("the journaled writes did not stop");
     } catch (const testsupport::FaultyFileSystem::Stopped &) { }
     handle.close();
-    ::close(fd);
+    paradox::io::closeFile(fd);
 }
 
 } // namespace

@@ -28,6 +28,17 @@ using testsupport::writeFile;
 
 namespace {
 
+// Made absolute before the tests move to their folder: on Windows a path without a drive
+// ("/work/...", as the build names them under wine) lies on the current folder's drive.
+QString fromBuild(const char *path)
+{
+    return QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+}
+const QString ExamplesDir = fromBuild(ZE_EXAMPLES_DIR);
+const QString Guide = fromBuild(ZE_GUIDE);
+const QString Pxtool = fromBuild(ZE_PXTOOL);
+const QString PackagingDir = fromBuild(ZE_PACKAGING_DIR);
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -38,7 +49,7 @@ QByteArray readFile(const QString &path)
 
 QByteArray example(const QString &relativePath)
 {
-    return readFile(QStringLiteral(ZE_EXAMPLES_DIR "/") + relativePath);
+    return readFile(ExamplesDir + u'/' + relativePath);
 }
 
 // The example with the value of one key replaced, every other byte kept.
@@ -145,7 +156,7 @@ void TestGuideExamples::guideShowsTheExample_data()
 void TestGuideExamples::guideShowsTheExample()
 {
     QFETCH(QString, file);
-    const QByteArray guide = readFile(QStringLiteral(ZE_GUIDE));
+    const QByteArray guide = readFile(Guide);
     const QByteArray block = "```ini\n" + example(file) + "```\n";
     QVERIFY2(
         guide.contains(block), qPrintable(file + QStringLiteral(" is not in the guide as it is")));
@@ -156,7 +167,7 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     const QString data = m_dir->filePath(QStringLiteral("dados"));
     QVERIFY(QDir().mkpath(data));
     QProcess sample;
-    sample.start(QStringLiteral(ZE_PXTOOL), { QStringLiteral("sample"), data });
+    sample.start(Pxtool, { QStringLiteral("sample"), data });
     QVERIFY(sample.waitForFinished());
     QVERIFY2(sample.exitCode() == 0, sample.readAllStandardError().constData());
 
@@ -184,8 +195,8 @@ void TestGuideExamples::standardExampleOpensTheSampleDatabase()
     QStringList supergrupos;
     stock::LerSupergrupos(dados, [&](const QString &descricao) { supergrupos << descricao; });
     QProcess dump;
-    dump.start(QStringLiteral(ZE_PXTOOL),
-        { QStringLiteral("dump"), data + QStringLiteral("/Cad_SuperGruposProdutos.DB") });
+    dump.start(
+        Pxtool, { QStringLiteral("dump"), data + QStringLiteral("/Cad_SuperGruposProdutos.DB") });
     QVERIFY(dump.waitForFinished());
     QCOMPARE(dump.exitCode(), 0);
     const qsizetype dumpedRows = dump.readAllStandardOutput().count('\n') - 1;
@@ -232,7 +243,7 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
 
     writeFile(QStringLiteral("Tarvolin.ini"), example(folder + QStringLiteral("/Tarvolin.ini")));
     const QString passwordFile = folder + QStringLiteral("/zerar-estoque.ini");
-    if (QFile::exists(QStringLiteral(ZE_EXAMPLES_DIR "/") + passwordFile))
+    if (QFile::exists(ExamplesDir + u'/' + passwordFile))
         writeFile(userConfig(QStringLiteral("zerar-estoque.ini")), example(passwordFile));
 
     // The alias file as the guide shows it resolves to its driver and lines, the program's
@@ -268,7 +279,7 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
 // names what it says; read as it stands, it gives the defaults.
 void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
 {
-    const QByteArray bytes = readFile(QStringLiteral(ZE_PACKAGING_DIR "/Tarvolin.ini"));
+    const QByteArray bytes = readFile(PackagingDir + QStringLiteral("/Tarvolin.ini"));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString comoUtf8 = utf8.decode(bytes);
     QVERIFY2(utf8.hasError(), "the file is UTF-8, not Windows-1252");
@@ -295,10 +306,13 @@ void TestGuideExamples::encoderGivesWhatTheProgramDecodes_data()
 // The guide's shell line that encodes a password for SenhaCriptografada, run as it stands.
 void TestGuideExamples::encoderGivesWhatTheProgramDecodes()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the guide's encoder is a bash line for Linux, and wine has no bash");
+#endif
     QFETCH(QString, senha);
     QFETCH(QByteArray, guardada);
     QByteArray linha;
-    for (const QByteArray &uma : readFile(QStringLiteral(ZE_GUIDE)).split('\n')) {
+    for (const QByteArray &uma : readFile(Guide).split('\n')) {
         if (uma.startsWith("printf '%s' \"$s\" | iconv"))
             linha = uma;
     }

@@ -62,7 +62,8 @@ QString saldosHelp()
     saldos.start(QStringLiteral(ZE_SALDOS), { QStringLiteral("--help") });
     if (!saldos.waitForFinished() || saldos.exitCode() != 0)
         qFatal("zerar-estoque-saldos --help failed: %s", saldos.readAllStandardError().constData());
-    return QString::fromUtf8(saldos.readAllStandardOutput());
+    // The help goes to a pipe in the system's 8-bit code page (Windows-1252 on Windows).
+    return QString::fromLocal8Bit(saldos.readAllStandardOutput());
 }
 
 // The first words of the "  WORD  ..." lines of the help's block under `heading`.

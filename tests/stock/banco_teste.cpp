@@ -21,7 +21,6 @@
 #include <cmath>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace teste {
 
@@ -569,7 +568,7 @@ void deixarDiarioInacabado(const QString &tabela)
             { { 0, 0x100, QByteArray(4, 'X') } }, diario);
     } catch (const FaultyFileSystem::Stopped &) { }
     diario.close();
-    ::close(fd);
+    engine::paradox::io::closeFile(fd);
 }
 
 QString travaLivre(const QString &travaTeste, const QString &pasta)

@@ -5,41 +5,21 @@
 //   trava_teste segurar FILE...   takes an exclusive lock on every file, waiting for it, writes
 //                                 "travado" and a line feed, and holds them until its standard
 //                                 input ends
-// The locks are the appender's kind (open-file-description locks on the whole file), so they
-// conflict with an appender of ours, in this process or another. Messages go to standard error.
-#include <cerrno>
+// The locks are the appender's own (engine/paradox/write_io.h), so they conflict with an
+// appender of ours, in this process or another. Messages go to standard error.
+#include "engine/error.h"
+#include "engine/paradox/write_io.h"
+
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
-namespace {
-
-bool travar(const char *arquivo, bool esperar)
-{
-    const int fd = ::open(arquivo, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "cannot open '%s': %s\n", arquivo, std::strerror(errno));
-        return false;
-    }
-    struct flock trava
-    {
-    };
-    trava.l_type = F_WRLCK;
-    trava.l_whence = SEEK_SET;
-    if (::fcntl(fd, esperar ? F_OFD_SETLKW : F_OFD_SETLK, &trava) != 0) {
-        std::fprintf(stderr, "'%s' is locked by someone else: %s\n", arquivo, std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    // Kept open while holding; closed (which releases the lock) otherwise.
-    if (!esperar)
-        ::close(fd);
-    return true;
-}
-
-} // namespace
+namespace io = engine::paradox::io;
 
 int main(int argc, char **argv)
 {
@@ -48,15 +28,29 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool segurar = std::strcmp(argv[1], "segurar") == 0;
-    for (int i = 2; i < argc; ++i) {
-        if (!travar(argv[i], segurar))
-            return 1;
+    std::vector<int> arquivos;
+    std::vector<std::unique_ptr<io::FileLock>> travas;
+    try {
+        for (int i = 2; i < argc; ++i) {
+            const QString arquivo = QString::fromLocal8Bit(argv[i]);
+            const int fd = io::openFile(arquivo, O_RDWR);
+            arquivos.push_back(fd);
+            if (segurar) {
+                travas.push_back(std::make_unique<io::FileLock>(fd, arquivo));
+            } else if (!io::lockIsFree(fd, arquivo)) {
+                std::fprintf(stderr, "'%s' is locked by someone else\n", argv[i]);
+                return 1;
+            }
+        }
+    } catch (const engine::Error &e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 1;
     }
     if (!segurar)
         return 0;
     std::puts("travado");
     std::fflush(stdout);
     char resto[256];
-    while (::read(0, resto, sizeof resto) > 0) { }
+    while (std::fread(resto, 1, sizeof resto, stdin) > 0) { }
     return 0;
 }

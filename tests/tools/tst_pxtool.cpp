@@ -75,7 +75,7 @@ void TestPxtool::sampleRefusesAFolderWithOneOfItsTables()
     QCOMPARE(QString::fromLocal8Bit(pxtool.readAllStandardError()).trimmed(),
         QStringLiteral("pxtool sample: cannot write the sample into '%1': it holds files of "
                        "the sample's tables (%2); nothing was written")
-            .arg(pasta.path(), existente));
+            .arg(QDir::toNativeSeparators(pasta.path()), existente));
     QCOMPARE(QDir(pasta.path()).entryList(QDir::Files), QStringList { existente });
 }
 

@@ -6,6 +6,7 @@
 // window's run holds the table; a journal left beside a table stops it. Its command line, its
 // output and pxtool's refusal of a date compared with a text. Firebird rows run against
 // ZE_TEST_FIREBIRD's server and skip without one.
+#include "tests/config_folders.h"
 #include "tests/engine/firebird_test_server.h"
 #include "tests/stock/banco_teste.h"
 #include "tests/write_file.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,6 +36,12 @@ using testsupport::writeFile;
 namespace {
 
 const QDateTime Corte = teste::dataHora(2024, 3, 10);
+
+// Made absolute before the tests move to their folders: on Windows a path without a drive
+// ("/work/...", as the build names them under wine) lies on the current folder's drive.
+const QString Saldos = QFileInfo(QStringLiteral(ZE_SALDOS)).absoluteFilePath();
+const QString TravaTeste = QFileInfo(QStringLiteral(ZE_TRAVA_TESTE)).absoluteFilePath();
+const QString Pxtool = QFileInfo(QStringLiteral(ZE_PXTOOL)).absoluteFilePath();
 
 struct Execucao
 {
@@ -51,18 +59,21 @@ Execucao executar(const QString &programa, const QStringList &argumentos, const 
     if (!processo.waitForFinished(60000) || processo.exitStatus() != QProcess::NormalExit) {
         processo.kill();
         processo.waitForFinished();
-        execucao.erros = QStringLiteral("%1 did not finish").arg(programa);
+        execucao.erros
+            = QStringLiteral("%1 did not finish: %2").arg(programa, processo.errorString());
         return execucao;
     }
     execucao.codigo = processo.exitCode();
     execucao.saida = processo.readAllStandardOutput();
-    execucao.erros = QString::fromUtf8(processo.readAllStandardError());
+    // Messages in the system's 8-bit code page (Windows-1252 on a Brazilian Windows), as the tool
+    // writes them to a pipe.
+    execucao.erros = QString::fromLocal8Bit(processo.readAllStandardError());
     return execucao;
 }
 
 Execucao saldos(const QStringList &argumentos, const QString &pasta)
 {
-    return executar(QStringLiteral(ZE_SALDOS), argumentos, pasta);
+    return executar(Saldos, argumentos, pasta);
 }
 
 // RFC 4180 records, an empty unquoted field as NULL.
@@ -128,7 +139,7 @@ QStringList tabelasDe(const QString &pasta)
 
 QString travaLivre(const QString &pasta)
 {
-    return teste::travaLivre(QStringLiteral(ZE_TRAVA_TESTE), pasta);
+    return teste::travaLivre(TravaTeste, pasta);
 }
 
 } // namespace
@@ -194,8 +205,8 @@ void TestZerarEstoqueSaldos::init()
     for (const char *pasta : { "dados", "config-home/zerar-estoque", "config-dirs" })
         QVERIFY(QDir(m_trabalho->path()).mkpath(QString::fromLatin1(pasta)));
     // The tool inherits them: it finds the same aliases and password as the window.
-    qputenv("XDG_CONFIG_HOME", m_trabalho->filePath(QStringLiteral("config-home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", m_trabalho->filePath(QStringLiteral("config-dirs")).toLocal8Bit());
+    testsupport::useConfigFolders(m_trabalho->filePath(QStringLiteral("config-home")),
+        m_trabalho->filePath(QStringLiteral("config-dirs")));
     QVERIFY(QDir::setCurrent(m_trabalho->path()));
     m_caixas.clear();
     app::definirGanchoCaixas([this](app::TipoCaixa tipo, const QString &, const QString &texto) {
@@ -479,7 +490,7 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
     QTest::newRow("malformed stored password") << QStringList { "previa", "--data", "2024-03-10",
         "senha" } << 3 << "'vaz' is not a valid integer value";
     QTest::newRow("data folder that does not exist") << QStringList { "previa", "--data",
-        "2024-03-10", "pasta" } << 3 << "Directory '%1/nao-existe' does not exist";
+        "2024-03-10", "pasta" } << 3 << "Directory '%1' does not exist";
 }
 
 void TestZerarEstoqueSaldos::refusesBadCommandLine()
@@ -488,7 +499,9 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     QFETCH(int, codigo);
     QFETCH(QString, mensagem);
     paradox(teste::bancoConferido());
-    // The last two rows break the settings instead of the command line.
+    // The last two rows break the settings instead of the command line. %1: the data folder
+    // Tarvolin.ini names, as the system writes paths.
+    QString pasta = dados();
     if (argumentos.endsWith(QStringLiteral("senha"))) {
         argumentos.removeLast();
         writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
@@ -498,12 +511,14 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
         argumentos.removeLast();
         writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
             "[BDados]\nTipo=Standard\nCaminho=" + dados().toLocal8Bit() + "/nao-existe\n");
+        pasta = dados() + QStringLiteral("/nao-existe");
     }
     const Execucao execucao = saldos(argumentos, m_trabalho->path());
     QCOMPARE(execucao.codigo, codigo);
     QCOMPARE(execucao.saida, QByteArray());
     QCOMPARE(execucao.erros,
-        QStringLiteral("zerar-estoque-saldos: %1\n").arg(mensagem.replace("%1", dados())));
+        QStringLiteral("zerar-estoque-saldos: %1\n")
+            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))));
 }
 
 void TestZerarEstoqueSaldos::takesBothDateForms()
@@ -549,10 +564,9 @@ void TestZerarEstoqueSaldos::readsWhileAnotherProcessHoldsTheLock()
 {
     paradox(teste::bancoComRestos());
     QProcess trava;
-    trava.start(QStringLiteral(ZE_TRAVA_TESTE),
-        QStringList { QStringLiteral("segurar") } + tabelasDe(dados()));
+    trava.start(TravaTeste, QStringList { QStringLiteral("segurar") } + tabelasDe(dados()));
     QVERIFY(trava.waitForReadyRead(10000));
-    QCOMPARE(trava.readLine(), QByteArray("travado\n"));
+    QCOMPARE(trava.readLine().trimmed(), QByteArray("travado"));
     const Execucao previa
         = saldos({ "previa", "--data", "2024-03-10", "--csv" }, m_trabalho->path());
     QCOMPARE(previa.codigo, 0);
@@ -676,10 +690,12 @@ void TestZerarEstoqueSaldos::pxtoolRefusesDateComparedWithText()
     QStringList argumentos { "query", dados(), "SELECT COUNT(*) N FROM Estoque WHERE " + condicao };
     if (!parametro.isEmpty())
         argumentos << QStringLiteral("--param") << parametro;
-    const Execucao query = executar(QStringLiteral(ZE_PXTOOL), argumentos, m_trabalho->path());
+    const Execucao query = executar(Pxtool, argumentos, m_trabalho->path());
     if (resultado.startsWith(QLatin1String("pxtool"))) {
         QCOMPARE(query.codigo, 1);
-        QCOMPARE(query.erros, resultado);
+        // pxtool ends its message's line as the system does (CR LF on Windows).
+        QCOMPARE(
+            QString(query.erros).replace(QLatin1String("\r\n"), QLatin1String("\n")), resultado);
     } else {
         QCOMPARE(query.erros, QString());
         QCOMPARE(QString::fromUtf8(query.saida), resultado);

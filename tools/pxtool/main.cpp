@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace pxtool {
 
 QString usage(const Command &command, const QString &details)
@@ -73,6 +78,10 @@ QString overview()
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The CSV's lines end in CR LF already: the C runtime's text mode would add a CR to each.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
