@@ -23,7 +23,8 @@ QString tituloAplicacao();
 
 enum class TipoCaixa { Erro, Mensagem };
 // Called instead of showing a box; an empty hook brings the real boxes back.
-using GanchoCaixas = std::function<void(TipoCaixa tipo, const QString &titulo, const QString &texto)>;
+using GanchoCaixas
+    = std::function<void(TipoCaixa tipo, const QString &titulo, const QString &texto)>;
 void definirGanchoCaixas(GanchoCaixas gancho);
 
 // Both boxes stand in the centre of the screen, frame included, and give the keyboard back to

@@ -29,8 +29,8 @@ namespace {
 QFont fonteMsSansSerif(int alturaPixels)
 {
     QFont fonte;
-    fonte.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                       QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    fonte.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") });
     fonte.setStyleHint(QFont::SansSerif);
     fonte.setPixelSize(alturaPixels);
     fonte.setWeight(QFont::Normal);
@@ -55,15 +55,13 @@ QLabel *novoRotulo(const QString &nome, const QString &texto, QPoint posicao, QW
 bool ehRetornoDeCarro(const QKeyEvent &tecla)
 {
     return (tecla.key() == Qt::Key_Return || tecla.key() == Qt::Key_Enter)
-            && !(tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        && !(tecla.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QWidget(parent)
-    , Database1(QStringLiteral("Confeccao"))
-    , Dados(&Database1)
+    : QWidget(parent), Database1(QStringLiteral("Confeccao")), Dados(&Database1)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zerar estoque 6"));
@@ -83,7 +81,7 @@ TForm1::TForm1(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_rolagem);
 
-    Label2 = novoRotulo(QStringLiteral("Label2"), QStringLiteral("Data atual"), {8, 4}, area);
+    Label2 = novoRotulo(QStringLiteral("Label2"), QStringLiteral("Data atual"), { 8, 4 }, area);
 
     DTPAtual = new SeletorData(area);
     DTPAtual->setObjectName(QStringLiteral("DTPAtual"));
@@ -91,7 +89,7 @@ TForm1::TForm1(QWidget *parent)
     DTPAtual->setGeometry(8, 20, 186, 24);
     DTPAtual->setDate(QDate(2000, 3, 22));
 
-    Label1 = novoRotulo(QStringLiteral("Label1"), QStringLiteral("Supergrupo"), {8, 48}, area);
+    Label1 = novoRotulo(QStringLiteral("Label1"), QStringLiteral("Supergrupo"), { 8, 48 }, area);
 
     CBSupergrupo = new ListaOrdenada(area);
     CBSupergrupo->setObjectName(QStringLiteral("CBSupergrupo"));
@@ -108,9 +106,8 @@ TForm1::TForm1(QWidget *parent)
 
     area->setMinimumSize(Button1->geometry().right() + 1, Button1->geometry().bottom() + 1);
 
-    for (QWidget *controle : {static_cast<QWidget *>(DTPAtual),
-                              static_cast<QWidget *>(CBSupergrupo),
-                              static_cast<QWidget *>(Button1)})
+    for (QWidget *controle : { static_cast<QWidget *>(DTPAtual),
+             static_cast<QWidget *>(CBSupergrupo), static_cast<QWidget *>(Button1) })
         controle->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(DTPAtual, CBSupergrupo);
     setTabOrder(CBSupergrupo, Button1);
@@ -120,7 +117,7 @@ TForm1::TForm1(QWidget *parent)
     CBSupergrupo->installEventFilter(this);
     Button1->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this,
-            [this] { executarTratador([this] { Button1Click(); }); });
+        [this] { executarTratador([this] { Button1Click(); }); });
 
     move(GeometriaJanela.topLeft());
     resize(GeometriaJanela.size());
@@ -145,9 +142,8 @@ void TForm1::FormCreate()
         = configuracao.Tipo == "Interbase" ? settings::LerSenhaInterbase() : QByteArray();
     const auto apagar = qScopeGuard([&] { settings::SenhaBanco::apagar(senhaInterbase); });
     settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
-    stock::LerSupergrupos(Dados, [this](const QString &descricao) {
-        CBSupergrupo->adicionar(descricao);
-    });
+    stock::LerSupergrupos(
+        Dados, [this](const QString &descricao) { CBSupergrupo->adicionar(descricao); });
     DTPAtual->setDate(QDate::currentDate());
 }
 
@@ -207,19 +203,19 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         const auto &tecla = *static_cast<QKeyEvent *>(event);
         if (watched == DTPAtual || watched == CBSupergrupo) {
             bool consumida = false;
-            executarTratador([&] { consumida = FormKeyPress(static_cast<QWidget *>(watched), tecla); });
+            executarTratador(
+                [&] { consumida = FormKeyPress(static_cast<QWidget *>(watched), tecla); });
             return consumida;
         }
         // A push button outside a dialog takes Enter only as an auto-default button, and then
         // with any modifier; here Enter clicks only when none is held.
-        if (watched == Button1
-            && (tecla.key() == Qt::Key_Return || tecla.key() == Qt::Key_Enter)) {
+        if (watched == Button1 && (tecla.key() == Qt::Key_Return || tecla.key() == Qt::Key_Enter)) {
             if (!(tecla.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
                 Button1->click();
             return true;
         }
     } else if (watched == Button1
-               && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // Drawn as the default button while it has the focus, as Enter then clicks it.
         Button1->setDefault(event->type() == QEvent::FocusIn);
     }

@@ -54,7 +54,7 @@ public:
     bool FormKeyPress(QWidget *sender, const QKeyEvent &key);
 
     // Outer geometry, frame included, and the controls' client rectangles as declared.
-    static constexpr QRect GeometriaJanela{349, 234, 217, 174};
+    static constexpr QRect GeometriaJanela { 349, 234, 217, 174 };
 
 protected:
     bool event(QEvent *event) override;

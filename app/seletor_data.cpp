@@ -58,15 +58,15 @@ void SeletorData::abrirCalendario()
     opcao.initFrom(this);
     opcao.editable = true;
     opcao.subControls = QStyle::SC_All;
-    const QRect seta =
-            style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxArrow, this);
+    const QRect seta
+        = style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxArrow, this);
     const QPointF ponto = seta.center();
     const QPointF global = mapToGlobal(ponto);
-    QMouseEvent pressao(QEvent::MouseButtonPress, ponto, global, Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
+    QMouseEvent pressao(
+        QEvent::MouseButtonPress, ponto, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(this, &pressao);
-    QMouseEvent soltura(QEvent::MouseButtonRelease, ponto, global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent soltura(
+        QEvent::MouseButtonRelease, ponto, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(this, &soltura);
 }
 
@@ -76,8 +76,8 @@ bool SeletorData::event(QEvent *event)
         auto *tecla = static_cast<QKeyEvent *>(event);
         const bool semCtrlAlt = !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (semCtrlAlt && (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab)) {
-            const bool avancar = tecla->key() == Qt::Key_Tab
-                    && !(tecla->modifiers() & Qt::ShiftModifier);
+            const bool avancar
+                = tecla->key() == Qt::Key_Tab && !(tecla->modifiers() & Qt::ShiftModifier);
             QWidget::focusNextPrevChild(avancar);
             return true;
         }
@@ -89,8 +89,8 @@ void SeletorData::keyPressEvent(QKeyEvent *event)
 {
     const auto modificadores = event->modifiers() & ~Qt::KeypadModifier;
     const bool abrir = (event->key() == Qt::Key_F4 && modificadores == Qt::NoModifier)
-            || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
-                && modificadores == Qt::AltModifier);
+        || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+            && modificadores == Qt::AltModifier);
     if (abrir) {
         abrirCalendario();
         event->accept();

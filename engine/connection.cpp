@@ -74,7 +74,8 @@ ParamLines ParamLines::mergedWith(const ParamLines &overrides) const
     return merged;
 }
 
-Connection::Connection(const QString &databaseName) : m_databaseName(databaseName) { }
+Connection::Connection(const QString &databaseName) : m_databaseName(databaseName)
+{ }
 
 Connection::~Connection()
 {
@@ -85,11 +86,10 @@ static void refuseWhileOpen(const Connection &connection, const char *what)
 {
     if (!connection.connected())
         return;
-    const QString subject = connection.databaseName().isEmpty()
-            ? QStringLiteral("Connection")
-            : connection.databaseName();
+    const QString subject = connection.databaseName().isEmpty() ? QStringLiteral("Connection")
+                                                                : connection.databaseName();
     throw Error(QStringLiteral("%1: cannot change %2 while the connection is open")
-                        .arg(subject, QLatin1StringView(what)));
+                    .arg(subject, QLatin1StringView(what)));
 }
 
 void Connection::setDatabaseName(const QString &name)
@@ -138,13 +138,12 @@ void Connection::open()
         close();
     // A connection without driver or alias is the engine's default one, as a fresh
     // connection is.
-    const QString driverOrAlias = m_driverOrAlias.isEmpty() && !m_aliased
-            ? QStringLiteral("STANDARD")
-            : m_driverOrAlias;
+    const QString driverOrAlias
+        = m_driverOrAlias.isEmpty() && !m_aliased ? QStringLiteral("STANDARD") : m_driverOrAlias;
     if (m_aliased && driverOrAlias.trimmed().isEmpty())
-        throw Error(QStringLiteral("%1: AliasName is empty")
-                            .arg(m_databaseName.isEmpty() ? QStringLiteral("Connection")
-                                                          : m_databaseName));
+        throw Error(
+            QStringLiteral("%1: AliasName is empty")
+                .arg(m_databaseName.isEmpty() ? QStringLiteral("Connection") : m_databaseName));
     ResolvedConnection resolved = resolveConnection(driverOrAlias, m_aliased, m_params);
     if (m_readOnly) {
         ParamLines readOnly;

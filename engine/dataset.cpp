@@ -14,9 +14,12 @@ namespace {
 QString kindName(FieldKind kind)
 {
     switch (kind) {
-    case FieldKind::String: return QStringLiteral("String");
-    case FieldKind::Float: return QStringLiteral("Float");
-    case FieldKind::DateTime: return QStringLiteral("DateTime");
+    case FieldKind::String:
+        return QStringLiteral("String");
+    case FieldKind::Float:
+        return QStringLiteral("Float");
+    case FieldKind::DateTime:
+        return QStringLiteral("DateTime");
     }
     return QString();
 }
@@ -26,11 +29,13 @@ QString kindName(FieldKind kind)
 bool accepts(FieldKind field, ColumnKind column)
 {
     switch (field) {
-    case FieldKind::String: return column == ColumnKind::String;
-    case FieldKind::Float: return column == ColumnKind::Float || column == ColumnKind::Currency;
+    case FieldKind::String:
+        return column == ColumnKind::String;
+    case FieldKind::Float:
+        return column == ColumnKind::Float || column == ColumnKind::Currency;
     case FieldKind::DateTime:
         return column == ColumnKind::Date || column == ColumnKind::Time
-                || column == ColumnKind::DateTime;
+            || column == ColumnKind::DateTime;
     }
     return false;
 }
@@ -46,9 +51,12 @@ QDateTime toDateTime(const QVariant &value)
         const QDateTime dt = value.toDateTime();
         return QDateTime(dt.date(), dt.time(), Qt::UTC);
     }
-    case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
-    case QMetaType::QTime: return QDateTime(TimeOnlyDay, value.toTime(), Qt::UTC);
-    default: break;
+    case QMetaType::QDate:
+        return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime:
+        return QDateTime(TimeOnlyDay, value.toTime(), Qt::UTC);
+    default:
+        break;
     }
     return QDateTime();
 }
@@ -89,15 +97,14 @@ QDateTime parseDateTime(const QString &text)
 
 } // namespace
 
-Field::Field(DataSet *owner, const QString &componentName, const QString &fieldName,
-             FieldKind kind, int size)
-    : m_owner(owner)
-    , m_componentName(componentName)
-    , m_fieldName(fieldName)
-    , m_kind(kind)
-    , m_size(size)
-{
-}
+Field::Field(DataSet *owner, const QString &componentName, const QString &fieldName, FieldKind kind,
+    int size)
+    : m_owner(owner),
+      m_componentName(componentName),
+      m_fieldName(fieldName),
+      m_kind(kind),
+      m_size(size)
+{ }
 
 QVariant &Field::slot() const
 {
@@ -105,7 +112,7 @@ QVariant &Field::slot() const
     DataSet *owner = m_owner;
     if (!owner->m_active || m_column < 0)
         throw Error(QStringLiteral("%1: Field '%2' cannot be read: the data set is closed")
-                            .arg(owner->m_name, m_fieldName));
+                        .arg(owner->m_name, m_fieldName));
     if (owner->m_inserting)
         return owner->m_insertRow[m_column];
     if (owner->m_eof) {
@@ -124,12 +131,16 @@ QString Field::asString() const
 {
     const QVariant &value = slot();
     switch (value.typeId()) {
-    case QMetaType::UnknownType: return QString();
-    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QDate:
     case QMetaType::QTime:
-    case QMetaType::QDateTime: return dateTimeText(toDateTime(value));
-    default: break;
+    case QMetaType::QDateTime:
+        return dateTimeText(toDateTime(value));
+    default:
+        break;
     }
     if (value.canConvert<Decimal>() && value.userType() == qMetaTypeId<Decimal>())
         return value.value<Decimal>().text;
@@ -147,7 +158,7 @@ double Field::asFloat() const
     const double number = value.toDouble(&ok);
     if (!ok)
         throw Error(QStringLiteral("%1: '%2' is not a valid floating point value for field '%3'")
-                            .arg(m_owner->m_name, value.toString(), m_fieldName));
+                        .arg(m_owner->m_name, value.toString(), m_fieldName));
     return number;
 }
 
@@ -160,25 +171,25 @@ QDateTime Field::asDateTime() const
         const QDateTime parsed = parseDateTime(value.toString());
         if (!parsed.isValid())
             throw Error(QStringLiteral("%1: '%2' is not a valid date and time for field '%3'")
-                                .arg(m_owner->m_name, value.toString(), m_fieldName));
+                            .arg(m_owner->m_name, value.toString(), m_fieldName));
         return parsed;
     }
     return toDateTime(value);
 }
 
-static QVariant &writable(const DataSet *owner, const Field *field, QVariantList &row, int column,
-                          bool inserting)
+static QVariant &writable(
+    const DataSet *owner, const Field *field, QVariantList &row, int column, bool inserting)
 {
     if (!inserting || column < 0)
         throw Error(QStringLiteral("%1: Field '%2' cannot be set: no row is started")
-                            .arg(owner->name(), field->fieldName()));
+                        .arg(owner->name(), field->fieldName()));
     return row[column];
 }
 
 void Field::setAsString(const QString &value)
 {
-    QVariant &target = writable(m_owner, this, m_owner->m_insertRow, m_column,
-                                m_owner->m_inserting);
+    QVariant &target
+        = writable(m_owner, this, m_owner->m_insertRow, m_column, m_owner->m_inserting);
     switch (m_kind) {
     case FieldKind::String:
         target = m_size > 0 ? value.left(m_size) : value;
@@ -193,7 +204,7 @@ void Field::setAsString(const QString &value)
         if (!ok)
             throw Error(QStringLiteral("%1: '%2' is not a valid floating point value for "
                                        "field '%3'")
-                                .arg(m_owner->m_name, value, m_fieldName));
+                            .arg(m_owner->m_name, value, m_fieldName));
         target = number;
         return;
     }
@@ -205,7 +216,7 @@ void Field::setAsString(const QString &value)
         const QDateTime parsed = parseDateTime(value);
         if (!parsed.isValid())
             throw Error(QStringLiteral("%1: '%2' is not a valid date and time for field '%3'")
-                                .arg(m_owner->m_name, value, m_fieldName));
+                            .arg(m_owner->m_name, value, m_fieldName));
         setAsDateTime(parsed);
         return;
     }
@@ -213,22 +224,26 @@ void Field::setAsString(const QString &value)
 
 void Field::setAsFloat(double value)
 {
-    QVariant &target = writable(m_owner, this, m_owner->m_insertRow, m_column,
-                                m_owner->m_inserting);
+    QVariant &target
+        = writable(m_owner, this, m_owner->m_insertRow, m_column, m_owner->m_inserting);
     switch (m_kind) {
-    case FieldKind::Float: target = value; return;
-    case FieldKind::String: setAsString(QString::number(value, 'g', 15)); return;
+    case FieldKind::Float:
+        target = value;
+        return;
+    case FieldKind::String:
+        setAsString(QString::number(value, 'g', 15));
+        return;
     case FieldKind::DateTime:
         throw Error(QStringLiteral("%1: Field '%2' is a date-time field and cannot be set from "
                                    "a number")
-                            .arg(m_owner->m_name, m_fieldName));
+                        .arg(m_owner->m_name, m_fieldName));
     }
 }
 
 void Field::setAsDateTime(const QDateTime &value)
 {
-    QVariant &target = writable(m_owner, this, m_owner->m_insertRow, m_column,
-                                m_owner->m_inserting);
+    QVariant &target
+        = writable(m_owner, this, m_owner->m_insertRow, m_column, m_owner->m_inserting);
     if (!value.isValid()) {
         target = QVariant();
         return;
@@ -238,15 +253,23 @@ void Field::setAsDateTime(const QDateTime &value)
     switch (m_kind) {
     case FieldKind::DateTime:
         switch (m_owner->m_columns.at(m_column).kind) {
-        case ColumnKind::Date: target = wallClock.date(); return;
-        case ColumnKind::Time: target = wallClock.time(); return;
-        default: target = wallClock; return;
+        case ColumnKind::Date:
+            target = wallClock.date();
+            return;
+        case ColumnKind::Time:
+            target = wallClock.time();
+            return;
+        default:
+            target = wallClock;
+            return;
         }
-    case FieldKind::String: setAsString(dateTimeText(wallClock)); return;
+    case FieldKind::String:
+        setAsString(dateTimeText(wallClock));
+        return;
     case FieldKind::Float:
         throw Error(QStringLiteral("%1: Field '%2' is a floating point field and cannot be set "
                                    "from a date-time")
-                            .arg(m_owner->m_name, m_fieldName));
+                        .arg(m_owner->m_name, m_fieldName));
     }
 }
 
@@ -257,8 +280,7 @@ void Field::clear()
 
 DataSet::DataSet(const QString &name, Connection *connection)
     : m_name(name), m_connection(connection)
-{
-}
+{ }
 
 DataSet::~DataSet()
 {
@@ -266,12 +288,12 @@ DataSet::~DataSet()
     qDeleteAll(m_fieldList);
 }
 
-Field *DataSet::addField(const QString &componentName, const QString &fieldName, FieldKind kind,
-                         int size)
+Field *DataSet::addField(
+    const QString &componentName, const QString &fieldName, FieldKind kind, int size)
 {
     if (m_active)
-        throw Error(QStringLiteral("%1: cannot declare field '%2' while open")
-                            .arg(m_name, fieldName));
+        throw Error(
+            QStringLiteral("%1: cannot declare field '%2' while open").arg(m_name, fieldName));
     Field *field = new Field(this, componentName, fieldName, kind, size);
     m_fieldList.append(field);
     return field;
@@ -289,11 +311,11 @@ Field *DataSet::fieldByName(const QString &fieldName) const
 void DataSet::next()
 {
     if (!m_active)
-        throw Error(QStringLiteral("%1: cannot move to the next row: the data set is closed")
-                            .arg(m_name));
+        throw Error(
+            QStringLiteral("%1: cannot move to the next row: the data set is closed").arg(m_name));
     if (m_inserting)
         throw Error(QStringLiteral("%1: cannot move to the next row: a started row is not posted")
-                            .arg(m_name));
+                        .arg(m_name));
     if (!m_eof)
         fetch();
 }
@@ -327,14 +349,14 @@ void DataSet::bindFields(const ColumnList &columns)
             }
         }
         if (found < 0)
-            throw FieldNotFoundError(QStringLiteral("%1: Field '%2' not found")
-                                             .arg(m_name, field->fieldName()));
+            throw FieldNotFoundError(
+                QStringLiteral("%1: Field '%2' not found").arg(m_name, field->fieldName()));
         const ColumnKind actual = columns.at(found).kind;
         if (!accepts(field->kind(), actual))
             throw TypeMismatchError(
-                    QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
-                            .arg(m_name, field->fieldName(), kindName(field->kind()),
-                                 columnKindName(actual)));
+                QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
+                    .arg(m_name, field->fieldName(), kindName(field->kind()),
+                        columnKindName(actual)));
         bound.append(found);
     }
     for (int i = 0; i < m_fieldList.size(); ++i)
@@ -376,7 +398,8 @@ static Connection &requireConnection(Connection *connection, const QString &name
     return *connection;
 }
 
-Table::Table(const QString &name, Connection *connection) : DataSet(name, connection) { }
+Table::Table(const QString &name, Connection *connection) : DataSet(name, connection)
+{ }
 
 Table::~Table()
 {
@@ -459,12 +482,12 @@ void Table::close()
 
 void QueryParam::setAsDateTime(const QDateTime &dateTime)
 {
-    value = dateTime.isValid()
-            ? QVariant(QDateTime(dateTime.date(), dateTime.time(), Qt::UTC))
-            : QVariant(QMetaType(QMetaType::QDateTime));
+    value = dateTime.isValid() ? QVariant(QDateTime(dateTime.date(), dateTime.time(), Qt::UTC))
+                               : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
-Query::Query(const QString &name, Connection *connection) : DataSet(name, connection) { }
+Query::Query(const QString &name, Connection *connection) : DataSet(name, connection)
+{ }
 
 Query::~Query()
 {
@@ -482,9 +505,9 @@ void Query::insertLine(int position, const QString &line)
 {
     if (position < 0 || position > m_sql.size())
         throw Error(QStringLiteral("%1: line position %2 is out of range 0..%3")
-                            .arg(m_name)
-                            .arg(position)
-                            .arg(m_sql.size()));
+                        .arg(m_name)
+                        .arg(position)
+                        .arg(m_sql.size()));
     close();
     m_sql.insert(position, line);
     deriveParams();
@@ -535,9 +558,8 @@ void Query::deriveParams()
             while (end < sql.size() && isNameChar(sql.at(end)))
                 ++end;
             const QString name = sql.mid(i + 1, end - i - 1);
-            const bool known = std::any_of(derived.cbegin(), derived.cend(), [&](const auto &p) {
-                return p.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const bool known = std::any_of(derived.cbegin(), derived.cend(),
+                [&](const auto &p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (!known) {
                 QueryParam param { name, QVariant() };
                 for (const QueryParam &old : std::as_const(m_params)) {

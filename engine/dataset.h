@@ -47,7 +47,7 @@ public:
 private:
     friend class DataSet;
     Field(DataSet *owner, const QString &componentName, const QString &fieldName, FieldKind kind,
-          int size);
+        int size);
     QVariant &slot() const;
 
     DataSet *m_owner;
@@ -71,8 +71,8 @@ public:
     Connection *connection() const { return m_connection; }
 
     // Declares a field component; requires: closed. The data set owns it.
-    Field *addField(const QString &componentName, const QString &fieldName, FieldKind kind,
-                    int size = 0);
+    Field *addField(
+        const QString &componentName, const QString &fieldName, FieldKind kind, int size = 0);
     // Throws FieldNotFoundError naming the data set and the field when none is declared.
     Field *fieldByName(const QString &fieldName) const;
     const QList<Field *> &fields() const { return m_fieldList; }

@@ -38,7 +38,7 @@ bool openModeReadOnly(const ParamLines &params)
         return true;
     throw Error(QStringLiteral("Parameter OPEN MODE has the value '%1': expected READ/WRITE or "
                                "READ ONLY")
-                        .arg(params.value(QStringLiteral("OPEN MODE"))));
+                    .arg(params.value(QStringLiteral("OPEN MODE"))));
 }
 
 std::unique_ptr<Session> openSession(const QString &driverName, const ParamLines &params)

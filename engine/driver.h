@@ -64,8 +64,8 @@ public:
     virtual std::unique_ptr<TableHandle> openTable(const QString &name) = 0;
     // Runs a statement with :Name parameters, bound in order of appearance. A SELECT returns
     // its rows; other statements return a cursor with no columns and no rows.
-    virtual std::unique_ptr<RowCursor> execute(const QString &sql,
-                                               const QList<BoundParam> &params) = 0;
+    virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params)
+        = 0;
     // True once a failure has shown that the link to the store is gone for good (a server
     // that went away): the connection then drops this session and opens a new one on its
     // next use. A store on local files never loses its session.

@@ -212,7 +212,7 @@ struct CreateOptions
 
 // Creates an empty unkeyed table; an existing file of that name is an error, and so is a sort
 // order whose byte is not known.
-void createTable(const QString &path, const QList<FieldDesc> &fields,
-                 const CreateOptions &options = {});
+void createTable(
+    const QString &path, const QList<FieldDesc> &fields, const CreateOptions &options = {});
 
 } // namespace engine::paradox

@@ -68,14 +68,13 @@ struct ValidityChecks
 // the wrong fields. A stamp of zero is accepted; one real table keeps it so.
 // Names and pictures are read through `text`, the table's code page.
 ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
-                              const TableHeader &table, quint32 tableStamp,
-                              const TextCodec &text);
+    const TableHeader &table, quint32 tableStamp, const TextCodec &text);
 
 // The checks for the table at `tablePath`, from its .VAL found without regard to letter case;
 // no checks when there is none. Throws as decodeValidity() and engine::Error when the file
 // cannot be read.
-ValidityChecks readValidity(const QString &tablePath, const TableHeader &table,
-                            quint32 tableStamp, const TextCodec &text);
+ValidityChecks readValidity(
+    const QString &tablePath, const TableHeader &table, quint32 tableStamp, const TextCodec &text);
 
 // One Paradox picture (the input mask language: # digit, ? letter, & letter in upper case,
 // @ any character, ! any character in upper case, ; the next character literally, *n
@@ -102,7 +101,7 @@ private:
 // Fills every NULL (invalid) value in `values` whose field has a default with the default,
 // decoded as TableReader would deliver it.
 void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
-                   const OpenOptions &options, QVariantList &values);
+    const OpenOptions &options, QVariantList &values);
 
 // Checks one encoded record (the bytes the appender is about to write). Throws
 // ValidityCheckError, subject `tableName`, naming the field and the check: "Estoque.DB: field
@@ -111,6 +110,6 @@ void applyDefaults(const ValidityChecks &checks, const TableHeader &table, const
 // program cannot be sure of (dates, times, fractions), or one it cannot parse, refuses the
 // record too, naming the picture: accepting a value the engine would refuse is worse.
 void checkRecord(const ValidityChecks &checks, const TableHeader &table, const TextCodec &text,
-                 const OpenOptions &options, const QString &tableName, const QByteArray &record);
+    const OpenOptions &options, const QString &tableName, const QByteArray &record);
 
 } // namespace engine::paradox

@@ -24,9 +24,8 @@ void TestEscala::keepsScreenPixelsWhenQtWouldScale()
     QVERIFY(QDir::setCurrent(trabalho.path()));
     testsupport::useConfigFolders(trabalho.path(), trabalho.path());
     QStringList caixas;
-    app::definirGanchoCaixas([&](app::TipoCaixa, const QString &, const QString &texto) {
-        caixas.append(texto);
-    });
+    app::definirGanchoCaixas(
+        [&](app::TipoCaixa, const QString &, const QString &texto) { caixas.append(texto); });
     app::TForm1 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));

@@ -131,15 +131,15 @@ void TestParadoxCheckedAppend::fillsDefaults()
     ZE_REQUIRE_COPY(table, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     {
         TableAppender appender(table);
-        QCOMPARE(appender.newRecord(), QVariantList{true});
+        QCOMPARE(appender.newRecord(), QVariantList { true });
         appender.append(appender.newRecord());
-        appender.append({false});
+        appender.append({ false });
         appender.close();
     }
     const QList<QVariantList> all = rows(table);
     QCOMPARE(all.size(), 6);
-    QCOMPARE(all.at(4), QVariantList{true});
-    QCOMPARE(all.at(5), QVariantList{false});
+    QCOMPARE(all.at(4), QVariantList { true });
+    QCOMPARE(all.at(5), QVariantList { false });
 }
 
 void TestParadoxCheckedAppend::refusesRequiredField_data()
@@ -172,7 +172,7 @@ void TestParadoxCheckedAppend::refusesRequiredField()
     appender.append(good);
     const QByteArray before = contents(path);
     try {
-        appender.append({QVariant()});
+        appender.append({ QVariant() });
         QFAIL("a required field left empty was stored");
     } catch (const engine::ValidityCheckError &error) {
         QCOMPARE(error.message(), message);
@@ -230,9 +230,9 @@ void TestParadoxCheckedAppend::refusesBusyTableAtOpen()
         QFAIL("a busy table was opened for appending");
     } catch (const engine::TableBusyError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("logical.db: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
-                                "'P:\\PDOXUSRS.NET')")
-                         .arg(dir.path()));
+            QStringLiteral("logical.db: table is busy: locked in '%1/PDOXUSRS.LCK' (net file "
+                           "'P:\\PDOXUSRS.NET')")
+                .arg(dir.path()));
     }
     QCOMPARE(contents(path), before);
     QCOMPARE(contents(dir.filePath(QStringLiteral("PDOXUSRS.LCK"))), usersLock("LOGICAL"));
@@ -251,13 +251,13 @@ void TestParadoxCheckedAppend::refusesBusyTableAtAppend()
     const QString path = startingTable(start, QStringLiteral("logical.db"), dir);
     ZE_REQUIRE_COPY(path, QStringLiteral("paradox-real/leonhad-fields/logical.db"));
     TableAppender appender(path);
-    appender.append({true});
+    appender.append({ true });
     writeFile(dir.filePath(QStringLiteral("pdoxusrs.lck")), usersLock("logical"));
     const QByteArray before = contents(path);
-    QVERIFY_THROWS_EXCEPTION(engine::TableBusyError, appender.append({false}));
+    QVERIFY_THROWS_EXCEPTION(engine::TableBusyError, appender.append({ false }));
     QCOMPARE(contents(path), before);
     QFile::remove(dir.filePath(QStringLiteral("pdoxusrs.lck")));
-    appender.append({false});
+    appender.append({ false });
     appender.close();
     QCOMPARE(rows(path).size(), 6);
 }

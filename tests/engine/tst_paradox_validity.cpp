@@ -48,8 +48,8 @@ TableHeader builtTable()
 {
     TableHeader header;
     header.sortOrderName = QStringLiteral("ascii");
-    header.fields = {field("Codigo", FieldType::Alpha, 5), field("Quantidade", FieldType::Short, 2),
-                     field("Preco", FieldType::Number, 8)};
+    header.fields = { field("Codigo", FieldType::Alpha, 5),
+        field("Quantidade", FieldType::Short, 2), field("Preco", FieldType::Number, 8) };
     return header;
 }
 
@@ -388,36 +388,66 @@ void TestParadoxValidity::matchesPictures_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("matches");
 
-    QTest::newRow("digits") << "#####" << "12345" << true;
-    QTest::newRow("digits, one short") << "#####" << "1234" << false;
-    QTest::newRow("digits, a letter") << "###" << "1a3" << false;
-    QTest::newRow("letter any case") << "??" << "aB" << true;
-    QTest::newRow("letter, a digit") << "??" << "a1" << false;
-    QTest::newRow("upper letter") << "&&" << "AB" << true;
-    QTest::newRow("upper letter, lower given") << "&&" << "Ab" << false;
-    QTest::newRow("any") << "@@@" << "a1-" << true;
-    QTest::newRow("upper any") << "!!" << "A1" << true;
-    QTest::newRow("upper any, lower given") << "!!" << "a1" << false;
-    QTest::newRow("literal") << "##-##" << "12-34" << true;
-    QTest::newRow("literal missing") << "##-##" << "1234" << false;
-    QTest::newRow("escaped special") << "#;#" << "1#" << true;
-    QTest::newRow("escaped special, digit given") << "#;#" << "12" << false;
-    QTest::newRow("repetition count") << "*3#" << "123" << true;
-    QTest::newRow("repetition count, too many") << "*3#" << "1234" << false;
-    QTest::newRow("any repetition, none") << "*#" << "" << true;
-    QTest::newRow("any repetition, many") << "*#" << "0123456789" << true;
-    QTest::newRow("any repetition then literal") << "*#.##" << "12.50" << true;
-    QTest::newRow("optional present") << "#[#]" << "12" << true;
-    QTest::newRow("optional absent") << "#[#]" << "1" << true;
-    QTest::newRow("alternatives") << "{Mr,Mrs,Ms}" << "Mrs" << true;
-    QTest::newRow("alternatives, none") << "{Mr,Mrs,Ms}" << "Dr" << false;
-    QTest::newRow("alternative needs backtracking") << "{Mr,Mrs}." << "Mrs." << true;
-    QTest::newRow("phone, area code") << "[(*3{#}) ]*3{#}-*4{#}" << "(808) 555-0269" << true;
-    QTest::newRow("phone, no area code") << "[(*3{#}) ]*3{#}-*4{#}" << "555-0269" << true;
-    QTest::newRow("phone, short") << "[(*3{#}) ]*3{#}-*4{#}" << "555-026" << false;
-    QTest::newRow("letters then any digits") << "&*?" << "Abc" << true;
-    QTest::newRow("empty value, digits") << "#" << "" << false;
-    QTest::newRow("optional alternatives") << "#[{A,B}]" << "1B" << true;
+    QTest::newRow("digits") << "#####"
+                            << "12345" << true;
+    QTest::newRow("digits, one short") << "#####"
+                                       << "1234" << false;
+    QTest::newRow("digits, a letter") << "###"
+                                      << "1a3" << false;
+    QTest::newRow("letter any case") << "??"
+                                     << "aB" << true;
+    QTest::newRow("letter, a digit") << "??"
+                                     << "a1" << false;
+    QTest::newRow("upper letter") << "&&"
+                                  << "AB" << true;
+    QTest::newRow("upper letter, lower given") << "&&"
+                                               << "Ab" << false;
+    QTest::newRow("any") << "@@@"
+                         << "a1-" << true;
+    QTest::newRow("upper any") << "!!"
+                               << "A1" << true;
+    QTest::newRow("upper any, lower given") << "!!"
+                                            << "a1" << false;
+    QTest::newRow("literal") << "##-##"
+                             << "12-34" << true;
+    QTest::newRow("literal missing") << "##-##"
+                                     << "1234" << false;
+    QTest::newRow("escaped special") << "#;#"
+                                     << "1#" << true;
+    QTest::newRow("escaped special, digit given") << "#;#"
+                                                  << "12" << false;
+    QTest::newRow("repetition count") << "*3#"
+                                      << "123" << true;
+    QTest::newRow("repetition count, too many") << "*3#"
+                                                << "1234" << false;
+    QTest::newRow("any repetition, none") << "*#"
+                                          << "" << true;
+    QTest::newRow("any repetition, many") << "*#"
+                                          << "0123456789" << true;
+    QTest::newRow("any repetition then literal") << "*#.##"
+                                                 << "12.50" << true;
+    QTest::newRow("optional present") << "#[#]"
+                                      << "12" << true;
+    QTest::newRow("optional absent") << "#[#]"
+                                     << "1" << true;
+    QTest::newRow("alternatives") << "{Mr,Mrs,Ms}"
+                                  << "Mrs" << true;
+    QTest::newRow("alternatives, none") << "{Mr,Mrs,Ms}"
+                                        << "Dr" << false;
+    QTest::newRow("alternative needs backtracking") << "{Mr,Mrs}."
+                                                    << "Mrs." << true;
+    QTest::newRow("phone, area code") << "[(*3{#}) ]*3{#}-*4{#}"
+                                      << "(808) 555-0269" << true;
+    QTest::newRow("phone, no area code") << "[(*3{#}) ]*3{#}-*4{#}"
+                                         << "555-0269" << true;
+    QTest::newRow("phone, short") << "[(*3{#}) ]*3{#}-*4{#}"
+                                  << "555-026" << false;
+    QTest::newRow("letters then any digits") << "&*?"
+                                             << "Abc" << true;
+    QTest::newRow("empty value, digits") << "#"
+                                         << "" << false;
+    QTest::newRow("optional alternatives") << "#[{A,B}]"
+                                           << "1B" << true;
 }
 
 void TestParadoxValidity::matchesPictures()
@@ -433,14 +463,20 @@ void TestParadoxValidity::rejectsMalformedPictures_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("open bracket") << "#[#" << "picture '#[#' cannot be read: '[' is not closed";
-    QTest::newRow("open brace") << "{A,B" << "picture '{A,B' cannot be read: '{' is not closed";
-    QTest::newRow("stray close") << "#]" << "picture '#]' cannot be read: unexpected ']'";
-    QTest::newRow("trailing escape") << "#;" << "picture '#;' cannot be read: it ends after ';'";
+    QTest::newRow("open bracket") << "#[#"
+                                  << "picture '#[#' cannot be read: '[' is not closed";
+    QTest::newRow("open brace") << "{A,B"
+                                << "picture '{A,B' cannot be read: '{' is not closed";
+    QTest::newRow("stray close") << "#]"
+                                 << "picture '#]' cannot be read: unexpected ']'";
+    QTest::newRow("trailing escape") << "#;"
+                                     << "picture '#;' cannot be read: it ends after ';'";
     QTest::newRow("repetition of nothing")
-            << "#*3" << "picture '#*3' cannot be read: it ends inside a repetition";
+        << "#*3"
+        << "picture '#*3' cannot be read: it ends inside a repetition";
     QTest::newRow("top-level comma")
-            << "#,A" << "picture '#,A' cannot be read: a comma outside braces or brackets";
+        << "#,A"
+        << "picture '#,A' cannot be read: a comma outside braces or brackets";
 }
 
 void TestParadoxValidity::rejectsMalformedPictures()
@@ -471,12 +507,12 @@ void TestParadoxValidity::appliesDefault()
     const TableReader reader(table);
     const TextCodec text(reader.header().codePage);
     const ValidityChecks checks = readValidity(table, reader.header(), tableStamp(table), text);
-    QVariantList values{QVariant()};
+    QVariantList values { QVariant() };
     applyDefaults(checks, reader.header(), text, {}, values);
-    QCOMPARE(values, QVariantList{true});
-    values = {false};
+    QCOMPARE(values, QVariantList { true });
+    values = { false };
     applyDefaults(checks, reader.header(), text, {}, values);
-    QCOMPARE(values, QVariantList{false});
+    QCOMPARE(values, QVariantList { false });
 }
 
 void TestParadoxValidity::refusesRequiredField_data()
@@ -521,40 +557,39 @@ void TestParadoxValidity::refusesBrokenChecks_data()
 
     const QVariant none;
     QTest::newRow("short within range") << 1 << QVariant(10) << QVariant(20) << QString()
-                                        << QVariantList{"A", 15, 1.0} << QString();
+                                        << QVariantList { "A", 15, 1.0 } << QString();
     QTest::newRow("short at the minimum") << 1 << QVariant(10) << QVariant(20) << QString()
-                                          << QVariantList{"A", 10, 1.0} << QString();
+                                          << QVariantList { "A", 10, 1.0 } << QString();
     QTest::newRow("short below the minimum")
-            << 1 << QVariant(10) << none << QString() << QVariantList{"A", 5, 1.0}
-            << "Estoque.DB: Field 'Quantidade' value 5 is below the minimum 10";
+        << 1 << QVariant(10) << none << QString() << QVariantList { "A", 5, 1.0 }
+        << "Estoque.DB: Field 'Quantidade' value 5 is below the minimum 10";
     QTest::newRow("short negative below a positive minimum")
-            << 1 << QVariant(10) << none << QString() << QVariantList{"A", -40, 1.0}
-            << "Estoque.DB: Field 'Quantidade' value -40 is below the minimum 10";
+        << 1 << QVariant(10) << none << QString() << QVariantList { "A", -40, 1.0 }
+        << "Estoque.DB: Field 'Quantidade' value -40 is below the minimum 10";
     QTest::newRow("number above the maximum")
-            << 2 << none << QVariant(99.5) << QString() << QVariantList{"A", 1, 100.25}
-            << "Estoque.DB: Field 'Preco' value 100.25 is above the maximum 99.5";
+        << 2 << none << QVariant(99.5) << QString() << QVariantList { "A", 1, 100.25 }
+        << "Estoque.DB: Field 'Preco' value 100.25 is above the maximum 99.5";
     QTest::newRow("alpha below the minimum")
-            << 0 << QVariant("B") << none << QString() << QVariantList{"AZ", 1, 1.0}
-            << "Estoque.DB: Field 'Codigo' value 'AZ' is below the minimum 'B'";
+        << 0 << QVariant("B") << none << QString() << QVariantList { "AZ", 1, 1.0 }
+        << "Estoque.DB: Field 'Codigo' value 'AZ' is below the minimum 'B'";
     QTest::newRow("null is not checked against the minimum")
-            << 1 << QVariant(10) << none << QString() << QVariantList{"A", none, 1.0}
-            << QString();
-    QTest::newRow("alpha picture") << 0 << none << none << "###" << QVariantList{"ab", 1, 1.0}
+        << 1 << QVariant(10) << none << QString() << QVariantList { "A", none, 1.0 } << QString();
+    QTest::newRow("alpha picture") << 0 << none << none << "###" << QVariantList { "ab", 1, 1.0 }
                                    << "Estoque.DB: Field 'Codigo' value 'ab' does not match the "
                                       "picture '###'";
     QTest::newRow("alpha picture matched")
-            << 0 << none << none << "&-##" << QVariantList{"A-12", 1, 1.0} << QString();
-    QTest::newRow("short picture") << 1 << none << none << "##" << QVariantList{"A", 123, 1.0}
+        << 0 << none << none << "&-##" << QVariantList { "A-12", 1, 1.0 } << QString();
+    QTest::newRow("short picture") << 1 << none << none << "##" << QVariantList { "A", 123, 1.0 }
                                    << "Estoque.DB: Field 'Quantidade' value 123 does not match "
                                       "the picture '##'";
     QTest::newRow("picture on a number")
-            << 2 << none << none << "#.##" << QVariantList{"A", 1, 1.5}
-            << "Estoque.DB: Field 'Preco' has the picture '#.##', which cannot be checked on a "
-               "field of this type";
+        << 2 << none << none << "#.##" << QVariantList { "A", 1, 1.5 }
+        << "Estoque.DB: Field 'Preco' has the picture '#.##', which cannot be checked on a "
+           "field of this type";
     QTest::newRow("picture that cannot be read")
-            << 0 << none << none << "[#" << QVariantList{"A", 1, 1.0}
-            << "Estoque.DB: Field 'Codigo' cannot be checked: picture '[#' cannot be read: '[' "
-               "is not closed";
+        << 0 << none << none << "[#" << QVariantList { "A", 1, 1.0 }
+        << "Estoque.DB: Field 'Codigo' cannot be checked: picture '[#' cannot be read: '[' "
+           "is not closed";
 }
 
 void TestParadoxValidity::refusesBrokenChecks()

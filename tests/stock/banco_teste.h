@@ -90,8 +90,8 @@ QString descrever(const QList<Lancamento> &lancamentos);
 // The entries a run over `banco` must append for `supergrupo`, worked out by plain SQL in an
 // in-memory SQLite database over the same rows; sorted.
 // `textoVazioNulo`: the store keeps an empty text as NULL (Paradox does).
-QList<Lancamento> lancamentosEsperados(const Banco &banco, const QDateTime &corte,
-                                       const QString &supergrupo, bool textoVazioNulo);
+QList<Lancamento> lancamentosEsperados(
+    const Banco &banco, const QDateTime &corte, const QString &supergrupo, bool textoVazioNulo);
 
 // Registers the driver "FALHA": the driver `base` (STANDARD unless told) whose table appends
 // go through `antesDoAppend(n, row)` first (n counts from 1 per session, row as the data set
@@ -122,7 +122,7 @@ QString travaLivre(const QString &travaTeste, const QString &pasta);
 // false when a column every entry carries alike (Tipo, Chave1, Data, and Cancelado, which is
 // `cancelado`: NULL where the store gives a new row no value) differs or a number is NULL.
 Lancamento lancamentoDe(const QVariantList &linha, const QDateTime &corte, bool *fixas,
-                        const QVariant &cancelado = QVariant());
+    const QVariant &cancelado = QVariant());
 
 // The same entries with every zero made positive: the Paradox store writes -0 as 0.
 QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos);

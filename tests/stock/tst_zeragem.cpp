@@ -48,7 +48,7 @@ public:
 struct Ambiente
 {
     QTemporaryDir pasta;
-    engine::Connection database{QStringLiteral("Confeccao")};
+    engine::Connection database { QStringLiteral("Confeccao") };
     std::unique_ptr<stock::DadosEstoque> dados;
 
     explicit Ambiente(const teste::Banco &banco, const QString &driver = QStringLiteral("STANDARD"))
@@ -148,20 +148,19 @@ void TestZeragem::statementIsTheTwelveDeclaredLines()
     engine::Connection database(QStringLiteral("Confeccao"));
     stock::DadosEstoque dados(&database);
     QCOMPARE(dados.QEstoque.text(),
-             QStringLiteral(
-                     "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, "
-                     "SUM(Estoque.Unidade) Volumes\r\n"
-                     "FROM Estoque\r\n"
-                     "  INNER JOIN Cad_Produtos\r\n"
-                     "  ON Estoque.Produto = Cad_Produtos.Produto\r\n"
-                     "  LEFT JOIN Cad_Grupos\r\n"
-                     "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo\r\n"
-                     "  LEFT JOIN Cad_SuperGruposProdutos\r\n"
-                     "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo\r\n"
-                     "WHERE  Estoque.Cancelado = 'F'\r\n"
-                     "  AND Estoque.Data <= :Data\r\n"
-                     "GROUP BY Estoque.Produto, Estoque.Lote\r\n"
-                     "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0\r\n"));
+        QStringLiteral("SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, "
+                       "SUM(Estoque.Unidade) Volumes\r\n"
+                       "FROM Estoque\r\n"
+                       "  INNER JOIN Cad_Produtos\r\n"
+                       "  ON Estoque.Produto = Cad_Produtos.Produto\r\n"
+                       "  LEFT JOIN Cad_Grupos\r\n"
+                       "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo\r\n"
+                       "  LEFT JOIN Cad_SuperGruposProdutos\r\n"
+                       "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo\r\n"
+                       "WHERE  Estoque.Cancelado = 'F'\r\n"
+                       "  AND Estoque.Data <= :Data\r\n"
+                       "GROUP BY Estoque.Produto, Estoque.Lote\r\n"
+                       "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0\r\n"));
     QCOMPARE(dados.QEstoque.params().size(), 1);
     QCOMPARE(dados.QEstoque.params().first().name, QStringLiteral("Data"));
 }
@@ -176,11 +175,16 @@ void TestZeragem::appendsOneEntryPerBalance_data()
     QTest::newRow("Todos") << "Todos"
                            << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0; P2/'L9' -2.5 -1; "
                               "P3/NULL -0 -4; P4/NULL -1 -0; P6/'L6' 8 2";
-    QTest::newRow("one supergroup") << "Camisas" << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0";
-    QTest::newRow("a description with a quote") << "Calças d'Água" << "P2/'L9' -2.5 -1";
-    QTest::newRow("a description with a colon and no product") << "Moda: Íntima" << "";
-    QTest::newRow("Todos in lower case is a description") << "todos" << "";
-    QTest::newRow("empty choice is a description") << "" << "";
+    QTest::newRow("one supergroup") << "Camisas"
+                                    << "P1/NULL -5 -0; P1/'L1' -6 -1; P1/'L2' -3 -0";
+    QTest::newRow("a description with a quote") << "Calças d'Água"
+                                                << "P2/'L9' -2.5 -1";
+    QTest::newRow("a description with a colon and no product") << "Moda: Íntima"
+                                                               << "";
+    QTest::newRow("Todos in lower case is a description") << "todos"
+                                                          << "";
+    QTest::newRow("empty choice is a description") << ""
+                                                   << "";
 }
 
 void TestZeragem::appendsOneEntryPerBalance()
@@ -203,16 +207,16 @@ void TestZeragem::appendsOneEntryPerBalance()
     std::sort(entregues.begin(), entregues.end());
     QCOMPARE(teste::descrever(entregues), esperado);
     QVERIFY(fixas);
-    const QList<teste::Lancamento> esperados =
-            teste::lancamentosEsperados(banco, tela.corte, escolha, true);
+    const QList<teste::Lancamento> esperados
+        = teste::lancamentosEsperados(banco, tela.corte, escolha, true);
     QCOMPARE(teste::descrever(esperados), esperado);
-    QList<teste::Lancamento> gravados =
-            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    QList<teste::Lancamento> gravados
+        = lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
     std::sort(gravados.begin(), gravados.end());
     QCOMPARE(gravados, teste::semSinalNoZero(esperados));
     teste::registrarDriverFalha({});
-    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
-    QCOMPARE(tela.mensagens, QStringList{QStringLiteral("Processo realizado com sucesso.")});
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro> { Ponteiro::Ampulheta, Ponteiro::Seta }));
+    QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
     QVERIFY(!ambiente.dados->TEstoque.active());
     QVERIFY(!ambiente.dados->QEstoque.active());
     QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
@@ -231,13 +235,13 @@ void TestZeragem::secondRunAppendsTheSameEntriesAgain()
     tela.escolha = QStringLiteral("Todos");
     stock::ZerarEstoque(*ambiente.dados, tela);
 
-    const QList<teste::Lancamento> todos =
-            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    const QList<teste::Lancamento> todos
+        = lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
     QCOMPARE(todos.size(), 3 + 7);
     QList<teste::Lancamento> segunda = todos.mid(3);
     std::sort(segunda.begin(), segunda.end());
     QCOMPARE(segunda,
-             teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
+        teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
     QCOMPARE(tela.mensagens.size(), 2);
 }
 
@@ -249,7 +253,7 @@ void TestZeragem::noBalanceStillCompletes()
     tela.corte = teste::dataHora(2000, 3, 22);
     stock::ZerarEstoque(*ambiente.dados, tela);
     QCOMPARE(teste::lerTabela(ambiente.estoque()).size(), banco.estoque.size());
-    QCOMPARE(tela.mensagens, QStringList{QStringLiteral("Processo realizado com sucesso.")});
+    QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
     QCOMPARE(tela.ponteiros.last(), Ponteiro::Seta);
 }
 
@@ -281,13 +285,13 @@ void TestZeragem::failingPostKeepsEarlierEntries()
         QCOMPARE(falha.message(), QStringLiteral("Estoque.DB: refused for the test"));
     }
 
-    const QList<teste::Lancamento> gravados =
-            lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
+    const QList<teste::Lancamento> gravados
+        = lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte);
     QCOMPARE(gravados.size(), falhaEm - 1);
     QVERIFY(!ambiente.dados->TEstoque.active());
     QVERIFY(!ambiente.dados->QEstoque.active());
     QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
-    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro> { Ponteiro::Ampulheta, Ponteiro::Seta }));
     QCOMPARE(ponteiroNoAppend, QList<Ponteiro>(falhaEm, Ponteiro::Ampulheta));
     QVERIFY(tela.mensagens.isEmpty());
 
@@ -295,11 +299,11 @@ void TestZeragem::failingPostKeepsEarlierEntries()
     // as Paradox entries do not count, the first n-1 again).
     teste::registrarDriverFalha({});
     stock::ZerarEstoque(*ambiente.dados, tela);
-    QList<teste::Lancamento> segunda = lancamentosApos(
-            ambiente.estoque(), banco.estoque.size() + falhaEm - 1, tela.corte);
+    QList<teste::Lancamento> segunda
+        = lancamentosApos(ambiente.estoque(), banco.estoque.size() + falhaEm - 1, tela.corte);
     std::sort(segunda.begin(), segunda.end());
     QCOMPARE(segunda,
-             teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
+        teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
 }
 
 void TestZeragem::missingTableCleansUp()
@@ -313,7 +317,7 @@ void TestZeragem::missingTableCleansUp()
     QVERIFY(!ambiente.dados->TEstoque.active());
     QVERIFY(!ambiente.dados->QEstoque.active());
     QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
-    QCOMPARE(tela.ponteiros, (QList<Ponteiro>{Ponteiro::Ampulheta, Ponteiro::Seta}));
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro> { Ponteiro::Ampulheta, Ponteiro::Seta }));
     QVERIFY(tela.mensagens.isEmpty());
     QCOMPARE(teste::lerTabela(ambiente.estoque()).size(), banco.estoque.size());
 }
