@@ -7,6 +7,9 @@
 // append is written through to the system in both tables; the keyed ones go through the
 // rollback journal. Random Ids for the timed records would split the table's full blocks past
 // the 32767 blocks an index can name (keyed_insert.cpp); so would 2 KiB blocks.
+// The processor time each side spends in the system is printed too: a keyed append makes
+// system calls the unkeyed one does not (a journal, a second file and an index's blocks), and
+// their share says how much of the ratio is left to the program's own work.
 #include "bench/paradox_support.h"
 
 #include "engine/error.h"
@@ -18,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -35,15 +40,32 @@ QVariantList withId(qint64 id, const QVariantList &row)
     return QVariantList { id } + row;
 }
 
-double appendAll(const QString &path, const QList<QVariantList> &rows)
+struct Times
 {
+    double wall = 0;
+    double user = 0;
+    double system = 0;
+};
+
+double seconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+Times appendAll(const QString &path, const QList<QVariantList> &rows)
+{
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
     timer.start();
     engine::paradox::TableAppender table(path);
     for (const QVariantList &row : rows)
         table.append(row);
     table.close();
-    return timer.nsecsElapsed() / 1e9;
+    const double wall = timer.nsecsElapsed() / 1e9;
+    getrusage(RUSAGE_SELF, &after);
+    return { wall, seconds(after.ru_utime) - seconds(before.ru_utime),
+        seconds(after.ru_stime) - seconds(before.ru_stime) };
 }
 
 } // namespace
@@ -83,16 +105,21 @@ int run(int argc, char **argv)
     const QString unkeyed = dir.filePath(QStringLiteral("Unkeyed.DB"));
     engine::paradox::createKeyedTable(keyed, keyedFields(), 1, { { { 1 }, false } }, options);
     engine::paradox::createTable(unkeyed, keyedFields(), options);
-    const double buildKeyed = appendAll(keyed, before);
-    const double buildUnkeyed = appendAll(unkeyed, before);
+    const double buildKeyed = appendAll(keyed, before).wall;
+    const double buildUnkeyed = appendAll(unkeyed, before).wall;
 
-    const double unkeyedTime = appendAll(unkeyed, rows);
-    const double keyedTime = appendAll(keyed, rows);
+    const Times unkeyedTime = appendAll(unkeyed, rows);
+    const Times keyedTime = appendAll(keyed, rows);
     engine::paradox::verifyIndexes(keyed);
 
     std::printf("paradox keyed append, %d records into %d rows with one secondary index: keyed "
                 "%.3f s, unkeyed %.3f s, keyed/unkeyed %.2fx (goal <= 2x); building the tables "
                 "(ascending keys): keyed %.1f s, unkeyed %.1f s\n",
-        added, existing, keyedTime, unkeyedTime, keyedTime / unkeyedTime, buildKeyed, buildUnkeyed);
+        added, existing, keyedTime.wall, unkeyedTime.wall, keyedTime.wall / unkeyedTime.wall,
+        buildKeyed, buildUnkeyed);
+    std::printf("  processor time, user + system: keyed %.3f + %.3f s, unkeyed %.3f + %.3f s; "
+                "the keyed appends' system time alone is %.2fx the unkeyed appends' wall time\n",
+        keyedTime.user, keyedTime.system, unkeyedTime.user, unkeyedTime.system,
+        keyedTime.system / unkeyedTime.wall);
     return 0;
 }

@@ -247,7 +247,9 @@ bool holdsRecord(int fd, const QString &journal, qint64 knownSize = -1)
 // Records write `w` over `old`, what the file holds there, in `r`. One write may carry unchanged
 // bytes between the ones it changes (a block's count and a record far after it go out in one
 // write); only the stretches that change are recorded, as putting back or checking the others
-// would do nothing. Stretches less than a record's overhead apart are recorded as one.
+// would do nothing. The bytes are compared a Gap at a time, which memcmp does in a few wide
+// loads where a byte loop cost a tenth of every keyed append; stretches with less than a whole
+// unchanged Gap between them are recorded as one.
 void journalChanges(const PlannedWrite &w, const QByteArray &old, Record &r)
 {
     constexpr qsizetype Gap = 32;
@@ -259,25 +261,28 @@ void journalChanges(const PlannedWrite &w, const QByteArray &old, Record &r)
     }
     const char *now = w.bytes.constData();
     const char *was = old.constData();
+    auto same = [&](qsizetype at) {
+        return std::memcmp(now + at, was + at, size_t(qMin(Gap, size - at))) == 0;
+    };
     qsizetype at = 0;
     while (at < size) {
-        while (at < size && now[at] == was[at])
-            ++at;
-        if (at == size)
+        while (at < size && same(at))
+            at += Gap;
+        if (at >= size)
             break;
-        const qsizetype from = at;
-        qsizetype to = at;
-        // Past this stretch and any that follow within Gap equal bytes.
-        for (qsizetype same = 0; at < size && same < Gap; ++at) {
-            if (now[at] == was[at]) {
-                ++same;
-            } else {
-                same = 0;
-                to = at + 1;
-            }
-        }
+        qsizetype from = at;
+        while (now[from] == was[from])
+            ++from;
+        qsizetype end = at + Gap;
+        while (end < size && !same(end))
+            end += Gap;
+        end = qMin(end, size);
+        qsizetype to = end;
+        while (now[to - 1] == was[to - 1])
+            --to;
         r.writes << PlannedWrite { w.file, w.offset + from, w.bytes.mid(from, to - from) };
         r.oldBytes << old.mid(from, to - from);
+        at = end;
     }
 }
 
