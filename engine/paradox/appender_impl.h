@@ -160,6 +160,15 @@ struct TableAppender::Impl
     };
     std::vector<Kept> kept;
     JournalHandle journal;
+    // The table header our last keyed append left, when it emptied the journal it holds open
+    // and wrote the header first, right after the journal. Every keyed writer of ours does
+    // that, and a rollback puts the header back last, so while the header reads the same and
+    // the directory has gained, lost and renamed no entry since (the journal still has the
+    // name it was opened by), no writer has got past its journal since and no rollback is
+    // left half made: whatever the journal holds then puts back nothing, and looking at it
+    // again (its name and its first bytes, two calls of the 16 a keyed append makes) can be
+    // spared. Reset by every append, set again by one that succeeds.
+    std::optional<QByteArray> journalLeftEmpty;
 
     // A destructor cannot report a failed sync or removal; close() does.
     ~Impl()
@@ -313,11 +322,22 @@ struct TableAppender::Impl
                   << JournalFile { index.yFd, index.yPath };
         return files;
     }
-    // Puts back what a keyed append that died part-way wrote (write_journal.h).
-    void recover()
+    // Puts back what a keyed append that died part-way wrote (write_journal.h); true when it
+    // did.
+    bool recover()
     {
-        if (indexFd >= 0)
-            recoverJournal(journalPath(path), journaledFiles(), name, journal);
+        return indexFd >= 0 && recoverJournal(journalPath(path), journaledFiles(), name, journal);
+    }
+    // Whether the journal is still the one our last append emptied (journalLeftEmpty), given the
+    // table header `fixed` read under the lock; the append that follows then writes it as it
+    // holds it.
+    bool journalStillEmpty(const QByteArray &fixed)
+    {
+        const bool still = journalLeftEmpty && *journalLeftEmpty == fixed && directoryAlone
+            && lockFiles && lockFiles->unchanged() && journal.fd >= 0;
+        journalLeftEmpty.reset();
+        journal.checked = still;
+        return still;
     }
     void write(qint64 offset, const QByteArray &bytes) const
     {

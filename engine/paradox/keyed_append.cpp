@@ -1,5 +1,7 @@
 #include "engine/paradox/appender_impl.h"
 
+#include <algorithm>
+
 namespace engine::paradox {
 
 // A keyed record goes where its key belongs, which may be between two old rows: no order of
@@ -68,9 +70,18 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         writes << planSecondaryInsert(i, files, heads, record, inserted, writes);
     fixed[ChangeCount1] = char(quint8(c.changeCount + 1));
     putU32(fixed.data() + AutoInc, autoInc);
-    writes << PlannedWrite { TableFile, CommitStart,
+    // The table header goes out first, right after the journal, so that no writer of ours
+    // touches a file of the table before it has changed the header (journalLeftEmpty). The
+    // plan writes no other header bytes; should it ever, the header keeps its place last.
+    const PlannedWrite commit { TableFile, CommitStart,
         fixed.mid(CommitStart, CommitEnd - CommitStart),
         tableFixed.mid(CommitStart, CommitEnd - CommitStart) };
+    const bool commitFirst = std::none_of(writes.cbegin(), writes.cend(),
+        [](const auto &w) { return w.file == TableFile && w.offset < CommitEnd; });
+    if (commitFirst)
+        writes.prepend(commit);
+    else
+        writes << commit;
     try {
         writeJournaled(journalPath(path), files, writes, journal);
         for (qsizetype i = 0; i < files.size(); ++i)
@@ -84,6 +95,8 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
                 k.head.replace(w.offset, to - w.offset, w.bytes.constData(), to - w.offset);
             k.stamp.size = qMax(k.stamp.size, end);
         }
+        if (commitFirst && directoryAlone)
+            journalLeftEmpty = kept.at(TableFile).head;
         if (!directoryAlone)
             kept.clear();
         checked->fixed = fixed;

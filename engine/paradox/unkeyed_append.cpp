@@ -21,8 +21,9 @@ namespace engine::paradox {
 // behind. A single 71-byte write inside the first sector either happens or does not.
 void TableAppender::Impl::appendLocked(QByteArray record)
 {
-    recover();
     QByteArray fixed = fileSystem().readAt(fd, 0, LongLayoutSize, path);
+    if (!journalStillEmpty(fixed) && recover())
+        fixed = fileSystem().readAt(fd, 0, LongLayoutSize, path);
     if (structure(fixed) != openedStructure)
         throw Error(
             QStringLiteral("%1: the table's structure changed since it was opened").arg(name));

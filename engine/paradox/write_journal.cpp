@@ -387,6 +387,14 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
                            .arg(w.offset + k, 0, 16));
         }
     }
+    // What grew is cut back first and the first write, the table header's, is put back last, so
+    // that a table header back as it was says the whole rollback is made but for emptying the
+    // journal: an appender that finds the header it left takes the journal for empty
+    // (appender_impl.h). The old bytes lie within the old sizes, so no write grows a file again.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (fileSystem().size(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
+            fileSystem().truncate(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
+    }
     for (qsizetype i = r.writes.size() - 1; i >= 0; --i) {
         const PlannedWrite &w = r.writes.at(i);
         if (r.oldBytes.at(i).isEmpty())
@@ -394,11 +402,8 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
         fileSystem().writeAt(
             files.at(w.file).fd, w.offset, r.oldBytes.at(i), files.at(w.file).path);
     }
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (fileSystem().size(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
-            fileSystem().truncate(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);
-        fileSystem().sync(files.at(i).fd, files.at(i).path);
-    }
+    for (const JournalFile &file : files)
+        fileSystem().sync(file.fd, file.path);
     fileSystem().truncate(fd, 0, journal);
 }
 

@@ -51,7 +51,8 @@ public:
 };
 
 // Writes the journal (the replaced bytes, the new bytes and each file's size before and after),
-// then `writes` in their order, then empties the journal (its first bytes zeroed, so an
+// then `writes` in their order (the appender puts the table header first), then empties the
+// journal (its first bytes zeroed, so an
 // earlier, longer record left behind counts for nothing): the journal is the first write,
 // emptying it the last. The caller holds the operating-system locks on every file, and has
 // called recoverJournal() with them. Throws engine::Error with the system's text.
@@ -63,7 +64,9 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 // is empty, missing or cut short (the process died while writing it, before any file was
 // touched) is ignored. Throws FormatError naming the table and writes nothing when the files
 // hold bytes that are neither the old nor the new ones (another program wrote since): putting
-// the old bytes back would then destroy its work. Call with the locks held.
+// the old bytes back would then destroy its work. What grew is cut back first, then the old
+// bytes go back in the reverse order of the writes, the first write's last. Call with the
+// locks held.
 bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     const QString &tableName, JournalHandle &handle);
 

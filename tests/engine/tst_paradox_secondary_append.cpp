@@ -199,6 +199,8 @@ private slots:
     void interleavedAppendersSeeEachOthersWrites();
     void journalGoneWithoutClose_data();
     void journalGoneWithoutClose();
+    void journalKeptOpenStaysTheTables_data();
+    void journalKeptOpenStaysTheTables();
 };
 
 void TestParadoxSecondaryAppend::maintainsTheIndex_data()
@@ -722,6 +724,79 @@ void TestParadoxSecondaryAppend::journalGoneWithoutClose()
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QList<qint64> expected = original;
     expected << 3;
+    std::sort(expected.begin(), expected.end());
+    verifyTable(path, expected, employeeLine(path, expected.size()));
+}
+
+void TestParadoxSecondaryAppend::journalKeptOpenStaysTheTables_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("stopAt"); // for "died": the write after which the other one dies
+    QTest::newRow("nothing") << "nothing" << 0;
+    QTest::newRow("a reader") << "reader" << 0;
+    // Its close removes the empty journal our appender holds open.
+    QTest::newRow("an appender opened and closed") << "opened" << 0;
+    QTest::newRow("an appender appended and closed") << "appended" << 0;
+    QTest::newRow("an appender died after its journal") << "died" << 1;
+    QTest::newRow("an appender died after its first table write") << "died" << 2;
+    QTest::newRow("an appender died after its second table write") << "died" << 3;
+}
+
+// An appender keeps the journal open between its appends and, while the table header and the
+// directory are as it left them, writes it without looking at it again. Whatever another
+// appender or reader of ours did in between, even dying part-way with nobody rolling it back,
+// the next append of ours puts that back first and is journaled at the journal's name: it dies
+// at its third write, and the next open puts all four files back as they were before the other
+// one's unfinished append, byte for byte; then the same appender goes on.
+void TestParadoxSecondaryAppend::journalKeptOpenStaysTheTables()
+{
+    using testsupport::FaultyFileSystem;
+    QFETCH(QString, between);
+    QFETCH(int, stopAt);
+    QTemporaryDir dir;
+    const QString path = ourEmployee(dir);
+    QList<qint64> expected = ids(path);
+    TableAppender table(path);
+    for (qint64 id : { 1001, 1002 }) {
+        table.append(employeeRow(id));
+        expected << id;
+        // Long enough for a later change of the directory to give it another stamp.
+        QTest::qWait(30);
+    }
+    table.append(employeeRow(1003));
+    expected << 1003;
+    QList<QByteArray> before = filesOf(dir, employeeFiles(path));
+    if (between == QLatin1String("reader")) {
+        readOurs(path);
+    } else if (between == QLatin1String("opened")) {
+        TableAppender other(path);
+        other.close();
+    } else if (between == QLatin1String("appended")) {
+        TableAppender other(path);
+        other.append(employeeRow(3));
+        other.close();
+        expected << 3;
+        before = filesOf(dir, employeeFiles(path));
+    } else if (between == QLatin1String("died")) {
+        TableAppender other(path);
+        FaultyFileSystem disk(FaultyFileSystem::Fault::Stop, stopAt);
+        const FileSystemOverride use(disk);
+        QVERIFY_THROWS_EXCEPTION(FaultyFileSystem::Stopped, other.append(employeeRow(5)));
+    }
+
+    {
+        // Its journal, the table header, then the table's block; or, where the other one died
+        // part-way, the third write of putting that back.
+        FaultyFileSystem disk(FaultyFileSystem::Fault::Stop, 3);
+        const FileSystemOverride use(disk);
+        QVERIFY_THROWS_EXCEPTION(FaultyFileSystem::Stopped, table.append(employeeRow(7)));
+    }
+    QVERIFY2(hasUnfinishedAppend(path), "the append was journaled at another name");
+    readOurs(path);
+    QVERIFY(filesOf(dir, employeeFiles(path)) == before);
+    table.append(employeeRow(9));
+    table.close();
+    expected << 9;
     std::sort(expected.begin(), expected.end());
     verifyTable(path, expected, employeeLine(path, expected.size()));
 }
