@@ -4,6 +4,44 @@
 
 namespace engine::paradox {
 
+namespace {
+
+// Two writes of a plan, one after the other, to one file a little apart (an insert's counts up
+// the levels of the .PX or the .Y) go out as one, with the bytes between them as the appender
+// keeps them: a call costs more than a few kilobytes of bytes. Only where those bytes are kept,
+// no other write of the plan touches them, and both writes carry the bytes they replace, so
+// the journal is given the bytes the merged write replaces and reads nothing.
+// `cacheOf(file)` is the FileCache the appender keeps of a file, or none.
+template <typename CacheOf> void mergeNearbyWrites(QList<PlannedWrite> &writes, CacheOf cacheOf)
+{
+    constexpr qint64 MostBetween = 4096;
+    auto whole = [](const PlannedWrite &w) { return w.old && w.old->size() == w.bytes.size(); };
+    for (qsizetype i = 0; i + 1 < writes.size();) {
+        PlannedWrite &a = writes[i];
+        const PlannedWrite &b = writes.at(i + 1);
+        const qint64 from = a.offset + a.bytes.size();
+        bool merge = a.file == b.file && from <= b.offset && b.offset - from <= MostBetween
+            && whole(a) && whole(b);
+        for (qsizetype j = 0; merge && j < writes.size(); ++j) {
+            const PlannedWrite &w = writes.at(j);
+            merge = j == i || j == i + 1 || w.file != a.file || w.offset + w.bytes.size() <= from
+                || w.offset >= b.offset;
+        }
+        const FileCache *cache = merge ? cacheOf(a.file) : nullptr;
+        const std::optional<QByteArray> between
+            = cache ? cache->read(from, b.offset - from) : std::nullopt;
+        if (!between) {
+            ++i;
+            continue;
+        }
+        a.bytes += *between + b.bytes;
+        *a.old += *between + *b.old;
+        writes.removeAt(i + 1);
+    }
+}
+
+} // namespace
+
 // A keyed record goes where its key belongs, which may be between two old rows: no order of
 // the writes keeps a reader that counts rows from the header (ours, pxlib) seeing the table
 // with or without it at every step, and the .PX is a second file anyway. So the writes are
@@ -82,6 +120,8 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         writes.prepend(commit);
     else
         writes << commit;
+    mergeNearbyWrites(writes,
+        [this](int file) { return size_t(file) < kept.size() ? &kept.at(file).cache : nullptr; });
     try {
         writeJournaled(journalPath(path), files, writes, journal);
         for (qsizetype i = 0; i < files.size(); ++i)

@@ -136,15 +136,17 @@ Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, i
 void FileCache::apply(const PlannedWrite &w)
 {
     const qint64 end = w.offset + w.bytes.size();
-    auto patch = [&](QByteArray &bytes, qint64 at) {
+    // `whole`: the copy is all there is of its place (a whole block), so that bytes past it are
+    // another's.
+    auto patch = [&](QByteArray &bytes, qint64 at, bool whole) {
         const qint64 from = qMax(w.offset, at);
         const qint64 to = qMin(end, at + bytes.size());
         if (from < to)
             bytes.replace(from - at, to - from, w.bytes.constData() + (from - w.offset), to - from);
         // A write past what was kept (the end of a short last block) makes the copy short.
-        return end <= at + bytes.size() || end <= at;
+        return whole || end <= at + bytes.size() || end <= at;
     };
-    if (!header.isEmpty() && w.offset < header.size() && !patch(header, 0))
+    if (!header.isEmpty() && w.offset < header.size() && !patch(header, 0, false))
         header.clear();
     if (blockSize <= 0 || end <= headerSize || blocks.isEmpty())
         return;
@@ -152,9 +154,30 @@ void FileCache::apply(const PlannedWrite &w)
     const int last = int((end - 1 - headerSize) / blockSize) + 1;
     for (int n = first; n <= last; ++n) {
         const auto it = blocks.find(n);
-        if (it != blocks.end() && !patch(*it, headerSize + qint64(n - 1) * blockSize))
+        if (it != blocks.end()
+            && !patch(*it, headerSize + qint64(n - 1) * blockSize, it->size() >= blockSize))
             blocks.erase(it);
     }
+}
+
+std::optional<QByteArray> FileCache::read(qint64 offset, qint64 size) const
+{
+    if (blockSize <= 0 || offset < headerSize || size < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (qint64 at = offset; at < offset + size;) {
+        const int n = int((at - headerSize) / blockSize) + 1;
+        const qint64 start = headerSize + qint64(n - 1) * blockSize;
+        const auto it = blocks.constFind(n);
+        // A block not kept, or kept short (the end of a short last block).
+        if (it == blocks.constEnd() || start + it->size() <= at)
+            return std::nullopt;
+        const qint64 to = qMin(offset + size, start + it->size());
+        bytes.append(it->constData() + (at - start), to - at);
+        at = to;
+    }
+    return bytes;
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace engine::paradox {
 
 class TextCodec;
@@ -41,6 +43,8 @@ struct FileCache
     }
     // Makes the cached bytes those of the file once `w` is written.
     void apply(const PlannedWrite &w);
+    // The file's `size` bytes from `offset`, past the header, when the kept blocks hold them all.
+    std::optional<QByteArray> read(qint64 offset, qint64 size) const;
 };
 
 struct KeyedTable
