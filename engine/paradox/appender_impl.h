@@ -166,8 +166,8 @@ struct TableAppender::Impl
     // the directory has gained, lost and renamed no entry since (the journal still has the
     // name it was opened by), no writer has got past its journal since and no rollback is
     // left half made: whatever the journal holds then puts back nothing, and looking at it
-    // again (its name and its first bytes, two calls of the 16 a keyed append makes) can be
-    // spared. Reset by every append, set again by one that succeeds.
+    // again (its name and its first bytes, two system calls) can be spared. Reset by every
+    // append, set again by one that succeeds.
     std::optional<QByteArray> journalLeftEmpty;
 
     // A destructor cannot report a failed sync or removal; close() does.
