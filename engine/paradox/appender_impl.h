@@ -162,12 +162,11 @@ struct TableAppender::Impl
     JournalHandle journal;
     // The table header our last keyed append left, when it emptied the journal it holds open
     // and wrote the header first, right after the journal. Every keyed writer of ours does
-    // that, and a rollback puts the header back last, so while the header reads the same and
-    // the directory has gained, lost and renamed no entry since (the journal still has the
-    // name it was opened by), no writer has got past its journal since and no rollback is
-    // left half made: whatever the journal holds then puts back nothing, and looking at it
-    // again (its name and its first bytes, two system calls) can be spared. Reset by every
-    // append, set again by one that succeeds.
+    // that, and a rollback puts the header back last, so while the header reads the same, no
+    // writer has got past its journal since and no rollback is left half made: whatever the
+    // journal holds then puts back nothing, and reading its first bytes again can be spared,
+    // as long as it still has its name (another appender's close removes an empty journal).
+    // Reset by every append, set again by one that succeeds.
     std::optional<QByteArray> journalLeftEmpty;
 
     // A destructor cannot report a failed sync or removal; close() does.
@@ -334,7 +333,7 @@ struct TableAppender::Impl
     bool journalStillEmpty(const QByteArray &fixed)
     {
         const bool still = journalLeftEmpty && *journalLeftEmpty == fixed && directoryAlone
-            && lockFiles && lockFiles->unchanged() && journal.fd >= 0;
+            && journal.fd >= 0 && fileSystem().hasName(journal.fd, nullptr);
         journalLeftEmpty.reset();
         journal.checked = still;
         return still;

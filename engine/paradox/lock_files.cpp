@@ -217,7 +217,6 @@ DirectoryUse LockFileWatch::check()
     const std::optional<io::DirectoryStamp> stamp = fileSystem().directoryStamp(m_directoryFd);
     const bool kept = stamp && m_stamp && *stamp == *m_stamp && m_settled
         && (m_local || m_listedAt.elapsed() < ShareListingLife);
-    m_unchanged = kept && m_local;
     if (!kept)
         list(stamp, lookedAt);
 

@@ -66,10 +66,6 @@ public:
     LockFileWatch &operator=(const LockFileWatch &) = delete;
     // As checkNotLocked().
     DirectoryUse check();
-    // Whether the last check() found the directory, on a local disk, as the listing before it
-    // left it: no entry added, removed or renamed since, so a file opened since that listing
-    // still has the name it was opened by.
-    bool unchanged() const { return m_unchanged; }
 
 private:
     void list(const std::optional<io::DirectoryStamp> &stamp, qint64 lookedAt);
@@ -84,7 +80,6 @@ private:
     QList<QStringList> m_found;
     std::optional<io::DirectoryStamp> m_stamp; // the directory's, taken before that listing
     bool m_settled = false; // a later change is bound to move m_stamp
-    bool m_unchanged = false;
     QElapsedTimer m_listedAt;
 };
 

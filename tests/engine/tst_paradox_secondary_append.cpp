@@ -742,8 +742,8 @@ void TestParadoxSecondaryAppend::journalKeptOpenStaysTheTables_data()
     QTest::newRow("an appender died after its second table write") << "died" << 3;
 }
 
-// An appender keeps the journal open between its appends and, while the table header and the
-// directory are as it left them, writes it without looking at it again. Whatever another
+// An appender keeps the journal open between its appends and, while the table header is as it
+// left it and the journal still has its name, writes it without reading it again. Whatever another
 // appender or reader of ours did in between, even dying part-way with nobody rolling it back,
 // the next append of ours puts that back first and is journaled at the journal's name: it dies
 // at its third write, and the next open puts all four files back as they were before the other
@@ -757,14 +757,10 @@ void TestParadoxSecondaryAppend::journalKeptOpenStaysTheTables()
     const QString path = ourEmployee(dir);
     QList<qint64> expected = ids(path);
     TableAppender table(path);
-    for (qint64 id : { 1001, 1002 }) {
+    for (qint64 id : { 1001, 1002, 1003 }) {
         table.append(employeeRow(id));
         expected << id;
-        // Long enough for a later change of the directory to give it another stamp.
-        QTest::qWait(30);
     }
-    table.append(employeeRow(1003));
-    expected << 1003;
     QList<QByteArray> before = filesOf(dir, employeeFiles(path));
     if (between == QLatin1String("reader")) {
         readOurs(path);
