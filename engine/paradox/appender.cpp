@@ -184,6 +184,8 @@ void TableAppender::close()
         fileSystem().sync(file.fd, file.path);
     if (d->indexFd >= 0) {
         const auto lock = fileSystem().lock(d->fd, d->path);
+        // Not while held open: Windows would leave it there.
+        d->journal.close();
         removeEmptyJournal(journalPath(d->path));
     }
 }

@@ -182,6 +182,7 @@ struct TableAppender::Impl
         if (fd >= 0 && indexFd >= 0) {
             try {
                 const auto lock = fileSystem().lock(fd, path);
+                journal.close();
                 removeEmptyJournal(journalPath(path));
             } catch (const Error &) {
                 // the empty journal stays; the next open or append ignores it

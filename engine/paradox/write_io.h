@@ -66,7 +66,8 @@ void truncateFile(int fd, qint64 size, const QString &path);
 bool fileHasName(int fd, qint64 *size);
 // The size of the file at `path`, or empty when there is none; throws for any other failure.
 std::optional<qint64> sizeOfPath(const QString &path);
-// Removes the file at `path`; false when it could not (a missing file included).
+// Removes the file at `path`; false when it could not (a missing file included). On Windows a
+// file another handle has open is left as it is (see write_io_windows.cpp).
 bool removeFile(const QString &path) noexcept;
 
 // A new, empty file beside `target`, named ".<target's name>.XXXXXX" (readable by all, as a

@@ -247,7 +247,16 @@ void closeFile(int fd) noexcept
 
 bool removeFile(const QString &path) noexcept
 {
-    return DeleteFileW(nativePath(path).c_str());
+    // Removing a file another handle holds only marks it, and its name stays taken until that
+    // handle closes: no one can open or make a file of that name meanwhile, and the holder
+    // cannot always tell (wine does not say so). So the file is opened alone, and removed as
+    // that handle closes, or left where anyone else has it open.
+    const HANDLE handle = CreateFileW(nativePath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
 }
 
 std::optional<qint64> sizeOfPath(const QString &path)

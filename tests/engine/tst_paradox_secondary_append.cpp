@@ -734,7 +734,8 @@ void TestParadoxSecondaryAppend::journalKeptOpenStaysTheTables_data()
     QTest::addColumn<int>("stopAt"); // for "died": the write after which the other one dies
     QTest::newRow("nothing") << "nothing" << 0;
     QTest::newRow("a reader") << "reader" << 0;
-    // Its close removes the empty journal our appender holds open.
+    // Its close removes the empty journal our appender holds open, where the system lets a file
+    // held open be removed (not Windows).
     QTest::newRow("an appender opened and closed") << "opened" << 0;
     QTest::newRow("an appender appended and closed") << "appended" << 0;
     QTest::newRow("an appender died after its journal") << "died" << 1;
