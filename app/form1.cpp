@@ -134,6 +134,10 @@ void TForm1::Button1Click()
 
 void TForm1::FormCreate()
 {
+    // Today needs neither the settings nor the database, so a start-up that fails on the way
+    // still leaves the picker on today: a run once the cause is mended must not zero as of the
+    // date the window was designed with.
+    const auto hoje = qScopeGuard([this] { DTPAtual->setDate(QDate::currentDate()); });
     const settings::ConfiguracaoBanco configuracao = settings::LerConfiguracaoBanco();
     if (configuracao.SenhaCriptografada != "Vazio")
         SenhaBanco.definir(DescriptografarSenha(configuracao.SenhaCriptografada));
@@ -144,7 +148,6 @@ void TForm1::FormCreate()
     settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
     stock::LerSupergrupos(
         Dados, [this](const QString &descricao) { CBSupergrupo->adicionar(descricao); });
-    DTPAtual->setDate(QDate::currentDate());
 }
 
 QByteArray TForm1::DescriptografarSenha(const QByteArray &armazenada)

@@ -45,7 +45,7 @@ public:
     // The zeroing run, for a click of "Executar". Raises what the run raises.
     void Button1Click();
     // The start-up: settings, stored password, connection, supergroup list, today's date.
-    // Stops at the first failure and raises it.
+    // Stops at the first failure and raises it, having set today's date all the same.
     void FormCreate();
     // The stored password decoded (settings::DescriptografarSenha); uses nothing of the window.
     static QByteArray DescriptografarSenha(const QByteArray &armazenada);

@@ -13,6 +13,11 @@ namespace app {
 
 SeletorData::SeletorData(QWidget *parent) : QDateEdit(parent)
 {
+    // The C and POSIX locales name no country: their short format ("4 Jan 2027") takes no
+    // digits for the month. The users are Brazilian, so the picker then reads and shows dates
+    // as under pt_BR.
+    if (locale().language() == QLocale::C)
+        setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     setCalendarPopup(true);
     setDisplayFormat(formatoDataCurta(locale()));
     clearMinimumDate();

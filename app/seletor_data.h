@@ -2,7 +2,8 @@
 // The date picker: a QDateEdit that behaves as a user of a date picker expects. Tab and
 // Shift+Tab leave the control instead of walking its sections, Left and Right move between
 // day, month and year, F4 or Alt+Down open the month calendar, aligned with its left edge, and
-// Escape in the open calendar closes it with the date it had when it opened.
+// Escape in the open calendar closes it with the date it had when it opened. Under the C or
+// POSIX locale it takes pt_BR's, so the date is dd/MM/yyyy and digits set every part of it.
 #include <QDateEdit>
 
 namespace app {

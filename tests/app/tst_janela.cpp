@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +69,8 @@ private slots:
     void tabAndShiftTabWrap_data();
     void tabAndShiftTabWrap();
     void datePickerKeys();
+    void datePickerTakesDigitsWhateverTheLocale_data();
+    void datePickerTakesDigitsWhateverTheLocale();
     void errorBoxText_data();
     void errorBoxText();
     void applicationTitle_data();
@@ -160,8 +163,12 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
 {
     // ini (with %1 for the data folder), the error box's exact text (%1 as above, %w: the
     // working folder), whether the connection is left open, its parameter lines (joined by
-    // '|'), its alias, whether the supergroup table lacks Grupo, and what the user may not
-    // read: "dados" (the data folder) or "Tarvolin.ini".
+    // '|'), its alias, whether the supergroup table lacks Grupo, what the user may not read:
+    // "dados" (the data folder) or "Tarvolin.ini", and how the cause is then mended: the
+    // tables written into the working folder ("trabalho", where a connection that was never
+    // configured opens) or into the missing folder ("criar"), the alias configured on a
+    // directory of tables ("alias"), the tables written again whole ("reescrever"), or the
+    // permissions given back ("permissao").
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("conectada");
@@ -169,16 +176,17 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
     QTest::addColumn<QString>("alias");
     QTest::addColumn<bool>("semGrupo");
     QTest::addColumn<QString>("fechado");
+    QTest::addColumn<QString>("conserto");
 
     QTest::newRow("malformed password")
         << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
         << "'vaz' is not a valid integer value." << false << ""
-        << "" << false << "";
+        << "" << false << "" << "trabalho";
     QTest::newRow("data directory does not exist")
         << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
         << "Directory '%1/nao-existe' does not exist." << false
         << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << false << "";
+        << "" << false << "" << "criar";
     QTest::newRow("alias not configured")
         << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
         << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
@@ -186,7 +194,7 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
             // The box adds a full stop after a letter or a digit, not after Windows' "%".
             + (engine::configDirectoriesText().back() > u'.' ? "." : "")
         << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
-        << "Dravik" << false << "";
+        << "Dravik" << false << "" << "alias";
     // Not "Standard": the connection opens on the working folder, which holds no tables. The
     // text ends in a quote, so the box adds no full stop.
     QTest::newRow("Tipo in the wrong case")
@@ -194,22 +202,22 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
         << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
            "in '%w'"
         << true << ""
-        << "" << false << "";
+        << "" << false << "" << "trabalho";
     QTest::newRow("supergroup table without Grupo")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "TSuperGruposProdutos: Field 'Grupo' not found." << true
         << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << true << "";
+        << "" << true << "" << "reescrever";
     // Files and folders the user may not read say so, instead of "not found" or the defaults.
     QTest::newRow("data folder that cannot be searched")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "Directory '%1' cannot be read: Permission denied." << false
         << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << false << "dados";
+        << "" << false << "dados" << "permissao";
     QTest::newRow("settings file that cannot be read")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "cannot read '%w/Tarvolin.ini': Permission denied." << false << ""
-        << "" << false << "Tarvolin.ini";
+        << "" << false << "Tarvolin.ini" << "trabalho";
 }
 
 // `texto` with %1 (the data folder) and %w (the working folder), and the names after them, as
@@ -237,6 +245,7 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     QFETCH(QString, alias);
     QFETCH(bool, semGrupo);
     QFETCH(QString, fechado);
+    QFETCH(QString, conserto);
 #ifdef Q_OS_WIN
     if (!fechado.isEmpty())
         QSKIP("no POSIX permissions on Windows, and wine run as root reads every file");
@@ -271,8 +280,46 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared()
     QCOMPARE(janela->Database1.aliasName(), alias);
     QCOMPARE(janela->CBSupergrupo->count(), 1);
     QCOMPARE(janela->CBSupergrupo->currentText(), QStringLiteral("Todos"));
-    QCOMPARE(janela->DTPAtual->date(), QDate(2000, 3, 22));
+    // Today all the same: setting it needs neither the settings nor the database.
+    QCOMPARE(janela->DTPAtual->date(), QDate::currentDate());
     QVERIFY(!janela->Dados.TSuperGruposProdutos.active());
+
+    // The cause mended, "Executar" connects again and zeroes as of today.
+    const teste::Banco banco = teste::bancoConferido();
+    QString pasta = pastaBanco();
+    if (conserto == u"trabalho") {
+        pasta = m_trabalho->path();
+        teste::escreverParadox(pasta, banco);
+    } else if (conserto == u"criar") {
+        pasta = pastaBanco() + QStringLiteral("/nao-existe");
+        QVERIFY(QDir().mkpath(pasta));
+        teste::escreverParadox(pasta, banco);
+    } else if (conserto == u"alias") {
+        QVERIFY(QDir(m_trabalho->path()).mkpath(QStringLiteral("config-home/zerar-estoque")));
+        escreverArquivo(
+            m_trabalho->filePath(QStringLiteral("config-home/zerar-estoque/aliases.ini")),
+            "[Dravik]\nDRIVER=STANDARD\nPATH=" + pastaBanco().toLocal8Bit() + "\n");
+    } else if (conserto == u"reescrever") {
+        for (const QString &arquivo : QDir(pastaBanco()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(QDir(pastaBanco()).filePath(arquivo)));
+        teste::escreverParadox(pastaBanco(), banco);
+    } else {
+        QVERIFY(QFile::setPermissions(m_trabalho->filePath(fechado),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    m_caixas.clear();
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.first().texto, QStringLiteral("Processo realizado com sucesso."));
+    const QList<QVariantList> gravadas
+        = teste::lerTabela(QDir(pasta).filePath(QStringLiteral("Estoque.DB")));
+    QVERIFY(gravadas.size() > banco.estoque.size());
+    const QDateTime hoje(QDate::currentDate(), QTime(0, 0), Qt::UTC);
+    for (qsizetype i = banco.estoque.size(); i < gravadas.size(); ++i) {
+        bool fixas = true;
+        teste::lancamentoDe(gravadas[i], hoje, &fixas);
+        QVERIFY2(fixas, qPrintable(gravadas[i].value(4).toString()));
+    }
 }
 
 void TestJanela::windowStandsAtItsDeclaredPlace()
@@ -313,7 +360,8 @@ void TestJanela::windowStandsAtItsDeclaredPlace()
     QCOMPARE(label1->mapTo(janela.get(), QPoint(0, 0)), QPoint(8, 48));
     QCOMPARE(label1->size(), label1->sizeHint());
     QCOMPARE(label1->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(janela->DTPAtual->date(), QDate(2000, 3, 22));
+    // No Tarvolin.ini: the start-up fails at the default folder, and the picker shows today.
+    QCOMPARE(janela->DTPAtual->date(), QDate::currentDate());
     QVERIFY(janela->DTPAtual->calendarPopup());
     QCOMPARE(janela->CBSupergrupo->isEditable(), false);
     QCOMPARE(janela->CBSupergrupo->maxVisibleItems(), 8);
@@ -424,6 +472,7 @@ void TestJanela::datePickerKeys()
     const auto janela = abrir(QByteArray());
     QLocale::setDefault(QLocale::system());
     app::SeletorData *data = janela->DTPAtual;
+    data->setDate(QDate(2000, 3, 22));
     QCOMPARE(data->displayFormat(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(data->text(), QStringLiteral("22/03/2000"));
 
@@ -459,6 +508,36 @@ void TestJanela::datePickerKeys()
         QApplication::activePopupWidget()->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
+}
+
+void TestJanela::datePickerTakesDigitsWhateverTheLocale_data()
+{
+    QTest::addColumn<QLocale>("localidade");
+    QTest::newRow("pt_BR") << QLocale(QLocale::Portuguese, QLocale::Brazil);
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("POSIX") << QLocale(QStringLiteral("POSIX"));
+}
+
+// The C and POSIX locales would show "4 Jan 2027" and keep the month and year from digits;
+// there the picker reads and shows dates as under pt_BR.
+void TestJanela::datePickerTakesDigitsWhateverTheLocale()
+{
+    QFETCH(QLocale, localidade);
+    QLocale::setDefault(localidade);
+    const auto restaurar = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    app::SeletorData data;
+    data.setDate(QDate(2000, 3, 22));
+    data.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&data));
+    QCOMPARE(data.displayFormat(), QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(data.text(), QStringLiteral("22/03/2000"));
+
+    data.setFocus();
+    data.setSelectedSection(QDateTimeEdit::DaySection);
+    // A part whose two digits are typed hands on to the next, as the user types a date.
+    QTest::keyClicks(&data, QStringLiteral("04012027"));
+    QCOMPARE(data.date(), QDate(2027, 1, 4));
+    QCOMPARE(data.text(), QStringLiteral("04/01/2027"));
 }
 
 void TestJanela::errorBoxText_data()
