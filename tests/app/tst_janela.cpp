@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -181,12 +181,14 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
     QTest::newRow("malformed password")
         << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
         << "'vaz' is not a valid integer value." << false << ""
-        << "" << false << "" << "trabalho";
+        << "" << false << ""
+        << "trabalho";
     QTest::newRow("data directory does not exist")
         << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
         << "Directory '%1/nao-existe' does not exist." << false
         << "PATH=%1/nao-existe|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << false << "" << "criar";
+        << "" << false << ""
+        << "criar";
     QTest::newRow("alias not configured")
         << "[BDados]\nTipo=Interbase\nCaminho=localhost:/srv/dados/confeccao.fdb\n"
         << "Alias 'Dravik' is not configured: no zerar-estoque/aliases.ini in "
@@ -194,7 +196,8 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
             // The box adds a full stop after a letter or a digit, not after Windows' "%".
             + (engine::configDirectoriesText().back() > u'.' ? "." : "")
         << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
-        << "Dravik" << false << "" << "alias";
+        << "Dravik" << false << ""
+        << "alias";
     // Not "Standard": the connection opens on the working folder, which holds no tables. The
     // text ends in a quote, so the box adds no full stop.
     QTest::newRow("Tipo in the wrong case")
@@ -202,22 +205,26 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
         << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
            "in '%w'"
         << true << ""
-        << "" << false << "" << "trabalho";
+        << "" << false << ""
+        << "trabalho";
     QTest::newRow("supergroup table without Grupo")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "TSuperGruposProdutos: Field 'Grupo' not found." << true
         << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << true << "" << "reescrever";
+        << "" << true << ""
+        << "reescrever";
     // Files and folders the user may not read say so, instead of "not found" or the defaults.
     QTest::newRow("data folder that cannot be searched")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "Directory '%1' cannot be read: Permission denied." << false
         << "PATH=%1|DEFAULT DRIVER=PARADOX|ENABLE BCD=FALSE"
-        << "" << false << "dados" << "permissao";
+        << "" << false << "dados"
+        << "permissao";
     QTest::newRow("settings file that cannot be read")
         << "[BDados]\nTipo=Standard\nCaminho=%1\n"
         << "cannot read '%w/Tarvolin.ini': Permission denied." << false << ""
-        << "" << false << "Tarvolin.ini" << "trabalho";
+        << "" << false << "Tarvolin.ini"
+        << "trabalho";
 }
 
 // `texto` with %1 (the data folder) and %w (the working folder), and the names after them, as
