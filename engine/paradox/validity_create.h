@@ -1,8 +1,9 @@
 #pragma once
 // .VAL files for the tests and benchmarks: lookups, required fields, defaults and
 // referential-integrity links, laid out as engine-written ones are (FORMAT.md 12, 12.1), for
-// tables made by createTable() or createKeyedTable(). The program itself never writes a .VAL.
-// Private to engine/paradox and its tests and benchmarks.
+// tables made by createTable() or createKeyedTable(). The program itself never writes a .VAL;
+// `pxtool sample` writes one for its Estoque. Private to engine/paradox, its tests and
+// benchmarks, and pxtool.
 #include <QList>
 #include <QString>
 #include <QVariant>

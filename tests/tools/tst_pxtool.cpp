@@ -43,7 +43,8 @@ void TestPxtool::sampleWritesTheFourTables()
     QCOMPARE(pxtool.exitCode(), 0);
     QStringList escritos = QDir(dados).entryList(QDir::Files);
     escritos.sort();
-    QStringList esperados = Tabelas;
+    // Estoque.VAL gives a new row Cancelado 'F', as the larger system's Estoque does.
+    QStringList esperados = Tabelas + QStringList { QStringLiteral("Estoque.VAL") };
     esperados.sort();
     QCOMPARE(escritos, esperados);
 }

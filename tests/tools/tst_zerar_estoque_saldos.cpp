@@ -154,6 +154,7 @@ private slots:
 
     void previewIsWhatTheWindowAppends_data();
     void previewIsWhatTheWindowAppends();
+    void sampleZeroesAndChecksOut();
     void printsAlignedTableAndCsv_data();
     void printsAlignedTableAndCsv();
     void refusesBadCommandLine_data();
@@ -401,6 +402,41 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
                         "%1 produto(s) e lote(s) têm mais de um lançamento nesta data: a "
                         "zeragem foi executada mais de uma vez.")
                                   .arg(primeira.size())));
+}
+
+// The sample of pxtool (and so of scripts/demo and the packages) gives a new row Cancelado 'F':
+// a run brings every balance to zero, the check then passes, and a second run posts nothing.
+void TestZerarEstoqueSaldos::sampleZeroesAndChecksOut()
+{
+    QProcess pxtool;
+    pxtool.start(Pxtool, { QStringLiteral("sample"), dados() });
+    QVERIFY(pxtool.waitForFinished());
+    QCOMPARE(pxtool.exitCode(), 0);
+    writeFile(m_trabalho->filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=Standard\r\nCaminho=" + dados().toLocal8Bit() + "\r\n");
+    const QString estoque = QDir(dados()).filePath(QStringLiteral("Estoque.DB"));
+    m_carregadas = int(teste::lerTabela(estoque).size());
+    const QString pasta = m_trabalho->path();
+    QCOMPARE(saldos({ "conferir", "--data", "10/03/2024" }, pasta).codigo, 1);
+    const Execucao previa = saldos({ "previa", "--data", "10/03/2024", "--csv" }, pasta);
+    QCOMPARE(previa.codigo, 0);
+    const QList<teste::Lancamento> previstos = lancamentosDoCsv(previa.saida);
+    QVERIFY(!previstos.isEmpty());
+
+    const auto form = janela();
+    clicar(*form, QStringLiteral("Todos"));
+    bool fixas = true;
+    const QList<teste::Lancamento> primeira = anexados(&fixas, QStringLiteral("F"));
+    QVERIFY(fixas);
+    QCOMPARE(teste::semSinalNoZero(primeira), previstos);
+
+    const Execucao conferida = saldos({ "conferir", "--data", "10/03/2024" }, pasta);
+    QCOMPARE(conferida.codigo, 0);
+    QCOMPARE(QString::fromUtf8(conferida.saida),
+        QStringLiteral("Conferido: até 10/03/2024 todos os saldos são zero (todos os "
+                       "supergrupos).\n"));
+    clicar(*form, QStringLiteral("Todos"));
+    QCOMPARE(teste::lerTabela(estoque).size(), m_carregadas + primeira.size());
 }
 
 void TestZerarEstoqueSaldos::printsAlignedTableAndCsv_data()

@@ -1,6 +1,7 @@
 #include "tools/pxtool/commands.h"
 
 #include "engine/paradox/table.h"
+#include "engine/paradox/validity_create.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,9 +77,10 @@ int runSample(const QStringList &arguments)
         writeOut(usage(self,
             QStringLiteral("Writes the sample stock database into DIR (made if missing), "
                            "level 7, code page\n1252: Estoque, Cad_Produtos, Cad_Grupos "
-                           "and Cad_SuperGruposProdutos. The same rows on\nevery run. "
-                           "A folder that holds any file of those tables is refused\nbefore "
-                           "anything is written.\n"))
+                           "and Cad_SuperGruposProdutos, with an\nEstoque.VAL that gives "
+                           "a new row Cancelado 'F', so that a zeroing run counts.\nThe same "
+                           "rows on every run. A folder that holds any file of those tables "
+                           "is\nrefused before anything is written.\n"))
                      .toUtf8());
         return 0;
     }
@@ -183,6 +185,12 @@ int runSample(const QStringList &arguments)
             { QStringLiteral("Unidade"), FieldType::Number, 8 },
             { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } },
         stockRows);
+    // As the larger system's Estoque does, a new row gets Cancelado 'F' (a default of its
+    // .VAL), so the zeroing entries count and a run brings the balances to zero. Written after
+    // the rows: the movements without a Cancelado keep none.
+    engine::paradox::ValidityDefinition estoqueChecks;
+    estoqueChecks.defaults.append({ 7, QStringLiteral("F") });
+    engine::paradox::createValidity(dir.filePath(QStringLiteral("Estoque.DB")), estoqueChecks);
     writeOut(QStringLiteral("sample stock database written to %1\n").arg(dir.path()).toUtf8());
     return 0;
 }
