@@ -1,6 +1,7 @@
 #include "stock/saldos.h"
 
 #include "engine/dataset.h"
+#include "stock/codigos_repetidos.h"
 #include "stock/dados_estoque.h"
 
 #include <QScopeGuard>
@@ -87,6 +88,8 @@ QList<SaldoEstoque> LerSaldos(
         if (dados.QEstoque.sql() != LinhasQEstoque())
             dados.QEstoque.setSql(LinhasQEstoque());
     });
+    // Balances that count a row twice are no balances: said as the run says it.
+    RecusarCodigosRepetidos(*dados.QEstoque.connection(), corte, supergrupo);
     MontarQEstoque(dados, supergrupo);
     AbrirQEstoque(dados, corte, supergrupo);
     QList<SaldoEstoque> saldos;

@@ -52,8 +52,9 @@ SaldoEstoque SaldoAtual(const DadosEstoque &dados);
 LancamentoZeragem LancamentoDe(const SaldoEstoque &saldo);
 
 // Every balance that is not zero up to `corte` (a day at 00:00, Qt::UTC) for the choice, in
-// the order a run reads them. On every way out closes QEstoque and puts its text back to the
-// twelve lines. Requires: QEstoque closed, its text the twelve lines.
+// the order a run reads them. Refuses as the run does when a code the joins match is
+// registered twice (codigos_repetidos.h). On every way out closes QEstoque and puts its text
+// back to the twelve lines. Requires: QEstoque closed, its text the twelve lines.
 QList<SaldoEstoque> LerSaldos(
     DadosEstoque &dados, const QDateTime &corte, const QString &supergrupo);
 // The entries a run with this cut-off and choice would append now, in the order it would.

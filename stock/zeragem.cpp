@@ -1,5 +1,6 @@
 #include "stock/zeragem.h"
 
+#include "stock/codigos_repetidos.h"
 #include "stock/dados_estoque.h"
 #include "stock/saldos.h"
 
@@ -23,6 +24,8 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
         });
 
         const QString supergrupo = tela.supergrupo();
+        // Before anything is written: a code registered twice would double the entries.
+        RecusarCodigosRepetidos(*dados.QEstoque.connection(), tela.dataCorte(), supergrupo);
         MontarQEstoque(dados, supergrupo);
         dados.TEstoque.open();
         AbrirQEstoque(dados, tela.dataCorte(), supergrupo);

@@ -32,6 +32,8 @@ extern const char *const MensagemConclusao; // "Processo realizado com sucesso."
 
 // Appends one zeroing entry per product and lot whose balance up to the cut-off date is not
 // zero, for the chosen supergroup or, for exactly "Todos", for all. Posts each entry at once.
+// Refuses before anything is written when a code the balance query's joins match is registered
+// twice (codigos_repetidos.h).
 // On every way out closes TEstoque and QEstoque, puts the query's text back to its twelve
 // lines and sets the arrow; the completion message is shown only after a full run.
 // Requires: both datasets closed and the query's text the twelve lines.

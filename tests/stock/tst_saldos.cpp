@@ -8,6 +8,7 @@
 
 #include "engine/connection.h"
 #include "engine/error.h"
+#include "stock/codigos_repetidos.h"
 #include "stock/dados_estoque.h"
 #include "stock/saldos.h"
 #include "stock/zeragem.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -137,6 +139,8 @@ private slots:
     void readsWhileARunHoldsTheTable();
     void refusesTableLeftWithUnfinishedAppend_data();
     void refusesTableLeftWithUnfinishedAppend();
+    void refusesCodesRegisteredTwice_data();
+    void refusesCodesRegisteredTwice();
 
 private:
     testsupport::FirebirdServer m_servidor;
@@ -365,6 +369,116 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
     QVERIFY(!l.dadosLeitura->QEstoque.active());
     QCOMPARE(l.dadosLeitura->QEstoque.sql(), stock::LinhasQEstoque());
     QCOMPARE(teste::bytesDaPasta(l.pasta.path()), antes);
+}
+
+void TestSaldos::refusesCodesRegisteredTwice_data()
+{
+    // The registers' rows added to bancoConferido(), the choice, and the lines that name the
+    // codes refused (none: the run goes on as without the rows added).
+    QTest::addColumn<QString>("loja");
+    QTest::addColumn<QStringList>("supergrupos"); // "code=description"
+    QTest::addColumn<QStringList>("grupos"); // "group=supergroup"
+    QTest::addColumn<QStringList>("produtos"); // "product=group"
+    QTest::addColumn<QString>("escolha");
+    QTest::addColumn<QStringList>("linhas");
+    for (const char *loja : { "paradox", "firebird" }) {
+        const QString l = QString::fromLatin1(loja);
+        QTest::addRow("%s, a supergroup twice", loja)
+            << l << QStringList { "01=Camisas de novo" } << QStringList() << QStringList()
+            << "Todos" << QStringList { "Grupo '01' is on 2 rows of Cad_SuperGruposProdutos" };
+        QTest::addRow("%s, a group three times", loja)
+            << l << QStringList() << QStringList { "G2=02", "G2=01" } << QStringList() << "Todos"
+            << QStringList { "Grupo 'G2' is on 3 rows of Cad_Grupos" };
+        QTest::addRow("%s, a product twice, one supergroup", loja)
+            << l << QStringList() << QStringList() << QStringList { "P1=G1" } << "Camisas"
+            << QStringList { "Produto 'P1' is on 2 rows of Cad_Produtos" };
+        // In the order of the joins, each register's codes in order.
+        QTest::addRow("%s, several", loja)
+            << l << QStringList { "02=Outra" } << QStringList { "G1=01" }
+            << QStringList { "P4=G4", "P2=G2" } << "Todos"
+            << QStringList { "Produto 'P2' is on 2 rows of Cad_Produtos",
+                   "Produto 'P4' is on 2 rows of Cad_Produtos",
+                   "Grupo 'G1' is on 2 rows of Cad_Grupos",
+                   "Grupo '02' is on 2 rows of Cad_SuperGruposProdutos" };
+        // Codes twice that no counted stock row reaches double nothing: a product never moved
+        // (P8), one whose rows are all cancelled (P9), a group and a supergroup no product
+        // names, and a product outside the chosen supergroup.
+        QTest::addRow("%s, twice but joined by nothing counted", loja)
+            << l << QStringList { "05=Sem grupos", "05=Sem grupos" }
+            << QStringList { "G7=01", "G7=01" }
+            << QStringList { "P8=G1", "P8=G1", "P9=G1", "P9=G1" } << "Todos" << QStringList();
+        QTest::addRow("%s, a product twice outside the choice", loja)
+            << l << QStringList() << QStringList() << QStringList { "P2=G2" } << "Camisas"
+            << QStringList();
+    }
+}
+
+// A code on two rows of its register makes the joins count its stock rows twice: the run
+// refuses before it writes anything, and the preview and the balances say the same.
+void TestSaldos::refusesCodesRegisteredTwice()
+{
+    QFETCH(QString, loja);
+    QFETCH(QStringList, supergrupos);
+    QFETCH(QStringList, grupos);
+    QFETCH(QStringList, produtos);
+    QFETCH(QString, escolha);
+    QFETCH(QStringList, linhas);
+    if (loja == u"firebird" && !m_semFirebird.isEmpty())
+        QSKIP(qPrintable(m_semFirebird));
+    teste::Banco banco = teste::bancoConferido();
+    auto mais = [](QList<QPair<QString, QVariant>> &registro, const QStringList &novos) {
+        for (const QString &novo : novos)
+            registro.append({ novo.section(u'=', 0, 0), novo.section(u'=', 1) });
+    };
+    mais(banco.supergrupos, supergrupos);
+    mais(banco.grupos, grupos);
+    mais(banco.produtos, produtos);
+    banco.estoque.append({ "P9", 4.0, teste::dataHora(2024, 3, 1), "L1", 1.0, "T" });
+    Loja l;
+    l.abrir(loja, banco, m_servidor);
+    const QString mensagem = linhas.isEmpty()
+        ? QString()
+        : QStringLiteral("Nothing was written: codes that the stock balance joins on are "
+                         "registered more than once, so every stock row that joins them would "
+                         "count once for each row:\n")
+            + linhas.join(u'\n')
+            + QStringLiteral("\nLeave each code on one row of its table (give the other rows "
+                             "codes of their own, or remove them in the system that keeps the "
+                             "registers) and run again.");
+
+    auto recusa = [&](const std::function<void()> &passo) {
+        try {
+            passo();
+        } catch (const engine::Error &erro) {
+            return erro.message();
+        }
+        return QString();
+    };
+    QCOMPARE(recusa([&] { stock::PreverZeragem(*l.dadosLeitura, Corte, escolha); }), mensagem);
+    QCOMPARE(recusa([&] { stock::LerSaldos(*l.dadosLeitura, Corte, escolha); }), mensagem);
+    QVERIFY(!l.dadosLeitura->QEstoque.active());
+    QCOMPARE(l.dadosLeitura->QEstoque.sql(), stock::LinhasQEstoque());
+
+    TelaFalsa tela;
+    tela.escolha = escolha;
+    QCOMPARE(recusa([&] { stock::ZerarEstoque(*l.dadosEscrita, tela); }), mensagem);
+    QVERIFY(!l.dadosEscrita->TEstoque.active());
+    QVERIFY(!l.dadosEscrita->QEstoque.active());
+    if (linhas.isEmpty()) {
+        // The rows added change no balance: the entries are those of the database without them.
+        const QList<teste::Lancamento> esperados = teste::lancamentosEsperados(
+            teste::bancoConferido(), Corte, escolha, loja != u"firebird");
+        QStringList textosEsperados;
+        for (const teste::Lancamento &e :
+            loja == u"firebird" ? esperados : teste::semSinalNoZero(esperados))
+            textosEsperados.append(teste::descrever({ e }));
+        QStringList gravados = l.lancamentos();
+        gravados.sort();
+        textosEsperados.sort();
+        QCOMPARE(gravados, textosEsperados);
+    } else {
+        QCOMPARE(l.lancamentos(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSaldos)

@@ -155,6 +155,7 @@ private slots:
     void previewIsWhatTheWindowAppends_data();
     void previewIsWhatTheWindowAppends();
     void sampleZeroesAndChecksOut();
+    void refusesCodesRegisteredTwice();
     void printsAlignedTableAndCsv_data();
     void printsAlignedTableAndCsv();
     void refusesBadCommandLine_data();
@@ -437,6 +438,33 @@ void TestZerarEstoqueSaldos::sampleZeroesAndChecksOut()
                        "supergrupos).\n"));
     clicar(*form, QStringLiteral("Todos"));
     QCOMPARE(teste::lerTabela(estoque).size(), m_carregadas + primeira.size());
+}
+
+// A product registered twice: previa and conferir refuse as the window's run does, which
+// writes nothing.
+void TestZerarEstoqueSaldos::refusesCodesRegisteredTwice()
+{
+    teste::Banco banco = teste::bancoConferido();
+    banco.produtos.append({ QStringLiteral("P1"), QStringLiteral("G1") });
+    paradox(banco);
+    const QString recusa = QStringLiteral(
+        "Nothing was written: codes that the stock balance joins on are registered more than "
+        "once, so every stock row that joins them would count once for each row:\n"
+        "Produto 'P1' is on 2 rows of Cad_Produtos\n"
+        "Leave each code on one row of its table (give the other rows codes of their own, or "
+        "remove them in the system that keeps the registers) and run again.");
+    for (const char *comando : { "previa", "conferir" }) {
+        const Execucao execucao = saldos({ comando, "--data", "10/03/2024" }, m_trabalho->path());
+        QCOMPARE(execucao.codigo, 3);
+        QCOMPARE(execucao.saida, QByteArray());
+        QCOMPARE(execucao.erros, QStringLiteral("zerar-estoque-saldos: %1\n").arg(recusa));
+    }
+    const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
+    const auto form = janela();
+    form->DTPAtual->setDate(Corte.date());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas, QStringList { QStringLiteral("erro: ") + recusa });
+    QCOMPARE(teste::bytesDaPasta(dados()), antes);
 }
 
 void TestZerarEstoqueSaldos::printsAlignedTableAndCsv_data()
