@@ -98,9 +98,8 @@ QList<CodigoRepetido> CodigosRepetidos(
     for (int i = 0; i < 3; ++i) {
         const auto cursor = executar(banco, linhasRepetidos(Juntados[i]), {});
         while (cursor->next()) {
-            repetidos.append({ QLatin1String(Juntados[i].tabela),
-                QLatin1String(Juntados[i].coluna), cursor->value(0).toString(),
-                int(cursor->value(1).toDouble()) });
+            repetidos.append({ QLatin1String(Juntados[i].tabela), QLatin1String(Juntados[i].coluna),
+                cursor->value(0).toString(), int(cursor->value(1).toDouble()) });
             nivel.append(i);
         }
     }
@@ -148,7 +147,8 @@ QString MensagemCodigosRepetidos(const QList<CodigoRepetido> &repetidos)
     for (qsizetype i = 0; i < repetidos.size() && i < Mostrados; ++i) {
         const CodigoRepetido &r = repetidos.at(i);
         mensagem += u'\n'
-            + QCoreApplication::translate("Zeragem", "%1 '%2' is on %n rows of %3", nullptr, r.vezes)
+            + QCoreApplication::translate(
+                "Zeragem", "%1 '%2' is on %n rows of %3", nullptr, r.vezes)
                   .arg(r.coluna, r.codigo, r.tabela);
     }
     if (repetidos.size() > Mostrados)
