@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -66,6 +67,26 @@ public:
     // its rows; other statements return a cursor with no columns and no rows.
     virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params)
         = 0;
+    // What column `column` of table `table` (names without regard to letter case) holds in a
+    // new row that leaves it unset, once the row is stored, as the store tells without writing
+    // anything: the value, an invalid QVariant for NULL, or std::nullopt where it cannot tell
+    // (a default computed when the row is stored, a store that does not say). Answers on a
+    // read-only session too. Throws engine::Error when the table cannot be read.
+    virtual std::optional<QVariant> storedDefault(const QString &table, const QString &column)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(column);
+        return std::nullopt;
+    }
+    // Why appending to table `table` now would be refused as in use by another program (the
+    // store's text), or empty when nothing known holds it. Only reads what the store records of
+    // its users (a directory's lock files), takes no lock and waits for nothing; a server, which
+    // arbitrates its writers itself, says nothing.
+    virtual QString busyReason(const QString &table)
+    {
+        Q_UNUSED(table);
+        return QString();
+    }
     // True once a failure has shown that the link to the store is gone for good (a server
     // that went away): the connection then drops this session and opens a new one on its
     // next use. A store on local files never loses its session.

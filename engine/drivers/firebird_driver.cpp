@@ -267,6 +267,37 @@ public:
         return std::make_unique<FirebirdTable>(m_attachment, resolveTableName(name));
     }
 
+    // The column's DEFAULT, or its domain's, as the server keeps its source text: a quoted
+    // literal is the value, none or DEFAULT NULL is NULL, anything else (CURRENT_DATE, a
+    // number) is left untold.
+    std::optional<QVariant> storedDefault(const QString &table, const QString &column) override
+    {
+        auto cursor = execute(
+            QStringLiteral("SELECT CAST(COALESCE(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) AS "
+                           "VARCHAR(2000)) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+                           "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE "
+                           "TRIM(rf.RDB$RELATION_NAME) = :Tabela AND "
+                           "UPPER(TRIM(rf.RDB$FIELD_NAME)) = UPPER(:Coluna)"),
+            { BoundParam { QStringLiteral("Tabela"), resolveTableName(table) },
+                BoundParam { QStringLiteral("Coluna"), column } });
+        if (!cursor->next())
+            throw Error(QStringLiteral("Table '%1' has no column '%2'").arg(table, column));
+        const QVariant source = cursor->value(0);
+        if (source.isNull() || !source.isValid())
+            return QVariant();
+        static const QRegularExpression literal(
+            QStringLiteral("^\\s*DEFAULT\\s+'((?:[^']|'')*)'\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression null(
+            QStringLiteral("^\\s*DEFAULT\\s+NULL\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        const QString text = source.toString();
+        if (const QRegularExpressionMatch m = literal.match(text); m.hasMatch())
+            return m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (null.match(text).hasMatch())
+            return QVariant();
+        return std::nullopt;
+    }
+
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
     {
         QStringList names;

@@ -3,6 +3,7 @@
 #include "engine/drivers/paradox_sql.h"
 #include "engine/error.h"
 #include "engine/paradox/file_system.h"
+#include "engine/paradox/lock_files.h"
 #include "engine/paradox/table.h"
 
 #include <QDir>
@@ -88,6 +89,27 @@ public:
     {
         return std::make_unique<StandardTable>(
             name, paradoxTablePath(m_directory, name), m_options);
+    }
+    std::optional<QVariant> storedDefault(const QString &table, const QString &column) override
+    {
+        const QString path = paradoxTablePath(m_directory, table);
+        const QVariantList values = paradox::newRecordOf(path, m_options);
+        const ColumnList columns = paradox::TableReader(path, m_options).columns();
+        for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+            if (columns.at(i).name.compare(column, Qt::CaseInsensitive) == 0)
+                return values.at(i);
+        }
+        throw Error(QStringLiteral("Table '%1' has no column '%2'").arg(table, column));
+    }
+    // What an appender checks first, before it writes: the engine's lock files.
+    QString busyReason(const QString &table) override
+    {
+        try {
+            paradox::checkNotLocked(paradoxTablePath(m_directory, table));
+        } catch (const TableBusyError &busy) {
+            return busy.message();
+        }
+        return QString();
     }
     std::unique_ptr<RowCursor> execute(const QString &sql, const QList<BoundParam> &params) override
     {

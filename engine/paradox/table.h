@@ -199,6 +199,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// What a new record of the table at `path` holds before the program sets anything, as
+// TableAppender::newRecord() gives it (the .VAL's defaults, NULL elsewhere), found without
+// opening the table for writing, so that a read-only connection can tell too. Throws as
+// TableReader does, and FormatError for a .VAL it cannot decode.
+QVariantList newRecordOf(const QString &path, const OpenOptions &options = {});
+
 struct CreateOptions
 {
     int level = 7; // 7 or 4

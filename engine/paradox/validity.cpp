@@ -161,6 +161,25 @@ ValidityChecks readValidity(
         detail::readWholeFile(path), QFileInfo(path).fileName(), table, tableStamp, text);
 }
 
+QVariantList newRecordOf(const QString &path, const OpenOptions &options)
+{
+    const TableReader reader(path, options);
+    const TableHeader &header = reader.header();
+    // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray fixed = file.read(0x64);
+    const quint32 stamp = fixed.size() >= 0x64 ? u32At(fixed, 0x60) : 0;
+    const TextCodec codec(reader.textCodePage());
+    const ValidityChecks checks = readValidity(path, header, stamp, codec);
+    QVariantList values;
+    for (qsizetype i = 0; i < header.fields.size(); ++i)
+        values << QVariant();
+    applyDefaults(checks, header, codec, options, values);
+    return values;
+}
+
 // The picture language as a tree, matched by backtracking: values are at most 255 characters
 // and pictures short, and the alternatives and optional parts of a picture need it.
 struct Picture::Node

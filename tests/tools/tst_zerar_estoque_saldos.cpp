@@ -17,6 +17,8 @@
 #include "app/lista_ordenada.h"
 #include "app/seletor_data.h"
 #include "engine/connection.h"
+#include "engine/driver.h"
+#include "engine/paradox/validity_create.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,6 +158,8 @@ private slots:
     void previewIsWhatTheWindowAppends();
     void sampleZeroesAndChecksOut();
     void refusesCodesRegisteredTwice();
+    void previewWarns_data();
+    void previewWarns();
     void printsAlignedTableAndCsv_data();
     void printsAlignedTableAndCsv();
     void refusesBadCommandLine_data();
@@ -465,6 +469,155 @@ void TestZerarEstoqueSaldos::refusesCodesRegisteredTwice()
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QCOMPARE(m_caixas, QStringList { QStringLiteral("erro: ") + recusa });
     QCOMPARE(teste::bytesDaPasta(dados()), antes);
+}
+
+void TestZerarEstoqueSaldos::previewWarns_data()
+{
+    // The store, what is done before the preview (in order: "run" a zeroing from the window,
+    // "F" give new rows Cancelado 'F' from then on, "sem F" take it away on the server, "trava"
+    // leave the older protocol's lock file of Estoque), whether one movement alone is zeroed,
+    // and the warnings: "contam" (entries there that count), "nao contam" (none counts),
+    // "metade" (half of them do not), "vazio" (new rows get no Cancelado), "em uso".
+    QTest::addColumn<QString>("loja");
+    QTest::addColumn<QStringList>("passos");
+    QTest::addColumn<bool>("um");
+    QTest::addColumn<QStringList>("avisos");
+    QTest::newRow("Paradox, nothing to say")
+        << "paradox" << QStringList { "F" } << false << QStringList();
+    QTest::newRow("Paradox, new rows get no Cancelado")
+        << "paradox" << QStringList() << false << QStringList { "vazio" };
+    QTest::newRow("Paradox, entries there that count")
+        << "paradox" << QStringList { "F", "run" } << false << QStringList { "contam" };
+    QTest::newRow("Paradox, entries there that do not count")
+        << "paradox" << QStringList { "run" } << false << QStringList { "nao contam", "vazio" };
+    QTest::newRow("Paradox, one entry there that does not count")
+        << "paradox" << QStringList { "run" } << true << QStringList { "nao contam", "vazio" };
+    QTest::newRow("Paradox, one entry there that counts")
+        << "paradox" << QStringList { "F", "run" } << true << QStringList { "contam" };
+    QTest::newRow("Paradox, half of the entries do not count")
+        << "paradox" << QStringList { "run", "F", "run" } << false << QStringList { "metade" };
+    QTest::newRow("Paradox, Estoque in use")
+        << "paradox" << QStringList { "F", "trava" } << false << QStringList { "em uso" };
+    QTest::newRow("Firebird, nothing to say")
+        << "firebird" << QStringList() << false << QStringList();
+    QTest::newRow("Firebird, entries there that count")
+        << "firebird" << QStringList { "run" } << false << QStringList { "contam" };
+    QTest::newRow("Firebird, no DEFAULT")
+        << "firebird" << QStringList { "sem F" } << false << QStringList { "vazio" };
+}
+
+// The warnings go to standard error before the summary; the table and the exit code are as
+// without them.
+void TestZerarEstoqueSaldos::previewWarns()
+{
+    QFETCH(QString, loja);
+    QFETCH(QStringList, passos);
+    QFETCH(bool, um);
+    QFETCH(QStringList, avisos);
+    if (loja == u"firebird" && !m_semFirebird.isEmpty())
+        QSKIP(qPrintable(m_semFirebird));
+    teste::Banco banco = teste::bancoConferido();
+    if (um)
+        banco.estoque = { { "P1", 10.0, teste::dataHora(2024, 3, 1), "L1", 2.0 } };
+    if (loja == u"firebird")
+        firebird(banco);
+    else
+        paradox(banco);
+    const QString estoque = QDir(dados()).filePath(QStringLiteral("Estoque.DB"));
+    for (const QString &passo : std::as_const(passos)) {
+        if (passo == u"run") {
+            const auto form = janela();
+            clicar(*form, QStringLiteral("Todos"));
+        } else if (passo == u"F") {
+            engine::paradox::ValidityDefinition cancelado;
+            cancelado.defaults.append({ 7, QStringLiteral("F") });
+            engine::paradox::createValidity(estoque, cancelado);
+        } else if (passo == u"sem F") {
+            engine::Connection direto;
+            direto.setDriverName(QStringLiteral("INTRBASE"));
+            direto.editParams() = m_banco->params();
+            direto.session().execute(
+                QStringLiteral("ALTER TABLE Estoque ALTER COLUMN Cancelado DROP DEFAULT"), {});
+        } else {
+            writeFile(QDir(dados()).filePath(QStringLiteral("ESTOQUE.LCK")), "");
+        }
+    }
+    bool fixas = true;
+    const qsizetype gravados = anexados(&fixas, QVariant()).size();
+    QVERIFY(passos.contains(QStringLiteral("run")) == (gravados > 0));
+
+    const Execucao previa
+        = saldos({ "previa", "--data", "10/03/2024", "--csv" }, m_trabalho->path());
+    QCOMPARE(previa.codigo, 0);
+    const Execucao alinhada = saldos({ "previa", "--data", "10/03/2024" }, m_trabalho->path());
+    QCOMPARE(alinhada.codigo, 0);
+    QVERIFY(!alinhada.saida.contains("Aviso"));
+
+    QStringList esperados;
+    const QString deNovo
+        = QStringLiteral("(Cancelado não é \"F\"): executar de novo lança outra vez o que %1.");
+    const QString ja = gravados == 1
+        ? QStringLiteral("Aviso: O Estoque já tem 1 lançamento de zeragem com data 10/03/2024, "
+                         "contando todos os supergrupos.")
+        : QStringLiteral("Aviso: O Estoque já tem %1 lançamentos de zeragem com data 10/03/2024, "
+                         "contando todos os supergrupos.")
+              .arg(gravados);
+    for (const QString &aviso : std::as_const(avisos)) {
+        if (aviso == u"contam")
+            esperados.append(ja
+                + (gravados == 1
+                        ? QStringLiteral(" Ele conta no saldo, e a prévia já o leva em conta.")
+                        : QStringLiteral(
+                            " Todos contam no saldo, e a prévia já os leva em conta.")));
+        else if (aviso == u"nao contam")
+            esperados.append(ja
+                + (gravados == 1
+                        ? QStringLiteral(" Ele não conta no saldo ") + deNovo.arg("ele lançou")
+                        : QStringLiteral(" Nenhum deles conta no saldo ")
+                            + deNovo.arg("eles lançaram")));
+        else if (aviso == u"metade")
+            esperados.append(ja + QStringLiteral(" %1 deles não contam no saldo ").arg(gravados / 2)
+                + deNovo.arg("eles lançaram"));
+        else if (aviso == u"vazio")
+            esperados.append(QStringLiteral(
+                "Aviso: Uma linha nova do Estoque recebe Cancelado vazio, e não \"F\": os "
+                "lançamentos da zeragem não vão contar no saldo, a conferência depois dela vai "
+                "mostrar os mesmos saldos, e executar de novo lança tudo outra vez. Peça a quem "
+                "cuida do banco que Cancelado receba \"F\" numa linha nova."));
+        else
+            esperados.append(QStringLiteral("em uso"));
+    }
+    QStringList linhas = previa.erros.split(u'\n');
+    QVERIFY2(linhas.size() >= 2 && linhas.last().isEmpty(), qPrintable(previa.erros));
+    linhas.removeLast();
+    // The summary, last.
+    QVERIFY2(!linhas.takeLast().startsWith(QStringLiteral("Aviso")), qPrintable(previa.erros));
+    QCOMPARE(linhas.size(), esperados.size());
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        if (esperados.at(i) == u"em uso") {
+            QVERIFY2(linhas.at(i).startsWith(
+                         QStringLiteral("Aviso: O Estoque está em uso por outro programa agora, "
+                                        "e uma zeragem seria recusada (Estoque.DB: table is busy")),
+                qPrintable(linhas.at(i)));
+            QVERIFY(linhas.at(i).endsWith(
+                QStringLiteral("). Feche os programas que usam o Estoque antes de executar.")));
+        } else {
+            QCOMPARE(linhas.at(i), esperados.at(i));
+        }
+    }
+    QCOMPARE(alinhada.erros, linhas.isEmpty() ? QString() : linhas.join(u'\n') + u'\n');
+
+    // The run is refused where the preview says it would be.
+    if (avisos.contains(QStringLiteral("em uso"))) {
+        const auto form = janela();
+        form->DTPAtual->setDate(Corte.date());
+        m_caixas.clear();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(m_caixas.size(), 1);
+        QVERIFY2(
+            m_caixas.first().startsWith(QStringLiteral("erro: ")), qPrintable(m_caixas.first()));
+        QCOMPARE(anexados(&fixas, QVariant()).size(), 0);
+    }
 }
 
 void TestZerarEstoqueSaldos::printsAlignedTableAndCsv_data()

@@ -7,6 +7,7 @@
 #include "stock/dados_estoque.h"
 #include "stock/saldos.h"
 #include "stock/zeragem.h"
+#include "tools/zerar-estoque-saldos/avisos.h"
 #include "tools/zerar-estoque-saldos/saida.h"
 
 #include <QScopeGuard>
@@ -72,6 +73,15 @@ QString escolhaNoResumo(const QString &supergrupo)
         : QStringLiteral("(supergrupo \"%1\")").arg(supergrupo);
 }
 
+// Before the table and its summary, so that the summary stays the last line of the output.
+void avisar(const QStringList &avisos)
+{
+    for (const QString &aviso : avisos) {
+        const QString linha = QStringLiteral("Aviso: ") + aviso + u'\n';
+        escrever(stderr, linha, linha.toLocal8Bit());
+    }
+}
+
 int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &corte)
 {
     const QString supergrupo = supergrupoEscolhido(dados, pedido);
@@ -83,6 +93,7 @@ int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &co
     for (const stock::LancamentoZeragem &l : lancamentos)
         tabela.adicionar(
             { l.Produto, celulaLote(l.Lote), textoNumero(l.Quantidade), textoNumero(l.Unidade) });
+    avisar(AvisosPrevia(*dados.QEstoque.connection(), corte));
     const QString data = textoData(pedido.data);
     mostrar(pedido, tabela,
         lancamentos.isEmpty()
