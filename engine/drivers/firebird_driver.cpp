@@ -22,6 +22,7 @@
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -281,7 +282,10 @@ public:
             { BoundParam { QStringLiteral("Tabela"), resolveTableName(table) },
                 BoundParam { QStringLiteral("Coluna"), column } });
         if (!cursor->next())
-            throw Error(QStringLiteral("Table '%1' has no column '%2'").arg(table, column));
+            throw Error(QCoreApplication::translate("Firebird",
+                "Table '%1' has no column '%2': check that the settings name the stock "
+                "system's tables")
+                            .arg(table, column));
         const QVariant source = cursor->value(0);
         if (source.isNull() || !source.isValid())
             return QVariant();

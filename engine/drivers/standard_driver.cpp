@@ -6,6 +6,7 @@
 #include "engine/paradox/lock_files.h"
 #include "engine/paradox/table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -99,7 +100,10 @@ public:
             if (columns.at(i).name.compare(column, Qt::CaseInsensitive) == 0)
                 return values.at(i);
         }
-        throw Error(QStringLiteral("Table '%1' has no column '%2'").arg(table, column));
+        throw Error(QCoreApplication::translate("Paradox",
+            "Table '%1' has no column '%2': check that the settings name the stock "
+            "system's tables")
+                        .arg(table, column));
     }
     // What an appender checks first, before it writes: the engine's lock files.
     QString busyReason(const QString &table) override

@@ -7,6 +7,7 @@
 #include "engine/paradox/references.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -168,7 +169,8 @@ QVariantList newRecordOf(const QString &path, const OpenOptions &options)
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, file.errorString()));
     const QByteArray fixed = file.read(0x64);
     const quint32 stamp = fixed.size() >= 0x64 ? u32At(fixed, 0x60) : 0;
     const TextCodec codec(reader.textCodePage());
