@@ -3,6 +3,7 @@
 #include "engine/error.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -153,7 +154,7 @@ void executarTratador(const std::function<void()> &tratador)
     } catch (const std::exception &falha) {
         MostrarErro(QString::fromUtf8(falha.what()));
     } catch (...) {
-        MostrarErro(QStringLiteral("Unknown failure"));
+        MostrarErro(QCoreApplication::translate("Janela", "Unknown failure"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "settings/senha.h"
 #include "settings/windows_1252.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 namespace settings {
@@ -16,8 +17,9 @@ QString decodificarUtf8(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString texto = utf8.decode(bytes);
     if (utf8.hasError())
-        throw engine::Error(QStringLiteral("InterBase password setting: Senha in section "
-                                           "[Interbase] of zerar-estoque.ini is not valid UTF-8"));
+        throw engine::Error(QCoreApplication::translate("Settings",
+            "InterBase password setting: Senha in section "
+            "[Interbase] of zerar-estoque.ini is not valid UTF-8"));
     return texto;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ini_file.h"
 #include "settings/windows_1252.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -91,8 +92,9 @@ QByteArray DescriptografarSenha(const QByteArray &stored)
         const QByteArrayView grupo = QByteArrayView(stored).sliced(p, comprimento);
         const std::optional<qint32> valor = converterInteiro(grupo);
         if (!valor)
-            throw engine::Error(QStringLiteral("'%1' is not a valid integer value")
-                                    .arg(decodificarWindows1252(grupo)));
+            throw engine::Error(
+                QCoreApplication::translate("Settings", "'%1' is not a valid integer value")
+                    .arg(decodificarWindows1252(grupo)));
         senha.append(char(quint32(*valor) & 0xFF));
     }
     apagarParcial.dismiss();

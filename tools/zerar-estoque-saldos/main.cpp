@@ -4,6 +4,7 @@
 #include "tools/zerar-estoque-saldos/comandos.h"
 #include "tools/zerar-estoque-saldos/linha_comando.h"
 #include "tools/zerar-estoque-saldos/saida.h"
+#include "traducoes/traducoes.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 {
     saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
+    traducoes::CarregarTraducoes();
     try {
         const saldos::Pedido pedido = saldos::LerLinhaComando(QCoreApplication::arguments().mid(1));
         if (pedido.ajuda) {
