@@ -40,8 +40,9 @@ IniFile IniFile::load(const QString &path, Quotes quotes)
     if (!file.exists() || QFileInfo(path).isDir())
         return IniFile();
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QCoreApplication::translate("Engine", "cannot read '%1': %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(
+            QCoreApplication::translate("Engine", "cannot read '%1': %2")
+                .arg(QDir::toNativeSeparators(path), fileErrorText(file, lastSystemError())));
     return parse(file.readAll(), quotes);
 }
 

@@ -6,6 +6,8 @@
 #include "settings/windows_1252.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace settings {
@@ -21,6 +23,59 @@ QString decodificarUtf8(const QByteArray &bytes)
             "InterBase password setting: Senha in section "
             "[Interbase] of zerar-estoque.ini is not valid UTF-8"));
     return texto;
+}
+
+constexpr char CaminhoPadrao[] = "C:\\Sistemas\\Dados";
+
+QString arquivoConfiguracao()
+{
+    const QString arquivo = LocalizarConfiguracao();
+    return QDir::toNativeSeparators(arquivo.isEmpty() ? QStringLiteral("Tarvolin.ini") : arquivo);
+}
+
+// A path saved in UTF-8 by an editor reads, as Windows-1252, as another path: "Ã§" for "ç".
+bool pareceUtf8(const QByteArray &bytes)
+{
+    bool alemDoAscii = false;
+    for (const char c : bytes)
+        alemDoAscii = alemDoAscii || uchar(c) >= 0x80;
+    if (!alemDoAscii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8.decode(bytes);
+    return !utf8.hasError() && !texto.isEmpty();
+}
+
+// What the user needs to know beyond the engine's words when the connection does not open: a
+// settings file that was not there, or one saved in another encoding than the program reads.
+void explicarFalha(const engine::Error &erro, const ConfiguracaoBanco &config)
+{
+    if (config.Tipo != "Standard")
+        return;
+    if (config.Caminho == CaminhoPadrao && LocalizarConfiguracao().isEmpty())
+        engine::throwWithMessage(erro,
+            QCoreApplication::translate("Settings",
+                "No settings file Tarvolin.ini in the working folder '%1', so the defaults were "
+                "used (Tipo=Standard, Caminho=%2): %3. Start the program in the folder that "
+                "holds the installation's Tarvolin.ini, or put that file in this folder")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                    QString::fromLatin1(CaminhoPadrao), erro.message()));
+    const QString caminho = decodificarWindows1252(config.Caminho);
+    if (pareceUtf8(config.Caminho) && !QFileInfo(caminho).isDir())
+        engine::throwWithMessage(erro,
+            QCoreApplication::translate("Settings",
+                "%1. Caminho in '%2' reads as '%3' if the file was saved in UTF-8: save "
+                "Tarvolin.ini in Windows-1252 (ANSI), the encoding the program reads")
+                .arg(erro.message(), arquivoConfiguracao(), QString::fromUtf8(config.Caminho)));
+}
+
+QString tipoDesconhecido(const ConfiguracaoBanco &config)
+{
+    return QCoreApplication::translate("Settings",
+        "Tipo=%1 in section [BDados] of '%2' is none of the connection kinds Standard, "
+        "Interbase and MSSQL, so no database was configured: write one of the three exactly "
+        "so (letter case counts)")
+        .arg(decodificarWindows1252(config.Tipo), arquivoConfiguracao());
 }
 
 } // namespace
@@ -60,7 +115,21 @@ void ConectarBanco(engine::Connection &database, const ConfiguracaoBanco &config
         }
     }
 
-    database.open();
+    const bool conhecido = config.Tipo == "Standard" || interbase || config.Tipo == "MSSQL";
+    try {
+        database.open();
+    } catch (const engine::Error &erro) {
+        if (conhecido)
+            explicarFalha(erro, config);
+        else
+            throw engine::Error(tipoDesconhecido(config));
+        throw;
+    }
+    // The connection opens as configured, on the driver's own folder; but a kind that is none
+    // of the three is a slip of the settings (often "standard" for "Standard"), and the tables
+    // of that folder are not the installation's: the start-up stops here and says so.
+    if (!conhecido)
+        throw engine::Error(tipoDesconhecido(config));
 }
 
 } // namespace settings

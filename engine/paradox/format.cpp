@@ -178,11 +178,11 @@ QByteArray readWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(path, file.errorString()));
+                        .arg(path, fileErrorText(file, lastSystemError())));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QCoreApplication::translate("Paradox", "cannot read '%1': %2")
-                        .arg(path, file.errorString()));
+                        .arg(path, fileErrorText(file, lastSystemError())));
     return bytes;
 }
 

@@ -483,7 +483,7 @@ IndexReport checkIndexes(const QString &tablePath)
     QFile held(tablePath);
     if (!held.open(QIODevice::ReadOnly))
         throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(tablePath, held.errorString()));
+                        .arg(tablePath, fileErrorText(held, lastSystemError())));
     io::SharedLock lock;
     lock.lock(held.handle(), tablePath);
     if (!journalIsEmpty(journalPath(tablePath))) {

@@ -10,6 +10,7 @@
 
 #include <QBitArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -106,12 +107,14 @@ void TableReader::Impl::readAt(
     QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const
 {
     if (!from.seek(offset))
-        throw Error(QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
-                        .arg(from.fileName(), hexOffset(offset), from.errorString()));
+        throw Error(
+            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
+                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
     got = from.read(into, size);
     if (got < 0)
-        throw Error(QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
-                        .arg(from.fileName(), hexOffset(offset), from.errorString()));
+        throw Error(
+            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
+                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
 }
 
 // The header and field descriptors (at least the long fixed part); the header size sits at 2.
@@ -191,10 +194,11 @@ void TableReader::Impl::refuseDeadAppend()
         return;
     scanLock.unlock();
     throw Error(QCoreApplication::translate("Paradox",
-        "%1: '%1-journal' beside it holds an append that did not finish "
-        "or is under way: a read-only connection does not read the "
-        "table before a writer has put the journal back")
-                    .arg(fileName));
+        "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+        "connection does not read the table until it is put back: the next program that opens "
+        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "journal; try again once it is gone")
+                    .arg(fileName, QDir::toNativeSeparators(path)));
 }
 
 QByteArray TableReader::Impl::currentCounters()
@@ -331,7 +335,7 @@ void TableReader::Impl::openBlobFile()
     blobFile.setFileName(mbPath);
     if (!blobFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(mbPath, blobFile.errorString()));
+                        .arg(mbPath, fileErrorText(blobFile, lastSystemError())));
     blobFileSize = blobFile.size();
 }
 
@@ -474,7 +478,7 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(path, d->file.errorString()));
+                        .arg(path, fileErrorText(d->file, lastSystemError())));
     // The header under the lock too, so that it is never one an appender of ours left part-way;
     // the scan takes the lock again and reads the header as it is then.
     d->lockClean();

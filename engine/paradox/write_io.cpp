@@ -25,7 +25,7 @@ namespace {
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 #ifdef F_OFD_SETLKW

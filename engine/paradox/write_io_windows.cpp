@@ -29,17 +29,7 @@ namespace {
 
 QString systemText(DWORD error)
 {
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message = length > 0
-        ? QString::fromWCharArray(text, int(length)).trimmed()
-        : QCoreApplication::translate("Paradox", "system error %1").arg(error);
-    LocalFree(text);
-    if (message.endsWith(QLatin1Char('.')))
-        message.chop(1);
-    return message;
+    return systemErrorText(int(error));
 }
 
 QString lastError()

@@ -172,7 +172,10 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
 
     QTest::newRow("malformed password")
         << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
-        << "'vaz' is not a valid integer value." << false << ""
+        << "SenhaCriptografada in section [BDados] of '%w/Tarvolin.ini' cannot be decoded: 'vaz' "
+           "is not a valid integer value. It holds the stored password as groups of three "
+           "digits, or Vazio, written so, when there is none: correct it there."
+        << false << ""
         << "" << false << "";
     QTest::newRow("data directory does not exist")
         << "[BDados]\nTipo=Standard\nCaminho=%1/nao-existe\n"
@@ -187,12 +190,13 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
             + (engine::configDirectoriesText().back() > u'.' ? "." : "")
         << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
         << "Dravik" << false << "";
-    // Not "Standard": the connection opens on the working folder, which holds no tables. The
-    // text ends in a quote, so the box adds no full stop.
+    // Not "Standard": the connection opens on the working folder, as configured, and the
+    // start-up stops there, naming the setting. The text ends in ')', so no full stop is added.
     QTest::newRow("Tipo in the wrong case")
         << "[BDados]\nTipo=standard\nCaminho=%1\n"
-        << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
-           "in '%w'"
+        << "Tipo=standard in section [BDados] of '%w/Tarvolin.ini' is none of the connection "
+           "kinds Standard, Interbase and MSSQL, so no database was configured: write one of "
+           "the three exactly so (letter case counts)"
         << true << ""
         << "" << false << "";
     QTest::newRow("supergroup table without Grupo")

@@ -395,8 +395,14 @@ void TestSettings::rejectsStoredPassword_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("message");
 
+    // The conversion's own text, inside words that name the setting and the file (here none
+    // is in the working folder).
     const auto invalid = [](const QString &group) {
-        return QStringLiteral("'%1' is not a valid integer value").arg(group);
+        return QStringLiteral("SenhaCriptografada in section [BDados] of 'Tarvolin.ini' cannot "
+                              "be decoded: '%1' is not a valid integer value. It holds the stored "
+                              "password as groups of three digits, or Vazio, written so, when "
+                              "there is none: correct it there")
+            .arg(group);
     };
     QTest::newRow("trailing space") << QByteArray("97 ") << invalid(QStringLiteral("97 "));
     QTest::newRow("the marker in lower case")
@@ -592,8 +598,23 @@ void TestSettings::configuresConnection()
 
     writeFile(userConfig(QStringLiteral("aliases.ini")), Aliases);
     engine::Connection database(QStringLiteral("Confeccao"));
-    settings::ConectarBanco(
-        database, configuracao(Tipo, SenhaBD, Caminho), senhaBanco, senhaInterbase);
+    // A Tipo none of the three kinds configures nothing and opens so, and then stops the
+    // start-up with a message that names it: it is a slip of the settings.
+    const bool conhecido = Tipo == "Standard" || Tipo == "Interbase" || Tipo == "MSSQL";
+    QString recusa;
+    try {
+        settings::ConectarBanco(
+            database, configuracao(Tipo, SenhaBD, Caminho), senhaBanco, senhaInterbase);
+    } catch (const engine::Error &erro) {
+        recusa = erro.message();
+    }
+    QCOMPARE(recusa,
+        conhecido ? QString()
+                  : QStringLiteral("Tipo=%1 in section [BDados] of 'Tarvolin.ini' is none of the "
+                                   "connection kinds Standard, Interbase and MSSQL, so no "
+                                   "database was configured: write one of the three exactly so "
+                                   "(letter case counts)")
+                        .arg(QString::fromLatin1(Tipo)));
 
     QVERIFY(database.connected());
     QCOMPARE(database.driverName(), driver);
@@ -640,10 +661,11 @@ void TestSettings::failedOpenLeavesConnectionConfigured_data()
     const QString refused = QStringLiteral("Dravik: login refused for user SYSDBA");
     QTest::newRow("server refuses the login") << Aliases << refused << QByteArray("Interbase")
                                               << QByteArray("servidor:/srv/c.fdb") << refused;
+    // Not the default folder: with that one and no settings file, the message says so too.
     QTest::newRow("Standard directory refused")
-        << QByteArray() << QStringLiteral("cannot open directory 'C:\\Sistemas\\Dados'")
-        << QByteArray("Standard") << QByteArray("C:\\Sistemas\\Dados")
-        << QStringLiteral("cannot open directory 'C:\\Sistemas\\Dados'");
+        << QByteArray() << QStringLiteral("cannot open directory 'D:\\Dados'")
+        << QByteArray("Standard") << QByteArray("D:\\Dados")
+        << QStringLiteral("cannot open directory 'D:\\Dados'");
     QTest::newRow("no alias file") << QByteArray() << QString() << QByteArray("Interbase")
                                    << QByteArray("servidor:/srv/c.fdb") << QString();
     QTest::newRow("alias not configured")

@@ -487,10 +487,16 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
         << "o supergrupo 'camisas' não está em Cad_SuperGruposProdutos, que tem 'Camisas', "
            "'Calças d'Água', 'Moda: Íntima'"
             + dica;
-    QTest::newRow("malformed stored password") << QStringList { "previa", "--data", "2024-03-10",
-        "senha" } << 3 << "'vaz' is not a valid integer value";
-    QTest::newRow("data folder that does not exist") << QStringList { "previa", "--data",
-        "2024-03-10", "pasta" } << 3 << "Directory '%1' does not exist";
+    // The tool speaks Portuguese, the engine's messages included; %w: the working folder.
+    QTest::newRow("malformed stored password")
+        << QStringList { "previa", "--data", "2024-03-10", "senha" } << 3
+        << "SenhaCriptografada na seção [BDados] de '%w' não pode ser decodificada: 'vaz' is not "
+           "a valid integer value. Ela guarda a senha em grupos de três algarismos, ou Vazio, "
+           "escrito assim, quando não há senha: corrija o valor no arquivo";
+    QTest::newRow("data folder that does not exist")
+        << QStringList { "previa", "--data", "2024-03-10", "pasta" } << 3
+        << "A pasta '%1' não existe: confira o caminho e se a pasta (ou o compartilhamento da "
+           "rede) está acessível";
 }
 
 void TestZerarEstoqueSaldos::refusesBadCommandLine()
@@ -518,7 +524,10 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     QCOMPARE(execucao.saida, QByteArray());
     QCOMPARE(execucao.erros,
         QStringLiteral("zerar-estoque-saldos: %1\n")
-            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))));
+            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))
+                     .replace("%w",
+                         QDir::toNativeSeparators(
+                             m_trabalho->filePath(QStringLiteral("Tarvolin.ini"))))));
 }
 
 void TestZerarEstoqueSaldos::takesBothDateForms()
@@ -631,11 +640,14 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
         QCOMPARE(execucao.codigo, 3);
         QCOMPARE(execucao.saida, QByteArray());
         QCOMPARE(execucao.erros,
-            QStringLiteral("zerar-estoque-saldos: %1: Estoque.DB: 'Estoque.DB-journal' "
-                           "beside it holds an append that did not finish or is under way: "
-                           "a read-only connection does not read the table before a writer "
-                           "has put the journal back\n")
-                .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque"));
+            QStringLiteral("zerar-estoque-saldos: %1: Estoque.DB: ao lado dela, "
+                           "'Estoque.DB-journal' guarda uma inclusão que não terminou, e uma "
+                           "conexão só de leitura não lê a tabela até que ela seja recuperada: o "
+                           "próximo programa que abrir a tabela para gravação faz isso, e "
+                           "'pxtool info \"%2\"' também. Não apague esse arquivo; tente de novo "
+                           "quando ele tiver sumido\n")
+                .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque",
+                    QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
         QCOMPARE(teste::bytesDaPasta(dados()), antes);
     }
 }
