@@ -82,20 +82,6 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime();
 }
 
-[[noreturn]] void rethrowWithSubject(const Error &error, const QString &subject)
-{
-    const QString message = subject + QStringLiteral(": ") + error.message();
-    if (dynamic_cast<const FormatError *>(&error))
-        throw FormatError(message);
-    if (dynamic_cast<const KeyViolationError *>(&error))
-        throw KeyViolationError(message);
-    if (dynamic_cast<const ValidityCheckError *>(&error))
-        throw ValidityCheckError(message);
-    if (dynamic_cast<const TableBusyError *>(&error))
-        throw TableBusyError(message);
-    throw Error(message);
-}
-
 } // namespace
 
 Field::Field(DataSet *owner, const QString &componentName, const QString &fieldName, FieldKind kind,
@@ -631,12 +617,9 @@ void Query::open()
         return;
     Session &session = requireConnection(m_connection, m_name).session();
     const QList<BoundParam> params = boundParams();
-    std::unique_ptr<RowCursor> cursor;
-    try {
-        cursor = session.execute(text(), params);
-    } catch (const Error &error) {
-        rethrowWithSubject(error, m_name);
-    }
+    // The store's failure as the store says it: it names the table and the file, and the
+    // query's own name would tell the user nothing.
+    std::unique_ptr<RowCursor> cursor = session.execute(text(), params);
     bindFields(cursor->columns());
     startCursor(std::move(cursor));
     attach();
@@ -646,12 +629,7 @@ void Query::execSql()
 {
     close();
     Session &session = requireConnection(m_connection, m_name).session();
-    const QList<BoundParam> params = boundParams();
-    try {
-        session.execute(text(), params);
-    } catch (const Error &error) {
-        rethrowWithSubject(error, m_name);
-    }
+    session.execute(text(), boundParams());
 }
 
 void Query::close()

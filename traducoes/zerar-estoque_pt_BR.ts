@@ -246,6 +246,10 @@
         <source>cannot read a blob</source>
         <translation>não foi possível ler um blob</translation>
     </message>
+    <message>
+        <source> or </source>
+        <translation> ou </translation>
+    </message>
 </context>
 <context>
     <name>Janela</name>
@@ -1194,7 +1198,7 @@
     </message>
     <message>
         <source>%1: %2 value %3 is not in the lookup table &apos;%4&apos;</source>
-        <translation>%1: o valor %3 de %2 não está na tabela de consulta &apos;%4&apos;</translation>
+        <translation>%1: %2: o valor %3 não está na tabela de consulta &apos;%4&apos;. Cadastre-o lá pelo sistema</translation>
     </message>
     <message>
         <source>%1: the block chain leaves the file at block %2</source>
@@ -1406,7 +1410,7 @@
     </message>
     <message>
         <source>%1 is required</source>
-        <translation>%1 é obrigatório</translation>
+        <translation>%1: o valor é obrigatório</translation>
     </message>
     <message>
         <source>%1 has a minimum or maximum that cannot be checked under the sort order %2</source>
@@ -1414,15 +1418,15 @@
     </message>
     <message>
         <source>%1 value %2 cannot be compared with its %3 %4: the order of its characters under the sort order %5 is not established</source>
-        <translation>o valor %2 de %1 não pode ser comparado com o %3 %4: a ordem dos caracteres dele na ordem de classificação %5 não é conhecida</translation>
+        <translation>%1: o valor %2 não pode ser comparado com o %3 %4: a ordem dos caracteres dele na ordem de classificação %5 não é conhecida</translation>
     </message>
     <message>
         <source>%1 value %2 is below the minimum %3</source>
-        <translation>o valor %2 de %1 está abaixo do mínimo, %3</translation>
+        <translation>%1: o valor %2 está abaixo do mínimo, %3</translation>
     </message>
     <message>
         <source>%1 value %2 is above the maximum %3</source>
-        <translation>o valor %2 de %1 está acima do máximo, %3</translation>
+        <translation>%1: o valor %2 está acima do máximo, %3</translation>
     </message>
     <message>
         <source>%1 has the picture &apos;%2&apos;, which cannot be checked on a field of this type</source>
@@ -1434,7 +1438,7 @@
     </message>
     <message>
         <source>%1 value %2 does not match the picture &apos;%3&apos;</source>
-        <translation>o valor %2 de %1 não corresponde à máscara &apos;%3&apos;</translation>
+        <translation>%1: o valor %2 não corresponde à máscara &apos;%3&apos;</translation>
     </message>
     <message>
         <source>cannot lock &apos;%1&apos;: %2</source>

@@ -152,7 +152,8 @@ ClientApi loadClient(const QStringList &fileNames)
     }
     throw Error(QCoreApplication::translate(
         "Firebird", "INTRBASE: cannot load the Firebird client library (%1): %2")
-                    .arg(fileNames.join(QLatin1String(" or ")), reasons.join(QLatin1String("; "))));
+                    .arg(fileNames.join(QCoreApplication::translate("Firebird", " or ")),
+                        reasons.join(QLatin1String("; "))));
 }
 
 const ClientApi &client()

@@ -186,8 +186,8 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
     const QString tabela = QStringLiteral(
         "A tabela 'Estoque' não foi encontrada: não há o arquivo Estoque.DB em '%1'. Confira se o "
         "Caminho do Tarvolin.ini aponta para a pasta das tabelas");
-    QTest::newRow("missing table") << Falha::TabelaInexistente << QStringList() << tabela + "."
-                                   << "QEstoque: " + tabela;
+    QTest::newRow("missing table")
+        << Falha::TabelaInexistente << QStringList() << tabela + "." << tabela;
     const QString campo = QStringLiteral(
         "TSuperGruposProdutos: o campo 'Grupo' não foi encontrado. A tabela não tem essa coluna: "
         "confira se o Caminho do Tarvolin.ini aponta para o banco do sistema de estoque");
@@ -225,14 +225,14 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
         << QString();
     const QString danificada = QStringLiteral(
         "Estoque.DB: o tamanho de bloco de 0 KiB na posição 0x5 está fora do intervalo");
-    QTest::newRow("damaged table") << Falha::TabelaDanificada << QStringList() << danificada + "."
-                                   << "QEstoque: " + danificada;
+    QTest::newRow("damaged table")
+        << Falha::TabelaDanificada << QStringList() << danificada + "." << danificada;
     // The window, which may write, puts the table back and runs; the tool may not.
     QTest::newRow("journal left")
         << Falha::DiarioDeixado << QStringList()
         << QStringLiteral("Processo realizado com sucesso.")
         << QStringLiteral(
-               "QEstoque: Estoque.DB: ao lado dela, 'Estoque.DB-journal' guarda uma inclusão que "
+               "Estoque.DB: ao lado dela, 'Estoque.DB-journal' guarda uma inclusão que "
                "não terminou, e uma conexão só de leitura não lê a tabela até que ela seja "
                "recuperada: o próximo programa que abrir a tabela para gravação faz isso, e "
                "'pxtool info \"%1/Estoque.DB\"' também. Não apague esse arquivo; tente de novo "

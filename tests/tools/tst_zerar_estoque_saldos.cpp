@@ -640,14 +640,13 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
         QCOMPARE(execucao.codigo, 3);
         QCOMPARE(execucao.saida, QByteArray());
         QCOMPARE(execucao.erros,
-            QStringLiteral("zerar-estoque-saldos: %1: Estoque.DB: ao lado dela, "
+            QStringLiteral("zerar-estoque-saldos: Estoque.DB: ao lado dela, "
                            "'Estoque.DB-journal' guarda uma inclusão que não terminou, e uma "
                            "conexão só de leitura não lê a tabela até que ela seja recuperada: o "
                            "próximo programa que abrir a tabela para gravação faz isso, e "
-                           "'pxtool info \"%2\"' também. Não apague esse arquivo; tente de novo "
+                           "'pxtool info \"%1\"' também. Não apague esse arquivo; tente de novo "
                            "quando ele tiver sumido\n")
-                .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque",
-                    QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
+                .arg(QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
         QCOMPARE(teste::bytesDaPasta(dados()), antes);
     }
 }
