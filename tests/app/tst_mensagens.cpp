@@ -153,9 +153,11 @@ void TestMensagens::preparar(Falha falha)
             m_trabalho->filePath(QStringLiteral("Tarvolin.ini")), QFileDevice::WriteOwner));
 }
 
-// %1: the data folder, %w: the working folder, as the system writes paths.
+// %1: the data folder, %w: the working folder, as the system writes paths; %L: the lock file
+// Estoque.LCK as the lock check names it, with forward slashes.
 QString TestMensagens::comCaminhos(QString texto) const
 {
+    texto.replace(QLatin1String("%L"), QDir(pastaBanco()).filePath(QStringLiteral("Estoque.LCK")));
     static const QRegularExpression caminho(QStringLiteral("%([1w])((?:/[\\w.-]+)*)"));
     QString resultado;
     qsizetype desde = 0;
@@ -218,7 +220,7 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
     QTest::newRow("busy table")
         << Falha::TabelaEmUso << QStringList()
         << QStringLiteral("Estoque.DB: a tabela está em uso: há o arquivo de bloqueio "
-                          "'%1/Estoque.LCK' do protocolo antigo. Espere o outro programa "
+                          "'%L' do protocolo antigo. Espere o outro programa "
                           "terminar, ou feche-o, e tente de novo; se ninguém estiver usando a "
                           "pasta, veja no guia como tratar arquivos de bloqueio que ficaram para "
                           "trás.")
