@@ -150,7 +150,7 @@ void executarTratador(const std::function<void()> &tratador)
     try {
         tratador();
     } catch (const engine::Error &falha) {
-        MostrarErro(falha.message());
+        MostrarErro(engine::messageForUser(falha));
     } catch (const std::exception &falha) {
         MostrarErro(QString::fromUtf8(falha.what()));
     } catch (...) {

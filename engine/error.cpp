@@ -150,4 +150,15 @@ QString fileErrorText(const QFileDevice &file, int code)
     return qt_error_string(code) == qtText ? systemErrorText(code) : qtText;
 }
 
+QString messageForUser(const Error &error)
+{
+    if (!dynamic_cast<const FormatError *>(&error))
+        return error.message();
+    return QCoreApplication::translate("Engine",
+        "%1. The table's files are damaged, or of a kind this program does not read, and "
+        "nothing was written to them: restore them from the copy taken before the run, or have "
+        "them repaired with the system's own tools")
+        .arg(error.message());
+}
+
 } // namespace engine

@@ -76,6 +76,10 @@ public:
 // knows more of the cause than the layer below could say.
 [[noreturn]] void throwWithMessage(const Error &error, const QString &message);
 
+// The text a user reads for `error`: its message and, for a FormatError (a table whose files
+// are damaged, or of a kind the engine does not read), what to do about it.
+QString messageForUser(const Error &error);
+
 // The reason for a failed system call in the program's own words, translated like its other
 // texts (the system's own would come in the machine's language, within a message in the
 // user's): `code` is an errno value, or on Windows a GetLastError() code. A code without words

@@ -139,6 +139,10 @@
         <source>the XDG configuration directories</source>
         <translation>as pastas de configuração do XDG</translation>
     </message>
+    <message>
+        <source>%1. The table&apos;s files are damaged, or of a kind this program does not read, and nothing was written to them: restore them from the copy taken before the run, or have them repaired with the system&apos;s own tools</source>
+        <translation>%1. Os arquivos da tabela estão danificados, ou são de um tipo que este programa não lê, e nada foi gravado neles: restaure-os da cópia feita antes da zeragem ou peça que sejam reparados com as ferramentas do próprio sistema</translation>
+    </message>
 </context>
 <context>
     <name>Firebird</name>
@@ -266,7 +270,7 @@
     </message>
     <message>
         <source>Table &apos;%1&apos; not found: no file %2 in &apos;%3&apos;</source>
-        <translation>A tabela &apos;%1&apos; não foi encontrada: não há o arquivo %2 em &apos;%3&apos;. Confira se o Caminho do Tarvolin.ini aponta para a pasta das tabelas</translation>
+        <translation>A tabela &apos;%1&apos; não foi encontrada: não há arquivo %2 em &apos;%3&apos;. Confira se o Caminho do Tarvolin.ini aponta para a pasta das tabelas</translation>
     </message>
     <message>
         <source>SQL engine cannot start: </source>
@@ -374,7 +378,7 @@
     </message>
     <message>
         <source>%1: keyed, but its primary index (.PX) is missing</source>
-        <translation>%1: a tabela tem chave, mas falta o índice primário (.PX). Restaure o arquivo .PX da cópia de segurança ou reconstrua o índice com as ferramentas do sistema</translation>
+        <translation>%1: a tabela tem chave, mas falta o índice primário (.PX)</translation>
     </message>
     <message>
         <source>%1: cannot append while %2 exists: the secondary indexes of an unkeyed table are of the kind the engine does not maintain, and the row would leave them stale</source>
@@ -414,7 +418,7 @@
     </message>
     <message>
         <source>%1: %2; refusing to append</source>
-        <translation>%1: %2; nada foi gravado. A tabela está danificada: restaure-a da cópia de segurança ou recupere-a com as ferramentas do sistema antes de zerar</translation>
+        <translation>%1: %2; nada foi gravado</translation>
     </message>
     <message>
         <source>the blocks hold more records than the %1 the header counts</source>
@@ -598,7 +602,7 @@
     </message>
     <message>
         <source>%1: header ends early at offset %2 (%3)</source>
-        <translation>%1: o cabeçalho termina antes da hora na posição %2 (%3)</translation>
+        <translation>%1: o cabeçalho termina antes do esperado na posição %2 (%3)</translation>
     </message>
     <message>
         <source>%1: %2 at offset %3 runs past the header</source>
@@ -618,7 +622,7 @@
     </message>
     <message>
         <source>block %1 at offset %2 ends early</source>
-        <translation>o bloco %1 na posição %2 termina antes da hora</translation>
+        <translation>o bloco %1 na posição %2 termina antes do esperado</translation>
     </message>
     <message>
         <source>block %1 has record bytes %2 at offset %3, neither empty nor a whole number of records</source>
@@ -634,7 +638,7 @@
     </message>
     <message>
         <source>block %1 ends early at offset %2: its %3 records need %4 bytes</source>
-        <translation>o bloco %1 termina antes da hora na posição %2: seus %3 registros precisam de %4 bytes</translation>
+        <translation>o bloco %1 termina antes do esperado na posição %2: seus %3 registros precisam de %4 bytes</translation>
     </message>
     <message>
         <source>block chain ends after block %1 with %2 of the %3 records the header counts</source>
@@ -650,7 +654,7 @@
     </message>
     <message>
         <source>header ends early at offset %1 (fixed part)</source>
-        <translation>o cabeçalho termina antes da hora na posição %1 (parte fixa)</translation>
+        <translation>o cabeçalho termina antes do esperado na posição %1 (parte fixa)</translation>
     </message>
     <message>
         <source>version byte %1 at offset 0x39 is not a known table level</source>
@@ -670,7 +674,7 @@
     </message>
     <message>
         <source>header ends early at offset %1, it declares %2 bytes</source>
-        <translation>o cabeçalho termina antes da hora na posição %1; ele declara %2 bytes</translation>
+        <translation>o cabeçalho termina antes do esperado na posição %1; ele declara %2 bytes</translation>
     </message>
     <message>
         <source>field count 0 at offset 0x21</source>
@@ -830,11 +834,11 @@
     </message>
     <message>
         <source>%1: block %2 counts %3 bytes of records, not a whole number of %4-byte records that fit; refusing to append</source>
-        <translation>%1: o bloco %2 conta %3 bytes de registros, o que não é um número inteiro de registros de %4 bytes que caibam nele; nada foi gravado. A tabela está danificada: restaure-a da cópia de segurança ou recupere-a com as ferramentas do sistema</translation>
+        <translation>%1: o bloco %2 conta %3 bytes de registros, o que não é um número inteiro de registros de %4 bytes que caibam nele; nada foi gravado</translation>
     </message>
     <message>
         <source>%1: block %2 ends early at offset 0x%3</source>
-        <translation>%1: o bloco %2 termina antes da hora na posição 0x%3</translation>
+        <translation>%1: o bloco %2 termina antes do esperado na posição 0x%3</translation>
     </message>
     <message>
         <source>%1: an index record would count %2 rows, more than the %3 its 16-bit word is known to hold</source>
@@ -906,7 +910,7 @@
     </message>
     <message>
         <source>%1: net file ends early at offset 0x%2</source>
-        <translation>%1: o arquivo de rede termina antes da hora na posição 0x%2</translation>
+        <translation>%1: o arquivo de rede termina antes do esperado na posição 0x%2</translation>
     </message>
     <message>
         <source>%1: table is busy: %2</source>
@@ -934,7 +938,7 @@
     </message>
     <message>
         <source>header ends early</source>
-        <translation>o cabeçalho termina antes da hora</translation>
+        <translation>o cabeçalho termina antes do esperado</translation>
     </message>
     <message>
         <source>file type %1 is not an index of records</source>
@@ -954,7 +958,7 @@
     </message>
     <message>
         <source>field descriptors end early</source>
-        <translation>as descrições dos campos terminam antes da hora</translation>
+        <translation>as descrições dos campos terminam antes do esperado</translation>
     </message>
     <message>
         <source>record size %1 is not the key&apos;s %2 bytes plus 6</source>
@@ -978,7 +982,7 @@
     </message>
     <message>
         <source>block %1 ends early</source>
-        <translation>o bloco %1 termina antes da hora</translation>
+        <translation>o bloco %1 termina antes do esperado</translation>
     </message>
     <message>
         <source>block %1 counts %2 bytes of records, not a whole number of %3-byte records that fit</source>
@@ -1070,7 +1074,7 @@
     </message>
     <message>
         <source>value at offset %1 ends early</source>
-        <translation>o valor na posição %1 termina antes da hora</translation>
+        <translation>o valor na posição %1 termina antes do esperado</translation>
     </message>
     <message>
         <source>%1: the table is encrypted, which this program does not read</source>
@@ -1114,7 +1118,7 @@
     </message>
     <message>
         <source>%1 ends early</source>
-        <translation>%1 termina antes da hora</translation>
+        <translation>%1 termina antes do esperado</translation>
     </message>
     <message>
         <source>the referential-integrity section</source>
@@ -1294,11 +1298,11 @@
     </message>
     <message>
         <source>%1: the secondary index %2 holds %3 records for %4 rows; refusing to append</source>
-        <translation>%1: o índice secundário %2 tem %3 registros para %4 linhas; nada foi gravado. Reconstrua o índice com as ferramentas do sistema</translation>
+        <translation>%1: o índice secundário %2 tem %3 registros para %4 linhas; nada foi gravado</translation>
     </message>
     <message>
         <source>%1: the secondary index %2 carries change stamp %3 at 0x2E, the table %4: the engine may count it out of date; refusing to append</source>
-        <translation>%1: o índice secundário %2 traz a marca de alteração %3 em 0x2E, a tabela %4: o sistema pode considerá-lo desatualizado; nada foi gravado. Reconstrua o índice com as ferramentas do sistema</translation>
+        <translation>%1: o índice secundário %2 traz a marca de alteração %3 em 0x2E, a tabela %4: o sistema pode considerá-lo desatualizado; nada foi gravado</translation>
     </message>
     <message>
         <source>Code page %1 is not supported by this system</source>
@@ -1342,7 +1346,7 @@
     </message>
     <message>
         <source>check %1 ends early</source>
-        <translation>a regra %1 termina antes da hora</translation>
+        <translation>a regra %1 termina antes do esperado</translation>
     </message>
     <message>
         <source>check %1 names field %2 of a table with %3</source>
@@ -1350,7 +1354,7 @@
     </message>
     <message>
         <source>the %1 of field &apos;%2&apos; ends early</source>
-        <translation>o trecho &quot;%1&quot; do campo &apos;%2&apos; termina antes da hora</translation>
+        <translation>o trecho &quot;%1&quot; do campo &apos;%2&apos; termina antes do esperado</translation>
     </message>
     <message>
         <source>lookup table</source>
@@ -1454,7 +1458,7 @@
     </message>
     <message>
         <source>%1: file ends early at offset 0x%2</source>
-        <translation>%1: o arquivo termina antes da hora na posição 0x%2</translation>
+        <translation>%1: o arquivo termina antes do esperado na posição 0x%2</translation>
     </message>
     <message>
         <source>cannot examine &apos;%1&apos;: %2</source>
@@ -1560,7 +1564,7 @@
     </message>
     <message>
         <source>No settings file Tarvolin.ini in the working folder &apos;%1&apos;, so the defaults were used (Tipo=Standard, Caminho=%2): %3. Start the program in the folder that holds the installation&apos;s Tarvolin.ini, or put that file in this folder</source>
-        <translation>Não há o arquivo de configuração Tarvolin.ini na pasta de trabalho &apos;%1&apos;; por isso foram usados os valores padrão (Tipo=Standard, Caminho=%2): %3. Inicie o programa na pasta onde está o Tarvolin.ini da instalação, ou coloque esse arquivo nesta pasta</translation>
+        <translation>O arquivo de configuração Tarvolin.ini não está na pasta de trabalho &apos;%1&apos;; por isso valeram as configurações padrão (Tipo=Standard, Caminho=%2): %3. Inicie o programa na pasta onde está o Tarvolin.ini da instalação, ou coloque esse arquivo nesta pasta</translation>
     </message>
     <message>
         <source>%1. Caminho in &apos;%2&apos; reads as &apos;%3&apos; if the file was saved in UTF-8: save Tarvolin.ini in Windows-1252 (ANSI), the encoding the program reads</source>

@@ -186,7 +186,7 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
     QTest::newRow("missing folder")
         << Falha::PastaInexistente << QStringList() << pastaInexistente + "." << pastaInexistente;
     const QString tabela = QStringLiteral(
-        "A tabela 'Estoque' não foi encontrada: não há o arquivo Estoque.DB em '%1'. Confira se o "
+        "A tabela 'Estoque' não foi encontrada: não há arquivo Estoque.DB em '%1'. Confira se o "
         "Caminho do Tarvolin.ini aponta para a pasta das tabelas");
     QTest::newRow("missing table")
         << Falha::TabelaInexistente << QStringList() << tabela + "." << tabela;
@@ -197,8 +197,8 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
         << Falha::CampoInexistente << QStringList { "--supergrupo", "Camisas" } << campo + "."
         << campo;
     const QString semConfiguracao = QStringLiteral(
-        "Não há o arquivo de configuração Tarvolin.ini na pasta de trabalho '%w'; por isso foram "
-        "usados os valores padrão (Tipo=Standard, Caminho=C:\\Sistemas\\Dados): A pasta "
+        "O arquivo de configuração Tarvolin.ini não está na pasta de trabalho '%w'; por isso "
+        "valeram as configurações padrão (Tipo=Standard, Caminho=C:\\Sistemas\\Dados): A pasta "
         "'C:\\Sistemas\\Dados' não existe: confira o caminho e se a pasta (ou o compartilhamento "
         "da rede) está acessível. Inicie o programa na pasta onde está o Tarvolin.ini da "
         "instalação, ou coloque esse arquivo nesta pasta");
@@ -226,7 +226,10 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
                           "trás.")
         << QString();
     const QString danificada = QStringLiteral(
-        "Estoque.DB: o tamanho de bloco de 0 KiB na posição 0x5 está fora do intervalo");
+        "Estoque.DB: o tamanho de bloco de 0 KiB na posição 0x5 está fora do intervalo. Os "
+        "arquivos da tabela estão danificados, ou são de um tipo que este programa não lê, e nada "
+        "foi gravado neles: restaure-os da cópia feita antes da zeragem ou peça que sejam "
+        "reparados com as ferramentas do próprio sistema");
     QTest::newRow("damaged table")
         << Falha::TabelaDanificada << QStringList() << danificada + "." << danificada;
     // The window, which may write, puts the table back and runs; the tool may not.
