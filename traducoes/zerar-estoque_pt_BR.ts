@@ -478,7 +478,7 @@
     </message>
     <message>
         <source>Field &apos;%1&apos;</source>
-        <translation>Campo &apos;%1&apos;</translation>
+        <translation>campo &apos;%1&apos;</translation>
     </message>
     <message>
         <source>with no name and byte 0x%1</source>
@@ -1026,15 +1026,15 @@
     </message>
     <message>
         <source>Field &apos;%1&apos;: value of %2 bytes has no .MB block and its leader holds %3</source>
-        <translation>Campo &apos;%1&apos;: o valor de %2 bytes não tem bloco no .MB e o registro guarda %3</translation>
+        <translation>campo &apos;%1&apos;: o valor de %2 bytes não tem bloco no .MB e o registro guarda %3</translation>
     </message>
     <message>
         <source>Field &apos;%1&apos;: value is kept in the .MB file, which is missing</source>
-        <translation>Campo &apos;%1&apos;: o valor está guardado no arquivo .MB, que não existe</translation>
+        <translation>campo &apos;%1&apos;: o valor está guardado no arquivo .MB, que não existe</translation>
     </message>
     <message>
         <source>Field &apos;%1&apos;: %2: %3</source>
-        <translation>Campo &apos;%1&apos;: %2: %3</translation>
+        <translation>campo &apos;%1&apos;: %2: %3</translation>
     </message>
     <message>
         <source>block at offset %1 is beyond the end of the file at %2</source>
@@ -1190,7 +1190,7 @@
     </message>
     <message>
         <source>%1: %2 needs a row of its master table &apos;%3&apos; with the key %4, and there is none</source>
-        <translation>%1: %2 precisa de uma linha na tabela mestra &apos;%3&apos; com a chave %4, e não há nenhuma. Cadastre-a lá primeiro</translation>
+        <translation>%1: %2 precisa de uma linha na tabela mestra &apos;%3&apos; com a chave %4, e não há nenhuma. Cadastre-a primeiro pelo sistema</translation>
     </message>
     <message>
         <source>%1: %2 takes its values from the lookup table &apos;%3&apos;, which is missing</source>
@@ -1530,7 +1530,7 @@
     </message>
     <message>
         <source>&apos;%1&apos; was changed at offset 0x%2 by someone else</source>
-        <translation>&apos;%1&apos; foi alterado na posição 0x%2 por outra pessoa</translation>
+        <translation>&apos;%1&apos; foi alterado na posição 0x%2 por outro programa</translation>
     </message>
     <message>
         <source>%1: &apos;%2&apos; is not this table&apos;s journal: it names &apos;%3&apos;</source>
