@@ -65,7 +65,7 @@ HMODULE loadLibrary(const QString &fileName, QStringList &reasons)
     QStringList failures; // of the copies found that did not load
     if (const DWORD error = GetLastError(); error != ERROR_MOD_NOT_FOUND)
         failures.append(QCoreApplication::translate("Firebird", "'%1': %2")
-                            .arg(fileName, qt_error_string(int(error))));
+                            .arg(fileName, systemErrorText(int(error))));
     for (QString folder : qEnvironmentVariable("PATH").split(u';', Qt::SkipEmptyParts)) {
         if (folder.size() > 1 && folder.startsWith(u'"') && folder.endsWith(u'"'))
             folder = folder.mid(1, folder.size() - 2);
@@ -78,7 +78,7 @@ HMODULE loadLibrary(const QString &fileName, QStringList &reasons)
                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
             return module;
         failures.append(QCoreApplication::translate("Firebird", "'%1': %2")
-                            .arg(path, qt_error_string(int(GetLastError()))));
+                            .arg(path, systemErrorText(int(GetLastError()))));
     }
     if (failures.isEmpty())
         failures.append(QCoreApplication::translate(

@@ -28,7 +28,7 @@ void escrever(std::FILE *arquivo, const QString &texto, const QByteArray &bytes)
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), arquivo) != size_t(bytes.size())
         || std::fflush(arquivo) != 0)
         throw engine::Error(QStringLiteral("não foi possível escrever a saída: %1")
-                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                                .arg(engine::systemErrorText(errno)));
 }
 
 // The table on standard output, and the summary after it or, beside a CSV that a program
