@@ -3,6 +3,7 @@
 #include "engine/error.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -149,11 +150,11 @@ void executarTratador(const std::function<void()> &tratador)
     try {
         tratador();
     } catch (const engine::Error &falha) {
-        MostrarErro(falha.message());
+        MostrarErro(engine::messageForUser(falha));
     } catch (const std::exception &falha) {
         MostrarErro(QString::fromUtf8(falha.what()));
     } catch (...) {
-        MostrarErro(QStringLiteral("Unknown failure"));
+        MostrarErro(QCoreApplication::translate("Janela", "Unknown failure"));
     }
 }
 

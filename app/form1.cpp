@@ -146,8 +146,10 @@ void TForm1::FormCreate()
         = configuracao.Tipo == "Interbase" ? settings::LerSenhaInterbase() : QByteArray();
     const auto apagar = qScopeGuard([&] { settings::SenhaBanco::apagar(senhaInterbase); });
     settings::ConectarBanco(Database1, configuracao, SenhaBanco.bytes(), senhaInterbase);
-    stock::LerSupergrupos(
-        Dados, [this](const QString &descricao) { CBSupergrupo->adicionar(descricao); });
+    settings::ComTipoExplicado(configuracao, [this] {
+        stock::LerSupergrupos(
+            Dados, [this](const QString &descricao) { CBSupergrupo->adicionar(descricao); });
+    });
 }
 
 QByteArray TForm1::DescriptografarSenha(const QByteArray &armazenada)

@@ -2,6 +2,7 @@
 #include "app/escala.h"
 #include "app/form1.h"
 #include "app/sinais.h"
+#include "traducoes/traducoes.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
 #endif
     app::fixarPixelsDaTela();
     QApplication aplicacao(argc, argv);
+    traducoes::CarregarTraducoes();
     app::encerrarComSinais();
     app::TForm1 Form1;
     Form1.show();

@@ -3,6 +3,8 @@
 #include "engine/error.h"
 #include "engine/ini_file.h"
 
+#include <QCoreApplication>
+
 namespace engine {
 
 namespace {
@@ -41,16 +43,19 @@ ResolvedConnection resolveConnection(
     ParamLines aliasLines;
     if (aliased) {
         if (path.isEmpty())
-            throw Error(QStringLiteral("Alias '%1' is not configured: no zerar-estoque/%2 in %3")
+            throw Error(QCoreApplication::translate(
+                "Engine", "Alias '%1' is not configured: no zerar-estoque/%2 in %3")
                             .arg(driverOrAlias, AliasesFileName, configDirectoriesText()));
         const QByteArray section = driverOrAlias.toUtf8();
         if (!file.hasSection(section))
-            throw Error(QStringLiteral("Alias '%1' is not configured: no section [%1] in '%2'")
+            throw Error(QCoreApplication::translate(
+                "Engine", "Alias '%1' is not configured: no section [%1] in '%2'")
                             .arg(driverOrAlias, path));
         const auto driver = file.value(section, "DRIVER");
         if (!driver || driver->trimmed().isEmpty())
-            throw Error(QStringLiteral("Alias '%1' names no driver: no DRIVER line in section "
-                                       "[%1] of '%2'")
+            throw Error(QCoreApplication::translate("Engine",
+                "Alias '%1' names no driver: no DRIVER line in section "
+                "[%1] of '%2'")
                             .arg(driverOrAlias, path));
         resolved.driverName = QString::fromUtf8(driver->trimmed()).toUpper();
         aliasLines = linesOf(file, section, true);

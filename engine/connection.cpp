@@ -5,6 +5,8 @@
 #include "engine/driver.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
+
 namespace engine {
 
 namespace {
@@ -88,8 +90,9 @@ static void refuseWhileOpen(const Connection &connection, const char *what)
         return;
     const QString subject = connection.databaseName().isEmpty() ? QStringLiteral("Connection")
                                                                 : connection.databaseName();
-    throw Error(QStringLiteral("%1: cannot change %2 while the connection is open")
-                    .arg(subject, QLatin1StringView(what)));
+    throw Error(
+        QCoreApplication::translate("Engine", "%1: cannot change %2 while the connection is open")
+            .arg(subject, QLatin1StringView(what)));
 }
 
 void Connection::setDatabaseName(const QString &name)
@@ -142,7 +145,7 @@ void Connection::open()
         = m_driverOrAlias.isEmpty() && !m_aliased ? QStringLiteral("STANDARD") : m_driverOrAlias;
     if (m_aliased && driverOrAlias.trimmed().isEmpty())
         throw Error(
-            QStringLiteral("%1: AliasName is empty")
+            QCoreApplication::translate("Engine", "%1: AliasName is empty")
                 .arg(m_databaseName.isEmpty() ? QStringLiteral("Connection") : m_databaseName));
     ResolvedConnection resolved = resolveConnection(driverOrAlias, m_aliased, m_params);
     if (m_readOnly) {

@@ -3,6 +3,7 @@
 #include "engine/connection.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -81,20 +82,6 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime();
 }
 
-[[noreturn]] void rethrowWithSubject(const Error &error, const QString &subject)
-{
-    const QString message = subject + QStringLiteral(": ") + error.message();
-    if (dynamic_cast<const FormatError *>(&error))
-        throw FormatError(message);
-    if (dynamic_cast<const KeyViolationError *>(&error))
-        throw KeyViolationError(message);
-    if (dynamic_cast<const ValidityCheckError *>(&error))
-        throw ValidityCheckError(message);
-    if (dynamic_cast<const TableBusyError *>(&error))
-        throw TableBusyError(message);
-    throw Error(message);
-}
-
 } // namespace
 
 Field::Field(DataSet *owner, const QString &componentName, const QString &fieldName, FieldKind kind,
@@ -111,7 +98,8 @@ QVariant &Field::slot() const
     static QVariant none;
     DataSet *owner = m_owner;
     if (!owner->m_active || m_column < 0)
-        throw Error(QStringLiteral("%1: Field '%2' cannot be read: the data set is closed")
+        throw Error(QCoreApplication::translate(
+            "Engine", "%1: Field '%2' cannot be read: the data set is closed")
                         .arg(owner->m_name, m_fieldName));
     if (owner->m_inserting)
         return owner->m_insertRow[m_column];
@@ -157,7 +145,8 @@ double Field::asFloat() const
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok)
-        throw Error(QStringLiteral("%1: '%2' is not a valid floating point value for field '%3'")
+        throw Error(QCoreApplication::translate(
+            "Engine", "%1: '%2' is not a valid floating point value for field '%3'")
                         .arg(m_owner->m_name, value.toString(), m_fieldName));
     return number;
 }
@@ -170,7 +159,8 @@ QDateTime Field::asDateTime() const
     if (value.typeId() == QMetaType::QString) {
         const QDateTime parsed = parseDateTime(value.toString());
         if (!parsed.isValid())
-            throw Error(QStringLiteral("%1: '%2' is not a valid date and time for field '%3'")
+            throw Error(QCoreApplication::translate(
+                "Engine", "%1: '%2' is not a valid date and time for field '%3'")
                             .arg(m_owner->m_name, value.toString(), m_fieldName));
         return parsed;
     }
@@ -181,8 +171,9 @@ static QVariant &writable(
     const DataSet *owner, const Field *field, QVariantList &row, int column, bool inserting)
 {
     if (!inserting || column < 0)
-        throw Error(QStringLiteral("%1: Field '%2' cannot be set: no row is started")
-                        .arg(owner->name(), field->fieldName()));
+        throw Error(
+            QCoreApplication::translate("Engine", "%1: Field '%2' cannot be set: no row is started")
+                .arg(owner->name(), field->fieldName()));
     return row[column];
 }
 
@@ -202,8 +193,9 @@ void Field::setAsString(const QString &value)
         bool ok = false;
         const double number = QLocale::c().toDouble(value.trimmed(), &ok);
         if (!ok)
-            throw Error(QStringLiteral("%1: '%2' is not a valid floating point value for "
-                                       "field '%3'")
+            throw Error(QCoreApplication::translate("Engine",
+                "%1: '%2' is not a valid floating point value for "
+                "field '%3'")
                             .arg(m_owner->m_name, value, m_fieldName));
         target = number;
         return;
@@ -215,7 +207,8 @@ void Field::setAsString(const QString &value)
         }
         const QDateTime parsed = parseDateTime(value);
         if (!parsed.isValid())
-            throw Error(QStringLiteral("%1: '%2' is not a valid date and time for field '%3'")
+            throw Error(QCoreApplication::translate(
+                "Engine", "%1: '%2' is not a valid date and time for field '%3'")
                             .arg(m_owner->m_name, value, m_fieldName));
         setAsDateTime(parsed);
         return;
@@ -234,8 +227,9 @@ void Field::setAsFloat(double value)
         setAsString(QString::number(value, 'g', 15));
         return;
     case FieldKind::DateTime:
-        throw Error(QStringLiteral("%1: Field '%2' is a date-time field and cannot be set from "
-                                   "a number")
+        throw Error(QCoreApplication::translate("Engine",
+            "%1: Field '%2' is a date-time field and cannot be set from "
+            "a number")
                         .arg(m_owner->m_name, m_fieldName));
     }
 }
@@ -267,8 +261,9 @@ void Field::setAsDateTime(const QDateTime &value)
         setAsString(dateTimeText(wallClock));
         return;
     case FieldKind::Float:
-        throw Error(QStringLiteral("%1: Field '%2' is a floating point field and cannot be set "
-                                   "from a date-time")
+        throw Error(QCoreApplication::translate("Engine",
+            "%1: Field '%2' is a floating point field and cannot be set "
+            "from a date-time")
                         .arg(m_owner->m_name, m_fieldName));
     }
 }
@@ -293,7 +288,8 @@ Field *DataSet::addField(
 {
     if (m_active)
         throw Error(
-            QStringLiteral("%1: cannot declare field '%2' while open").arg(m_name, fieldName));
+            QCoreApplication::translate("Engine", "%1: cannot declare field '%2' while open")
+                .arg(m_name, fieldName));
     Field *field = new Field(this, componentName, fieldName, kind, size);
     m_fieldList.append(field);
     return field;
@@ -305,16 +301,19 @@ Field *DataSet::fieldByName(const QString &fieldName) const
         if (field->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return field;
     }
-    throw FieldNotFoundError(QStringLiteral("%1: Field '%2' not found").arg(m_name, fieldName));
+    throw FieldNotFoundError(
+        QCoreApplication::translate("Engine", "%1: Field '%2' not found").arg(m_name, fieldName));
 }
 
 void DataSet::next()
 {
     if (!m_active)
-        throw Error(
-            QStringLiteral("%1: cannot move to the next row: the data set is closed").arg(m_name));
+        throw Error(QCoreApplication::translate(
+            "Engine", "%1: cannot move to the next row: the data set is closed")
+                        .arg(m_name));
     if (m_inserting)
-        throw Error(QStringLiteral("%1: cannot move to the next row: a started row is not posted")
+        throw Error(QCoreApplication::translate(
+            "Engine", "%1: cannot move to the next row: a started row is not posted")
                         .arg(m_name));
     if (!m_eof)
         fetch();
@@ -350,13 +349,14 @@ void DataSet::bindFields(const ColumnList &columns)
         }
         if (found < 0)
             throw FieldNotFoundError(
-                QStringLiteral("%1: Field '%2' not found").arg(m_name, field->fieldName()));
+                QCoreApplication::translate("Engine", "%1: Field '%2' not found")
+                    .arg(m_name, field->fieldName()));
         const ColumnKind actual = columns.at(found).kind;
         if (!accepts(field->kind(), actual))
-            throw TypeMismatchError(
-                QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
-                    .arg(m_name, field->fieldName(), kindName(field->kind()),
-                        columnKindName(actual)));
+            throw TypeMismatchError(QCoreApplication::translate(
+                "Engine", "%1: Type mismatch for field '%2', expecting: %3 actual: %4")
+                                        .arg(m_name, field->fieldName(), kindName(field->kind()),
+                                            columnKindName(actual)));
         bound.append(found);
     }
     for (int i = 0; i < m_fieldList.size(); ++i)
@@ -394,7 +394,7 @@ void DataSet::fetch()
 static Connection &requireConnection(Connection *connection, const QString &name)
 {
     if (!connection)
-        throw Error(QStringLiteral("%1: no connection is set").arg(name));
+        throw Error(QCoreApplication::translate("Engine", "%1: no connection is set").arg(name));
     return *connection;
 }
 
@@ -409,24 +409,27 @@ Table::~Table()
 void Table::setTableName(const QString &tableName)
 {
     if (m_active)
-        throw Error(QStringLiteral("%1: cannot change the table name while open").arg(m_name));
+        throw Error(
+            QCoreApplication::translate("Engine", "%1: cannot change the table name while open")
+                .arg(m_name));
     m_tableName = tableName;
 }
 
 void Table::setReadOnly(bool readOnly)
 {
     if (m_active)
-        throw Error(QStringLiteral("%1: cannot change ReadOnly while open").arg(m_name));
+        throw Error(QCoreApplication::translate("Engine", "%1: cannot change ReadOnly while open")
+                        .arg(m_name));
     m_readOnly = readOnly;
 }
 
 QString Table::readOnlyReason() const
 {
     if (m_readOnly)
-        return QStringLiteral("the table is open for reading only");
+        return QCoreApplication::translate("Engine", "the table is open for reading only");
     // The connection's mode cannot change while it is open, and closing it closes this table.
     if (m_connection && m_connection->readOnly())
-        return QStringLiteral("the connection is read-only");
+        return QCoreApplication::translate("Engine", "the connection is read-only");
     return QString();
 }
 
@@ -435,7 +438,7 @@ void Table::open()
     if (m_active)
         return;
     if (m_tableName.trimmed().isEmpty())
-        throw Error(QStringLiteral("%1: no table name is set").arg(m_name));
+        throw Error(QCoreApplication::translate("Engine", "%1: no table name is set").arg(m_name));
     Session &session = requireConnection(m_connection, m_name).session();
     std::unique_ptr<TableHandle> handle = session.openTable(m_tableName);
     bindFields(handle->columns());
@@ -452,12 +455,16 @@ void Table::open()
 void Table::insert()
 {
     if (!m_active)
-        throw Error(QStringLiteral("%1: cannot insert: the table is closed").arg(m_name));
+        throw Error(QCoreApplication::translate("Engine", "%1: cannot insert: the table is closed")
+                        .arg(m_name));
     if (m_inserting)
-        throw Error(QStringLiteral("%1: cannot insert: a started row is not posted").arg(m_name));
+        throw Error(
+            QCoreApplication::translate("Engine", "%1: cannot insert: a started row is not posted")
+                .arg(m_name));
     const QString readOnly = readOnlyReason();
     if (!readOnly.isEmpty())
-        throw Error(QStringLiteral("%1: cannot insert: %2").arg(m_name, readOnly));
+        throw Error(
+            QCoreApplication::translate("Engine", "%1: cannot insert: %2").arg(m_name, readOnly));
     QVariantList row = m_handle->newRow();
     if (row.size() != m_columns.size())
         row.resize(m_columns.size());
@@ -468,7 +475,8 @@ void Table::insert()
 void Table::post()
 {
     if (!m_inserting)
-        throw Error(QStringLiteral("%1: cannot post: no row is started").arg(m_name));
+        throw Error(QCoreApplication::translate("Engine", "%1: cannot post: no row is started")
+                        .arg(m_name));
     m_handle->append(m_insertRow);
     m_inserting = false;
     m_insertRow.clear();
@@ -504,10 +512,11 @@ void Query::setSql(const QStringList &lines)
 void Query::insertLine(int position, const QString &line)
 {
     if (position < 0 || position > m_sql.size())
-        throw Error(QStringLiteral("%1: line position %2 is out of range 0..%3")
-                        .arg(m_name)
-                        .arg(position)
-                        .arg(m_sql.size()));
+        throw Error(
+            QCoreApplication::translate("Engine", "%1: line position %2 is out of range 0..%3")
+                .arg(m_name)
+                .arg(position)
+                .arg(m_sql.size()));
     close();
     m_sql.insert(position, line);
     deriveParams();
@@ -527,7 +536,8 @@ QueryParam &Query::paramByName(const QString &name)
         if (param.name.compare(name, Qt::CaseInsensitive) == 0)
             return param;
     }
-    throw Error(QStringLiteral("%1: Parameter '%2' not found").arg(m_name, name));
+    throw Error(
+        QCoreApplication::translate("Engine", "%1: Parameter '%2' not found").arg(m_name, name));
 }
 
 // A parameter is a colon followed by a name, outside quoted literals ('', inside one, is a
@@ -589,7 +599,8 @@ QList<BoundParam> Query::boundParams() const
     for (const QueryParam &param : m_params) {
         // Never set is an error; a typed null (QVariant(QMetaType(...))) binds NULL.
         if (!param.value.isValid())
-            throw Error(QStringLiteral("%1: No value for parameter '%2'").arg(m_name, param.name));
+            throw Error(QCoreApplication::translate("Engine", "%1: No value for parameter '%2'")
+                            .arg(m_name, param.name));
         bound.append(BoundParam { param.name, param.value.isNull() ? QVariant() : param.value });
     }
     return bound;
@@ -606,12 +617,9 @@ void Query::open()
         return;
     Session &session = requireConnection(m_connection, m_name).session();
     const QList<BoundParam> params = boundParams();
-    std::unique_ptr<RowCursor> cursor;
-    try {
-        cursor = session.execute(text(), params);
-    } catch (const Error &error) {
-        rethrowWithSubject(error, m_name);
-    }
+    // The store's failure as the store says it: it names the table and the file, and the
+    // query's own name would tell the user nothing.
+    std::unique_ptr<RowCursor> cursor = session.execute(text(), params);
     bindFields(cursor->columns());
     startCursor(std::move(cursor));
     attach();
@@ -621,12 +629,7 @@ void Query::execSql()
 {
     close();
     Session &session = requireConnection(m_connection, m_name).session();
-    const QList<BoundParam> params = boundParams();
-    try {
-        session.execute(text(), params);
-    } catch (const Error &error) {
-        rethrowWithSubject(error, m_name);
-    }
+    session.execute(text(), boundParams());
 }
 
 void Query::close()

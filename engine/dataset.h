@@ -175,8 +175,8 @@ public:
     void prepare(); // checks the connection opens; the statement runs on open()
     // Runs the statement and binds the fields; positioned on the first row, eof at once when
     // the result is empty. The rows are fixed here: later writes do not change them. Throws
-    // engine::Error naming the query when a parameter has no value or the store refuses the
-    // statement (with the store's own text).
+    // engine::Error naming the query when a parameter has no value, and the store's own failure
+    // as it is (it names the table) when the store refuses the statement.
     void open();
     // Runs a statement that returns no rows (INSERT); closes the query first.
     void execSql();

@@ -4,6 +4,7 @@
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace engine {
@@ -36,8 +37,9 @@ bool openModeReadOnly(const ParamLines &params)
         return false;
     if (mode.compare(u"READ ONLY", Qt::CaseInsensitive) == 0)
         return true;
-    throw Error(QStringLiteral("Parameter OPEN MODE has the value '%1': expected READ/WRITE or "
-                               "READ ONLY")
+    throw Error(QCoreApplication::translate("Engine",
+        "Parameter OPEN MODE has the value '%1': expected READ/WRITE or "
+        "READ ONLY")
                     .arg(params.value(QStringLiteral("OPEN MODE"))));
 }
 
@@ -45,7 +47,8 @@ std::unique_ptr<Session> openSession(const QString &driverName, const ParamLines
 {
     const auto found = registry().constFind(driverName.trimmed().toUpper());
     if (found == registry().constEnd())
-        throw Error(QStringLiteral("Driver '%1' is not installed").arg(driverName));
+        throw Error(
+            QCoreApplication::translate("Engine", "Driver '%1' is not installed").arg(driverName));
     return (*found)(params);
 }
 

@@ -4,6 +4,8 @@
 // below after a colon, and never contain a password.
 #include <QString>
 
+class QFileDevice;
+
 #include <stdexcept>
 
 namespace engine {
@@ -70,5 +72,23 @@ public:
 // layer says what a failure from below was about without turning a KeyViolationError or a
 // TableBusyError into a plain Error.
 [[noreturn]] void throwWithSubject(const Error &error, const QString &subject);
+// Raises `error` again as the same kind of failure with the text `message`, for a layer that
+// knows more of the cause than the layer below could say.
+[[noreturn]] void throwWithMessage(const Error &error, const QString &message);
+
+// The text a user reads for `error`: its message and, for a FormatError (a table whose files
+// are damaged, or of a kind the engine does not read), what to do about it.
+QString messageForUser(const Error &error);
+
+// The reason for a failed system call in the program's own words, translated like its other
+// texts (the system's own would come in the machine's language, within a message in the
+// user's): `code` is an errno value, or on Windows a GetLastError() code. A code without words
+// of ours gives the system's text.
+QString systemErrorText(int code);
+// The code of the last failed system call of this thread: errno, or GetLastError() on Windows.
+int lastSystemError();
+// Why `file` failed, in the words of systemErrorText() where `code` (lastSystemError() taken
+// right after the failure) is the failure Qt reported, and in Qt's own words otherwise.
+QString fileErrorText(const QFileDevice &file, int code);
 
 } // namespace engine

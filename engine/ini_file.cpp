@@ -3,6 +3,7 @@
 #include "engine/error.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,8 +40,9 @@ IniFile IniFile::load(const QString &path, Quotes quotes)
     if (!file.exists() || QFileInfo(path).isDir())
         return IniFile();
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read '%1': %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(
+            QCoreApplication::translate("Engine", "cannot read '%1': %2")
+                .arg(QDir::toNativeSeparators(path), fileErrorText(file, lastSystemError())));
     return parse(file.readAll(), quotes);
 }
 
@@ -159,9 +161,9 @@ QStringList configDirectories()
 QString configDirectoriesText()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("%APPDATA% and %PROGRAMDATA%");
+    return QCoreApplication::translate("Engine", "%APPDATA% and %PROGRAMDATA%");
 #else
-    return QStringLiteral("the XDG configuration directories");
+    return QCoreApplication::translate("Engine", "the XDG configuration directories");
 #endif
 }
 

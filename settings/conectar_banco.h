@@ -1,5 +1,6 @@
 #pragma once
 // Configures the one database connection for the installation's connection kind and opens it.
+#include "engine/error.h"
 #include "settings/configuracao_banco.h"
 
 #include <QByteArray>
@@ -28,5 +29,27 @@ namespace settings {
 // in a message raised here.
 void ConectarBanco(engine::Connection &database, const ConfiguracaoBanco &config,
     const QByteArray &senhaBanco, const QByteArray &senhaInterbase);
+
+// Whether config.Tipo is exactly one of "Standard", "Interbase" and "MSSQL".
+bool TipoConhecido(const ConfiguracaoBanco &config);
+
+// For a Tipo that is none of the kinds, raises `erro` again, of the same kind, with what the
+// setting is and how to mend it after its text: the connection then opens on the driver's own
+// folder, as configured, and a failure there ("no table in the working folder") would not say
+// that the usual cause is a slip of the setting ("standard" for "Standard"). Returns for a
+// known kind.
+void ExplicarTipo(const engine::Error &erro, const ConfiguracaoBanco &config);
+
+// Runs `passo`, a step that reads the database; a failure of it goes through ExplicarTipo.
+template <typename Passo>
+decltype(auto) ComTipoExplicado(const ConfiguracaoBanco &config, Passo &&passo)
+{
+    try {
+        return passo();
+    } catch (const engine::Error &erro) {
+        ExplicarTipo(erro, config);
+        throw;
+    }
+}
 
 } // namespace settings

@@ -60,6 +60,11 @@ QByteArray lerValor(const QByteArray &chave, const QByteArray &padrao)
 
 } // namespace
 
+QString LocalizarConfiguracao()
+{
+    return localizarArquivo();
+}
+
 ConfiguracaoBanco LerConfiguracaoBanco()
 {
     ConfiguracaoBanco configuracao;

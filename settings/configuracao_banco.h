@@ -2,6 +2,7 @@
 // The installation's database settings: section BDados of the settings file Tarvolin.ini in
 // the working directory. Read once at start, before the connection is touched; never written.
 #include <QByteArray>
+#include <QString>
 
 namespace settings {
 
@@ -25,5 +26,9 @@ struct ConfiguracaoBanco
 // "cannot read '<path>': <reason>" when the file is there and cannot be read (the defaults
 // would name the wrong cause). INI rules: engine/ini_file.h.
 ConfiguracaoBanco LerConfiguracaoBanco();
+
+// The settings file that LerConfiguracaoBanco() reads in the current working directory, as
+// found there now; empty when there is none. For messages that name it.
+QString LocalizarConfiguracao();
 
 } // namespace settings

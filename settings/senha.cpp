@@ -2,8 +2,11 @@
 
 #include "engine/error.h"
 #include "engine/ini_file.h"
+#include "settings/configuracao_banco.h"
 #include "settings/windows_1252.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -77,6 +80,12 @@ std::optional<qint32> converterInteiro(QByteArrayView texto)
     return qint32(negativo ? -valor : valor);
 }
 
+QString arquivoConfiguracao()
+{
+    const QString arquivo = LocalizarConfiguracao();
+    return QDir::toNativeSeparators(arquivo.isEmpty() ? QStringLiteral("Tarvolin.ini") : arquivo);
+}
+
 } // namespace
 
 QByteArray DescriptografarSenha(const QByteArray &stored)
@@ -91,8 +100,14 @@ QByteArray DescriptografarSenha(const QByteArray &stored)
         const QByteArrayView grupo = QByteArrayView(stored).sliced(p, comprimento);
         const std::optional<qint32> valor = converterInteiro(grupo);
         if (!valor)
-            throw engine::Error(QStringLiteral("'%1' is not a valid integer value")
-                                    .arg(decodificarWindows1252(grupo)));
+            // The conversion's own text stays as it is, inside words that name the setting.
+            throw engine::Error(QCoreApplication::translate("Settings",
+                "SenhaCriptografada in section [BDados] of '%1' cannot be decoded: %2. It holds "
+                "the stored password as groups of three digits, or Vazio, written so, when there "
+                "is none: correct it there")
+                                    .arg(arquivoConfiguracao(),
+                                        QStringLiteral("'%1' is not a valid integer value")
+                                            .arg(decodificarWindows1252(grupo))));
         senha.append(char(quint32(*valor) & 0xFF));
     }
     apagarParcial.dismiss();

@@ -13,8 +13,9 @@ namespace settings {
 // does (leading spaces skipped; an optional sign and decimal digits, or a hexadecimal prefix
 // $, x, X, 0x or 0X and hexadecimal digits; nothing after the digits) and giving the byte of
 // its low 8 bits. So "097098099" gives "abc" and a text shorter than two characters gives "".
-// Throws engine::Error "'<group>' is not a valid integer value" for the first group that is
-// not a number; no partial result is handed back.
+// Throws engine::Error for the first group that is not a number, its text the conversion's
+// "'<group>' is not a valid integer value" inside words that name SenhaCriptografada and the
+// settings file; no partial result is handed back.
 QByteArray DescriptografarSenha(const QByteArray &stored);
 
 // The InterBase password setting: key Senha of section [Interbase] in the file

@@ -16,10 +16,6 @@ namespace stock {
 
 namespace {
 
-// A failure of these statements is one of reading the balance query's tables, and is reported
-// under its name, as a failure of the query itself would be.
-const char *const NomeConsulta = "QEstoque";
-
 struct CodigoJuntado
 {
     const char *tabela;
@@ -39,11 +35,8 @@ std::unique_ptr<engine::RowCursor> executar(
     QString texto;
     for (const QString &linha : linhas)
         texto += linha + QStringLiteral("\r\n");
-    try {
-        return banco.session().execute(texto, params);
-    } catch (const engine::Error &erro) {
-        engine::throwWithSubject(erro, QLatin1String(NomeConsulta));
-    }
+    // The store's message names the table and its file, as the balance query's own does.
+    return banco.session().execute(texto, params);
 }
 
 // A NULL code matches nothing in a join, so it is never a repeated code. The count is asked for

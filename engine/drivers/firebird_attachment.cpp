@@ -1,5 +1,6 @@
 #include "engine/drivers/firebird_attachment.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ QString statusText(const ISC_STATUS *status)
     QString text = lines.join(QLatin1String("; "));
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    return text.isEmpty() ? QStringLiteral("the server gave no reason") : text;
+    return text.isEmpty() ? QCoreApplication::translate("Firebird", "the server gave no reason")
+                          : text;
 }
 
 bool attachmentLost(const ISC_STATUS *status)

@@ -7,6 +7,7 @@
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <chrono>
@@ -77,7 +78,8 @@ struct Attachment
     QString reason(const ISC_STATUS *status) const
     {
         if (watchdog && watchdog->actedOnCall())
-            return QStringLiteral("the server did not answer within %1 seconds")
+            return QCoreApplication::translate(
+                "Firebird", "the server did not answer within %1 seconds")
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(watchdog->limit()).count());
         return statusText(status);
     }
@@ -85,7 +87,8 @@ struct Attachment
     [[noreturn]] void raise(const QString &what, const ISC_STATUS *status)
     {
         note(status);
-        throw Error(QStringLiteral("%1 on '%2': %3").arg(what, name, reason(status)));
+        throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                        .arg(what, name, reason(status)));
     }
 };
 using AttachmentPtr = std::shared_ptr<Attachment>;
@@ -98,8 +101,9 @@ public:
     Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
     {
         if (mode == Write && attachment->readOnly)
-            throw Error(
-                QStringLiteral("'%1' is open read-only: nothing is written").arg(attachment->name));
+            throw Error(QCoreApplication::translate(
+                "Firebird", "'%1' is open read-only: nothing is written")
+                            .arg(attachment->name));
         static const char readTpb[]
             = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
         // Appends wait a while for a row another writer holds, then give the server's
@@ -111,7 +115,8 @@ public:
         ISC_STATUS_ARRAY status;
         if (firebird::client().isc_start_transaction(
                 status, &m_handle, 1, &attachment->db, size, tpb))
-            attachment->raise(QStringLiteral("cannot start a transaction"), status);
+            attachment->raise(
+                QCoreApplication::translate("Firebird", "cannot start a transaction"), status);
     }
     ~Transaction() { rollback(); }
     Transaction(const Transaction &) = delete;

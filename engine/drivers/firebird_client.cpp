@@ -3,6 +3,7 @@
 #include "engine/drivers/client_guard.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
@@ -37,9 +38,10 @@ template <typename Lookup> QStringList resolve(Lookup lookup, ClientApi &api)
 
 QString notAClient(const QString &fileName, const QStringList &missing)
 {
-    return QStringLiteral("'%1' is not a Firebird client: it has no %2%3")
+    return QCoreApplication::translate("Firebird", "'%1' is not a Firebird client: it has no %2%3")
         .arg(fileName, missing.first(),
-            missing.size() > 1 ? QStringLiteral(" (and %1 more functions)").arg(missing.size() - 1)
+            missing.size() > 1 ? QCoreApplication::translate("Firebird", " (and %1 more functions)")
+                                     .arg(missing.size() - 1)
                                : QString());
 }
 
@@ -62,7 +64,8 @@ HMODULE loadLibrary(const QString &fileName, QStringList &reasons)
         return module;
     QStringList failures; // of the copies found that did not load
     if (const DWORD error = GetLastError(); error != ERROR_MOD_NOT_FOUND)
-        failures.append(QStringLiteral("'%1': %2").arg(fileName, qt_error_string(int(error))));
+        failures.append(QCoreApplication::translate("Firebird", "'%1': %2")
+                            .arg(fileName, systemErrorText(int(error))));
     for (QString folder : qEnvironmentVariable("PATH").split(u';', Qt::SkipEmptyParts)) {
         if (folder.size() > 1 && folder.startsWith(u'"') && folder.endsWith(u'"'))
             folder = folder.mid(1, folder.size() - 2);
@@ -74,12 +77,13 @@ HMODULE loadLibrary(const QString &fileName, QStringList &reasons)
         if (HMODULE module = LoadLibraryExW(wide(path), nullptr,
                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
             return module;
-        failures.append(QStringLiteral("'%1': %2").arg(path, qt_error_string(int(GetLastError()))));
+        failures.append(QCoreApplication::translate("Firebird", "'%1': %2")
+                            .arg(path, systemErrorText(int(GetLastError()))));
     }
     if (failures.isEmpty())
-        failures.append(
-            QStringLiteral("no %1 in the program's folder, the system folder or a folder of PATH")
-                .arg(fileName));
+        failures.append(QCoreApplication::translate(
+            "Firebird", "no %1 in the program's folder, the system folder or a folder of PATH")
+                            .arg(fileName));
     reasons += failures;
     return nullptr;
 }
@@ -146,8 +150,10 @@ ClientApi loadClient(const QStringList &fileNames)
         if (tryLoad(fileName, api, reasons))
             return api;
     }
-    throw Error(QStringLiteral("INTRBASE: cannot load the Firebird client library (%1): %2")
-                    .arg(fileNames.join(QLatin1String(" or ")), reasons.join(QLatin1String("; "))));
+    throw Error(QCoreApplication::translate(
+        "Firebird", "INTRBASE: cannot load the Firebird client library (%1): %2")
+                    .arg(fileNames.join(QCoreApplication::translate("Firebird", " or ")),
+                        reasons.join(QLatin1String("; "))));
 }
 
 const ClientApi &client()

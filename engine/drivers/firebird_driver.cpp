@@ -38,7 +38,8 @@ QString attachName(const QString &serverName)
 {
     const QString name = serverName.trimmed();
     if (name.isEmpty())
-        throw Error(QStringLiteral("INTRBASE: no database given (SERVER NAME is empty)"));
+        throw Error(QCoreApplication::translate(
+            "Firebird", "INTRBASE: no database given (SERVER NAME is empty)"));
     if (name.startsWith(QLatin1String("\\\\"))) {
         const qsizetype slash = name.indexOf(QLatin1Char('\\'), 2);
         if (slash > 2)
@@ -108,7 +109,8 @@ public:
         m_attachment->note(status);
         const QString text = m_attachment->reason(status);
         finish();
-        throw Error(QStringLiteral("%1 on '%2': %3").arg(m_subject, m_attachment->name, text));
+        throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                        .arg(m_subject, m_attachment->name, text));
     }
 
     QVariant value(int column) const override { return m_row.value(column); }
@@ -156,10 +158,12 @@ public:
             Statement describe(attachment, transaction.handle(), selectText());
             m_columns = describe.columns(false);
         } catch (const Error &error) {
-            throw Error(QStringLiteral("cannot open table '%1' on '%2': %3")
-                            .arg(name, attachment->name, error.message()));
+            throw Error(
+                QCoreApplication::translate("Firebird", "cannot open table '%1' on '%2': %3")
+                    .arg(name, attachment->name, error.message()));
         }
-        transaction.commit(QStringLiteral("cannot open table '%1'").arg(name));
+        transaction.commit(
+            QCoreApplication::translate("Firebird", "cannot open table '%1'").arg(name));
     }
 
     const ColumnList &columns() const override { return m_columns; }
@@ -177,11 +181,13 @@ public:
                     status, transaction->handle(), statement->handle(), SQLDA_VERSION1, nullptr))
                 statement->throwStatus(status);
         } catch (const Error &error) {
-            throw Error(QStringLiteral("cannot read table '%1' on '%2': %3")
-                            .arg(m_name, m_attachment->name, error.message()));
+            throw Error(
+                QCoreApplication::translate("Firebird", "cannot read table '%1' on '%2': %3")
+                    .arg(m_name, m_attachment->name, error.message()));
         }
         return std::make_unique<FirebirdCursor>(m_attachment, std::move(transaction),
-            std::move(statement), m_columns, QStringLiteral("cannot read table '%1'").arg(m_name));
+            std::move(statement), m_columns,
+            QCoreApplication::translate("Firebird", "cannot read table '%1'").arg(m_name));
     }
 
     // The server gives a new row its defaults when the row is inserted, so none are known
@@ -206,7 +212,9 @@ public:
                 values.append(row.at(i));
             }
         }
-        const QString what = QStringLiteral("cannot append a row to table '%1'").arg(m_name);
+        const QString what
+            = QCoreApplication::translate("Firebird", "cannot append a row to table '%1'")
+                  .arg(m_name);
         const auto call = m_attachment->watch();
         Transaction transaction(m_attachment, Transaction::Write);
         try {
@@ -217,8 +225,8 @@ public:
                     status, transaction.handle(), insert.handle(), SQLDA_VERSION1, insert.input()))
                 insert.throwStatus(status);
         } catch (const Error &error) {
-            throw Error(
-                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                            .arg(what, m_attachment->name, error.message()));
         }
         transaction.commit(what);
     }
@@ -320,11 +328,12 @@ public:
                       return p.name.compare(name, Qt::CaseInsensitive) == 0;
                   });
             if (found == params.cend())
-                throw Error(QStringLiteral("parameter '%1' has no value").arg(name));
+                throw Error(QCoreApplication::translate("Firebird", "parameter '%1' has no value")
+                                .arg(name));
             values.append(found->value);
         }
 
-        const QString what = QStringLiteral("statement failed");
+        const QString what = QCoreApplication::translate("Firebird", "statement failed");
         const auto call = m_attachment->watch();
         auto transaction = std::make_unique<Transaction>(m_attachment, Transaction::ReadSnapshot);
         std::unique_ptr<Statement> statement;
@@ -332,8 +341,9 @@ public:
             statement
                 = std::make_unique<Statement>(m_attachment, transaction->handle(), positional.text);
             if (statement->parameterCount() != values.size())
-                throw Error(QStringLiteral("the server counts %1 parameters, the statement "
-                                           "names %2")
+                throw Error(QCoreApplication::translate("Firebird",
+                    "the server counts %1 parameters, the statement "
+                    "names %2")
                                 .arg(statement->parameterCount())
                                 .arg(values.size()));
             if (statement->returnsRows()) {
@@ -370,8 +380,8 @@ public:
             transaction->commit(what);
             return std::make_unique<ListCursor>(std::move(columns), std::move(rows));
         } catch (const Error &error) {
-            throw Error(
-                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                            .arg(what, m_attachment->name, error.message()));
         }
     }
 
@@ -405,7 +415,9 @@ int seconds(const ParamLines &params, const QString &name, int byDefault)
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < 0)
-        throw Error(QStringLiteral("INTRBASE: %1 '%2' is not a number of seconds").arg(name, text));
+        throw Error(
+            QCoreApplication::translate("Firebird", "INTRBASE: %1 '%2' is not a number of seconds")
+                .arg(name, text));
     return value;
 }
 
@@ -466,10 +478,11 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     if (result) {
         attachment->db = 0;
         if (status[1] == isc_login)
-            throw Error(QStringLiteral("login refused for user '%1' on '%2': %3")
-                            .arg(user, name, statusText(status)));
-        throw Error(
-            QStringLiteral("cannot attach database '%1': %2").arg(name, statusText(status)));
+            throw Error(
+                QCoreApplication::translate("Firebird", "login refused for user '%1' on '%2': %3")
+                    .arg(user, name, statusText(status)));
+        throw Error(QCoreApplication::translate("Firebird", "cannot attach database '%1': %2")
+                        .arg(name, statusText(status)));
     }
     if (answerTimeout > 0) {
         Attachment *target = attachment.get();

@@ -1,5 +1,6 @@
 #include "engine/drivers/firebird_statement.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -147,8 +148,9 @@ ColumnList Statement::columns(bool aliases) const
             column.kind = var.sqlsubtype == 1 ? ColumnKind::Memo : ColumnKind::Blob;
             break;
         default:
-            throw Error(QStringLiteral("column '%1' on '%2' has a type the driver cannot "
-                                       "read (Firebird type %3)")
+            throw Error(QCoreApplication::translate("Firebird",
+                "column '%1' on '%2' has a type the driver cannot "
+                "read (Firebird type %3)")
                             .arg(column.name, m_attachment->name)
                             .arg(var.sqltype & ~1));
         }
@@ -178,8 +180,9 @@ void Statement::bind(isc_tr_handle *transaction, const QVariantList &values)
         const bool toText = described == SQL_TEXT || described == SQL_VARYING;
         auto setText = [&](const QByteArray &bytes, short charset) {
             if (bytes.size() > 32765)
-                throw Error(QStringLiteral("text parameter %1 on '%2' is longer than "
-                                           "32765 bytes")
+                throw Error(QCoreApplication::translate("Firebird",
+                    "text parameter %1 on '%2' is longer than "
+                    "32765 bytes")
                                 .arg(i + 1)
                                 .arg(m_attachment->name));
             data = bytes;
@@ -250,8 +253,9 @@ void Statement::bind(isc_tr_handle *transaction, const QVariantList &values)
                         break;
                     }
                 }
-                throw Error(QStringLiteral("parameter %1 on '%2' is of a type the driver "
-                                           "cannot send (%3)")
+                throw Error(QCoreApplication::translate("Firebird",
+                    "parameter %1 on '%2' is of a type the driver "
+                    "cannot send (%3)")
                                 .arg(i + 1)
                                 .arg(m_attachment->name, QString::fromLatin1(value.typeName())));
             }
@@ -374,7 +378,7 @@ QByteArray Statement::readBlob(isc_tr_handle *transaction, ISC_QUAD id) const
     isc_blob_handle blob = 0;
     if (firebird::client().isc_open_blob2(
             status, &m_attachment->db, transaction, &blob, &id, 0, nullptr))
-        m_attachment->raise(QStringLiteral("cannot read a blob"), status);
+        m_attachment->raise(QCoreApplication::translate("Firebird", "cannot read a blob"), status);
     QByteArray bytes;
     char segment[32768];
     for (;;) {
@@ -389,7 +393,7 @@ QByteArray Statement::readBlob(isc_tr_handle *transaction, ISC_QUAD id) const
             break;
         ISC_STATUS_ARRAY ignored;
         firebird::client().isc_close_blob(ignored, &blob);
-        m_attachment->raise(QStringLiteral("cannot read a blob"), status);
+        m_attachment->raise(QCoreApplication::translate("Firebird", "cannot read a blob"), status);
     }
     firebird::client().isc_close_blob(status, &blob);
     return bytes;

@@ -16,6 +16,7 @@
 #include "engine/error.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -60,8 +61,9 @@ QString braced(const QString &value, Manager manager)
 QString bracedLine(const QString &line, const QString &value, Manager manager)
 {
     if (!bracable(value, manager))
-        throw Error(QStringLiteral("MSSQL: %1 '%2' holds \"};\", which the ODBC driver cannot be "
-                                   "handed")
+        throw Error(QCoreApplication::translate("SqlServer",
+            "MSSQL: %1 '%2' holds \"};\", which the ODBC driver cannot be "
+            "handed")
                         .arg(line, value));
     return braced(value, manager);
 }
@@ -74,7 +76,8 @@ QString connectionString(const ParamLines &params, Manager manager)
     if (server.isEmpty())
         server = params.value(QStringLiteral("HOST")).trimmed();
     if (server.isEmpty())
-        throw Error(QStringLiteral("MSSQL: no server given (SERVER NAME or HOST)"));
+        throw Error(QCoreApplication::translate(
+            "SqlServer", "MSSQL: no server given (SERVER NAME or HOST)"));
     const bool freeTds = manager == Manager::FreeTds;
     QString driver = params.value(QStringLiteral("ODBC DRIVER")).trimmed();
     if (driver.isEmpty() && !freeTds)
@@ -113,8 +116,9 @@ QString tdsVersion(const ParamLines &params)
     static const QStringList known = { QStringLiteral("7.0"), QStringLiteral("7.1"),
         QStringLiteral("7.2"), QStringLiteral("7.3"), QStringLiteral("7.4") };
     if (!known.contains(version))
-        throw Error(QStringLiteral("MSSQL: TDS VERSION '%1' is not one the driver speaks with SQL "
-                                   "Server: 7.0, 7.1, 7.2, 7.3 or 7.4 (or no line, for 7.4)")
+        throw Error(QCoreApplication::translate("SqlServer",
+            "MSSQL: TDS VERSION '%1' is not one the driver speaks with SQL "
+            "Server: 7.0, 7.1, 7.2, 7.3 or 7.4 (or no line, for 7.4)")
                         .arg(version));
     return version;
 }
@@ -128,8 +132,9 @@ QString loginString(
             + u';';
     if (withPassword) {
         if (!bracable(password, manager))
-            throw Error(QStringLiteral("MSSQL: the password for user '%1' holds \"};\", which the "
-                                       "ODBC driver cannot be handed")
+            throw Error(QCoreApplication::translate("SqlServer",
+                "MSSQL: the password for user '%1' holds \"};\", which the "
+                "ODBC driver cannot be handed")
                             .arg(user));
         text += QStringLiteral("PWD=") + braced(password, manager) + u';';
     }
@@ -177,7 +182,8 @@ QString errorText(const QSqlError &error, const QString &password)
         text.replace(password, QLatin1String("***"));
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    return text.isEmpty() ? QStringLiteral("the driver gave no reason") : text;
+    return text.isEmpty() ? QCoreApplication::translate("SqlServer", "the driver gave no reason")
+                          : text;
 }
 
 // ODBC's own codes for a field's type, as QSqlField::typeID() reports them.
@@ -311,7 +317,8 @@ struct OdbcConnection
     {
         if (odbc::isLinkFailure(error))
             lost = true;
-        throw Error(QStringLiteral("%1 on '%2': %3").arg(what, server, errorText(error, password)));
+        throw Error(QCoreApplication::translate("SqlServer", "%1 on '%2': %3")
+                        .arg(what, server, errorText(error, password)));
     }
 };
 using ConnectionPtr = std::shared_ptr<OdbcConnection>;
@@ -362,7 +369,8 @@ public:
         QSqlQuery query = newQuery(m_connection);
         if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(bracketed(name))))
             m_connection->raise(
-                QStringLiteral("cannot open table '%1'").arg(name), query.lastError());
+                QCoreApplication::translate("SqlServer", "cannot open table '%1'").arg(name),
+                query.lastError());
         m_columns = columnsOf(query.record());
     }
 
@@ -370,7 +378,8 @@ public:
 
     std::unique_ptr<RowCursor> scan() override
     {
-        const QString what = QStringLiteral("cannot read table '%1'").arg(m_name);
+        const QString what
+            = QCoreApplication::translate("SqlServer", "cannot read table '%1'").arg(m_name);
         QSqlQuery query = newQuery(m_connection);
         if (!query.exec(QStringLiteral("SELECT * FROM %1").arg(bracketed(m_name))))
             m_connection->raise(what, query.lastError());
@@ -404,7 +413,9 @@ public:
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(bracketed(m_name), names.join(QLatin1String(", ")),
                       marks.join(QLatin1String(", ")));
-        const QString what = QStringLiteral("cannot append a row to table '%1'").arg(m_name);
+        const QString what
+            = QCoreApplication::translate("SqlServer", "cannot append a row to table '%1'")
+                  .arg(m_name);
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(sql))
             m_connection->raise(what, query.lastError());
@@ -436,7 +447,7 @@ public:
         for (const BoundParam &param : params)
             names.append(param.name);
         const servers::PositionalSql positional = servers::toPositional(sql, names);
-        const QString what = QStringLiteral("statement failed");
+        const QString what = QCoreApplication::translate("SqlServer", "statement failed");
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(positional.text))
             m_connection->raise(what, query.lastError());
@@ -449,7 +460,8 @@ public:
                       return p.name.compare(name, Qt::CaseInsensitive) == 0;
                   });
             if (found == params.cend())
-                throw Error(QStringLiteral("parameter '%1' has no value").arg(name));
+                throw Error(QCoreApplication::translate("SqlServer", "parameter '%1' has no value")
+                                .arg(name));
             query.addBindValue(boundValue(found->value));
         }
         if (!query.exec())
@@ -506,7 +518,8 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection->name);
         if (!db.isValid()) {
             servers::wipe(full);
-            throw Error(QStringLiteral("MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
+            throw Error(QCoreApplication::translate(
+                "SqlServer", "MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
                             .arg(errorText(db.lastError(), connection->password)));
         }
         db.setDatabaseName(full);
@@ -517,12 +530,13 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
         db.setDatabaseName(connectionString);
         servers::wipe(full);
         if (!opened) {
-            const QString as
-                = user.isEmpty() ? QString() : QStringLiteral(" as user '%1'").arg(user);
+            const QString as = user.isEmpty()
+                ? QString()
+                : QCoreApplication::translate("SqlServer", " as user '%1'").arg(user);
             const QString reason = errorText(db.lastError(), connection->password);
             servers::wipe(connection->password);
-            throw Error(
-                QStringLiteral("cannot connect to '%1'%2: %3").arg(connection->server, as, reason));
+            throw Error(QCoreApplication::translate("SqlServer", "cannot connect to '%1'%2: %3")
+                            .arg(connection->server, as, reason));
         }
     }
     servers::wipe(connection->password);

@@ -3,6 +3,7 @@
 #include "engine/drivers/paradox_sql_table.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -65,15 +66,17 @@ QString paradoxTablePath(const QString &directory, const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed == u"."
         || trimmed == u"..")
-        throw Error(QStringLiteral("Table '%1' is not a plain table name: the directory store "
-                                   "opens only tables inside '%2'")
+        throw Error(QCoreApplication::translate("Paradox",
+            "Table '%1' is not a plain table name: the directory store "
+            "opens only tables inside '%2'")
                         .arg(name, QDir::toNativeSeparators(directory)));
     const QString fileName
         = QFileInfo(trimmed).suffix().isEmpty() ? trimmed + QStringLiteral(".DB") : trimmed;
     const QString path = paradox::findFile(directory, fileName);
     if (path.isEmpty())
-        throw Error(QStringLiteral("Table '%1' not found: no file %2 in '%3'")
-                        .arg(name, fileName, QDir::toNativeSeparators(directory)));
+        throw Error(
+            QCoreApplication::translate("Paradox", "Table '%1' not found: no file %2 in '%3'")
+                .arg(name, fileName, QDir::toNativeSeparators(directory)));
     return path;
 }
 
@@ -143,7 +146,7 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
         const QString text = QString::fromUtf8(d->db ? sqlite3_errmsg(d->db) : sqlite3_errstr(rc));
         sqlite3_close(d->db);
         d->db = nullptr;
-        throw Error(QStringLiteral("SQL engine cannot start: ") + text);
+        throw Error(QCoreApplication::translate("Paradox", "SQL engine cannot start: ") + text);
     }
     sqlite3_extended_result_codes(d->db, 1);
     // The tables a statement reads, learnt while SQLite resolves its names and before it plans
@@ -164,7 +167,8 @@ ParadoxSql::ParadoxSql(const QString &directory, const paradox::OpenOptions &opt
     // table, and the sort is slower besides. Set, not assumed, as a build may default to MEMORY.
     sqlite3_exec(d->db, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
     if (sqlite3_create_module_v2(d->db, ModuleName, &Module, &d->context, nullptr) != SQLITE_OK) {
-        const Error error = d->sqliteError(QStringLiteral("SQL engine cannot start"));
+        const Error error
+            = d->sqliteError(QCoreApplication::translate("Paradox", "SQL engine cannot start"));
         sqlite3_close(d->db);
         d->db = nullptr;
         throw error;
@@ -197,11 +201,12 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
             d->raise(rc);
     }
     if (!guard.statement)
-        throw Error(QStringLiteral("Statement is empty"));
+        throw Error(QCoreApplication::translate("Paradox", "Statement is empty"));
     const QByteArray rest = QByteArray(tail).trimmed();
     if (!rest.isEmpty() && rest != ";")
-        throw Error(QStringLiteral("Statement holds more than one statement: '%1' follows the "
-                                   "first")
+        throw Error(QCoreApplication::translate("Paradox",
+            "Statement holds more than one statement: '%1' follows the "
+            "first")
                         .arg(QString::fromUtf8(rest.left(40))));
 
     // Parameters bind by name without regard to case; a '?' takes the next one in order.
@@ -221,7 +226,7 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
             found = &params.at(positional++);
         }
         if (!found)
-            throw Error(QStringLiteral("Parameter '%1' has no value")
+            throw Error(QCoreApplication::translate("Paradox", "Parameter '%1' has no value")
                             .arg(rawName ? QString::fromUtf8(rawName) : QString::number(i)));
         bindParameter(guard.statement, i, found->value);
     }
@@ -260,11 +265,11 @@ std::unique_ptr<RowCursor> ParadoxSql::execute(const QString &sql, const QList<B
             if (d->context.appended > 0)
                 throw;
             if (attempt >= MaxReads)
-                throw TableChangedError(
-                    QStringLiteral("%1, each of the %2 times the statement read it; try "
-                                   "again when it is idle")
-                        .arg(error.message())
-                        .arg(MaxReads));
+                throw TableChangedError(QCoreApplication::translate("Paradox",
+                    "%1, each of the %2 times the statement read it; try "
+                    "again when it is idle")
+                                            .arg(error.message())
+                                            .arg(MaxReads));
             sqlite3_reset(guard.statement);
             ++d->context.generation;
             d->context.failure = nullptr;

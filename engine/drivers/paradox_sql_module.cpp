@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/paradox/codec.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ QVariant valueForColumn(const VirtualTable *table, int column, sqlite3_value *va
             reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     };
     auto refuse = [&](const char *expected) -> QVariant {
-        throw Error(QStringLiteral("%1: column '%2' takes %3, not '%4'")
+        throw Error(QCoreApplication::translate("Paradox", "%1: column '%2' takes %3, not '%4'")
                         .arg(table->fileName, info.name, QLatin1StringView(expected), text()));
     };
     switch (info.kind) {
@@ -406,13 +407,15 @@ void refuseTextForDate(const VirtualTable *table, int column, sqlite3_value *val
         reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     const ColumnInfo &info = table->columns.at(column);
     const QString example = info.kind == ColumnKind::Time
-        ? QStringLiteral("a fraction of a day")
+        ? QCoreApplication::translate("Paradox", "a fraction of a day")
         : QStringLiteral("julianday('%1')").arg(text.left(40));
     throw Error(
-        QStringLiteral("%1: column '%2' holds %3 and is compared with the text '%4': "
-                       "compare it with %5 or a parameter of that kind")
+        QCoreApplication::translate("Paradox",
+            "%1: column '%2' holds %3 and is compared with the text '%4': "
+            "compare it with %5 or a parameter of that kind")
             .arg(table->fileName, info.name,
-                info.kind == ColumnKind::Time ? QStringLiteral("times") : QStringLiteral("dates"),
+                info.kind == ColumnKind::Time ? QCoreApplication::translate("Paradox", "times")
+                                              : QCoreApplication::translate("Paradox", "dates"),
                 text.left(40), example));
 }
 
@@ -422,9 +425,11 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *ro
     auto *table = reinterpret_cast<VirtualTable *>(vtab);
     try {
         if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL)
-            throw Error(QStringLiteral("%1: rows cannot be %2: the directory store only appends")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: rows cannot be %2: the directory store only appends")
                             .arg(table->fileName,
-                                argc == 1 ? QStringLiteral("deleted") : QStringLiteral("changed")));
+                                argc == 1 ? QCoreApplication::translate("Paradox", "deleted")
+                                          : QCoreApplication::translate("Paradox", "changed")));
         QVariantList row;
         for (int i = 2; i < argc; ++i)
             row.append(valueForColumn(table, i - 2, argv[i]));

@@ -2,6 +2,7 @@
 
 #include "engine/paradox/file_system.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QtEndian>
 
@@ -111,7 +112,7 @@ struct RecordSorter::Impl
         if (fd < 0) {
             const QString directory = QDir::tempPath();
             fd = paradox::fileSystem().openScratch(directory);
-            scratchName = QStringLiteral("scratch file in ") + directory;
+            scratchName = QCoreApplication::translate("Paradox", "scratch file in ") + directory;
         }
         sortInMemory();
         Run run;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <QCoreApplication>
+
 namespace engine::servers {
 
 namespace {
@@ -67,8 +69,9 @@ ServerCharset::ServerCharset(const QString &charsetName) : m_name(charsetName.tr
     } else if (m_name == QLatin1String("ISO8859_1")) {
         m_latin1 = true;
     } else if (m_name != QLatin1String("WIN1252") && m_name != QLatin1String("NONE")) {
-        throw Error(QStringLiteral("character set '%1' is not supported (WIN1252, NONE, "
-                                   "ISO8859_1 or UTF8)")
+        throw Error(QCoreApplication::translate("Server",
+            "character set '%1' is not supported (WIN1252, NONE, "
+            "ISO8859_1 or UTF8)")
                         .arg(charsetName));
     }
 }
@@ -97,8 +100,9 @@ QByteArray ServerCharset::encode(const QString &text) const
         const char16_t c = text.at(i).unicode();
         const int b = m_latin1 ? (c <= 0xFF ? int(c) : -1) : win1252Byte(c);
         if (b < 0) {
-            throw Error(QStringLiteral("text '%1' cannot be written in character set %2: "
-                                       "character U+%3 at position %4 has no code there")
+            throw Error(QCoreApplication::translate("Server",
+                "text '%1' cannot be written in character set %2: "
+                "character U+%3 at position %4 has no code there")
                             .arg(text, m_name)
                             .arg(uint(c), 4, 16, QLatin1Char('0'))
                             .arg(i + 1));

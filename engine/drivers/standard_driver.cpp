@@ -52,7 +52,8 @@ public:
             appender();
         const QString problem = paradox::fileSystem().writeAccessProblem(m_path);
         if (!problem.isEmpty())
-            throw Error(QStringLiteral("Table '%1' cannot be opened for writing: '%2': %3")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "Table '%1' cannot be opened for writing: '%2': %3")
                             .arg(m_name, QDir::toNativeSeparators(m_path), problem));
         appender();
     }
@@ -138,8 +139,9 @@ bool parseBool(const ParamLines &params, const QString &name, bool byDefault)
         return true;
     if (value.compare(u"FALSE", Qt::CaseInsensitive) == 0)
         return false;
-    throw Error(
-        QStringLiteral("Parameter %1 has the value '%2': expected TRUE or FALSE").arg(name, value));
+    throw Error(QCoreApplication::translate(
+        "Paradox", "Parameter %1 has the value '%2': expected TRUE or FALSE")
+                    .arg(name, value));
 }
 
 } // namespace
@@ -149,19 +151,20 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
     const QString path = params.value(QStringLiteral("PATH")).trimmed();
     const QString directory = path.isEmpty() ? QDir::currentPath() : path;
     if (!QFileInfo(directory).isDir())
-        throw Error(QStringLiteral("Directory '%1' does not exist")
+        throw Error(QCoreApplication::translate("Paradox", "Directory '%1' does not exist")
                         .arg(QDir::toNativeSeparators(directory)));
     // Without read or search permission the folder looks empty, and every table would be
     // "not found".
     const QString problem = paradox::fileSystem().directoryAccessProblem(directory);
     if (!problem.isEmpty())
-        throw Error(QStringLiteral("Directory '%1' cannot be read: %2")
+        throw Error(QCoreApplication::translate("Paradox", "Directory '%1' cannot be read: %2")
                         .arg(QDir::toNativeSeparators(directory), problem));
 
     const QString defaultDriver = params.value(QStringLiteral("DEFAULT DRIVER")).trimmed();
     if (!defaultDriver.isEmpty() && defaultDriver.compare(u"PARADOX", Qt::CaseInsensitive) != 0)
-        throw Error(QStringLiteral("DEFAULT DRIVER '%1' is not supported: the directory store "
-                                   "holds Paradox tables")
+        throw Error(QCoreApplication::translate("Paradox",
+            "DEFAULT DRIVER '%1' is not supported: the directory store "
+            "holds Paradox tables")
                         .arg(defaultDriver));
 
     paradox::OpenOptions options;
@@ -172,7 +175,9 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
         bool ok = false;
         options.codePageOverride = codePage.toInt(&ok);
         if (!ok || options.codePageOverride <= 0)
-            throw Error(QStringLiteral("CODEPAGE '%1' is not a code page number").arg(codePage));
+            throw Error(
+                QCoreApplication::translate("Paradox", "CODEPAGE '%1' is not a code page number")
+                    .arg(codePage));
     }
     return std::make_unique<StandardSession>(QFileInfo(directory).absoluteFilePath(), options);
 }

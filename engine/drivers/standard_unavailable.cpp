@@ -4,13 +4,16 @@
 #include "engine/drivers/builtin.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
+
 namespace engine {
 
 std::unique_ptr<Session> openStandardSession(const ParamLines &)
 {
     // Ends in a letter, so that the error box closes it with its full stop.
-    throw Error(QStringLiteral("STANDARD: this build of the program cannot open Paradox tables: "
-                               "it was built without the Paradox store"));
+    throw Error(QCoreApplication::translate("Paradox",
+        "STANDARD: this build of the program cannot open Paradox tables: "
+        "it was built without the Paradox store"));
 }
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/paradox/appender_impl.h"
 
+#include <QCoreApplication>
+
 namespace engine::paradox {
 
 QStringList indexAndCheckFiles(const QString &path)
@@ -24,23 +26,29 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
     const QString table = tableName(path);
     const bool keyed = header.fileType == 0;
     if ((header.fileType != 0 && header.fileType != 2) || keyed != (header.primaryKeyFields > 0))
-        throw FormatError(QStringLiteral("%1: file type %2 with %3 key fields is not a table this "
-                                         "program appends to")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: file type %2 with %3 key fields is not a table this "
+            "program appends to")
                               .arg(table)
                               .arg(header.fileType)
                               .arg(header.primaryKeyFields));
     if (header.encrypted)
-        throw Error(QStringLiteral("%1: cannot append to an encrypted table").arg(table));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: cannot append to an encrypted table")
+                .arg(table));
     if (headerBytes.size() > WriteProtected && headerBytes.at(WriteProtected) != 0)
-        throw Error(QStringLiteral("%1: cannot append to a write-protected table").arg(table));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: cannot append to a write-protected table")
+                .arg(table));
     if (keyed) {
         const KeyOrder order(header.fields.mid(0, header.primaryKeyFields), Collation::of(header));
         if (!order.known())
-            throw Error(QStringLiteral("%1: cannot append: the key holds text, and the order of "
-                                       "text under the table's sort order %2 is not established "
-                                       "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of "
-                                       "tables with no sort-order name is), so the row could "
-                                       "land out of key order")
+            throw Error(QCoreApplication::translate("Paradox",
+                "%1: cannot append: the key holds text, and the order of "
+                "text under the table's sort order %2 is not established "
+                "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of "
+                "tables with no sort-order name is), so the row could "
+                "land out of key order")
                             .arg(table, Collation::of(header).shownName()));
     }
     // The .VAL is applied by the appender (validity.h), the .PX maintained with the rows and
@@ -61,12 +69,14 @@ void checkAppendable(const QString &path, const TableHeader &header, const QByte
         return suffix.compare(QLatin1String("VAL"), Qt::CaseInsensitive) == 0;
     });
     if (keyed && !hasPrimary)
-        throw FormatError(
-            QStringLiteral("%1: keyed, but its primary index (.PX) is missing").arg(table));
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: keyed, but its primary index (.PX) is missing")
+                              .arg(table));
     if (!companions.isEmpty())
-        throw Error(QStringLiteral("%1: cannot append while %2 exists: the secondary indexes of "
-                                   "an unkeyed table are of the kind the engine does not "
-                                   "maintain, and the row would leave them stale")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: cannot append while %2 exists: the secondary indexes of "
+            "an unkeyed table are of the kind the engine does not "
+            "maintain, and the row would leave them stale")
                         .arg(table, companions.join(QStringLiteral(", "))));
 }
 

@@ -1,5 +1,7 @@
 #include "engine/paradox/appender_impl.h"
 
+#include <QCoreApplication>
+
 namespace engine::paradox {
 
 TableAppender::TableAppender(const QString &path, const OpenOptions &options)
@@ -9,7 +11,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     d->name = tableName(path);
     d->options = options;
     if (options.readOnly)
-        throw Error(QStringLiteral("%1: the table is open read-only").arg(d->name));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: the table is open read-only").arg(d->name));
     d->fd = fileSystem().open(path, OpenMode::ReadWrite);
 
     const auto lock = fileSystem().lock(d->fd, path);
@@ -28,7 +31,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
 
     const TableHeader &h = d->header;
     if (h.recordSize <= 0 || h.blockSize < BlockHeaderSize + h.recordSize)
-        throw FormatError(QStringLiteral("%1: record size %2 does not fit a block of %3 bytes")
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: record size %2 does not fit a block of %3 bytes")
                               .arg(d->name)
                               .arg(h.recordSize)
                               .arg(h.blockSize));
@@ -103,12 +107,14 @@ void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &val
         && (field.type == FieldType::Memo || field.type == FieldType::FmtMemo))
         bytes = codec->encode(value.toString());
     else
-        throw Error(QStringLiteral("%1: Field '%2' takes text or bytes, not a %3")
-                        .arg(name, field.name, QString::fromLatin1(value.typeName())));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: Field '%2' takes text or bytes, not a %3")
+                .arg(name, field.name, QString::fromLatin1(value.typeName())));
     const int leader = size - 10;
     if (bytes.size() > leader)
-        throw Error(QStringLiteral("%1: value of field '%2' is %3 bytes, more than the %4 its "
-                                   "leader holds: values kept in the .MB file are not written")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: value of field '%2' is %3 bytes, more than the %4 its "
+            "leader holds: values kept in the .MB file are not written")
                         .arg(name, field.name)
                         .arg(bytes.size())
                         .arg(leader));
@@ -120,7 +126,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
 {
     const QList<FieldDesc> &fields = header.fields;
     if (values.size() != fields.size())
-        throw Error(QStringLiteral("%1: a record has %2 fields, not %3")
+        throw Error(QCoreApplication::translate("Paradox", "%1: a record has %2 fields, not %3")
                         .arg(name)
                         .arg(fields.size())
                         .arg(values.size()));
@@ -131,7 +137,8 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
         const QVariant &value = values.at(i);
         const int size = storedSize(field);
         if (offset + size > record.size())
-            throw FormatError(QStringLiteral("%1: the fields take more than the record size %2")
+            throw FormatError(QCoreApplication::translate(
+                "Paradox", "%1: the fields take more than the record size %2")
                                   .arg(name)
                                   .arg(header.recordSize));
         char *out = record.data() + offset;
@@ -139,8 +146,9 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
             // The table hands out the value under the lock; a value from the caller would
             // break the counter's promise of unique, increasing numbers.
             if (value.isValid() && !value.isNull())
-                throw Error(QStringLiteral("%1: Field '%2' is an autoincrement field; the table "
-                                           "assigns its value")
+                throw Error(QCoreApplication::translate("Paradox",
+                    "%1: Field '%2' is an autoincrement field; the table "
+                    "assigns its value")
                                 .arg(name, field.name));
         } else if (detail::isBlob(field.type)) {
             encodeBlob(field, value, out);
@@ -159,7 +167,7 @@ QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const
 void TableAppender::append(const QVariantList &values)
 {
     if (d->fd < 0)
-        throw Error(QStringLiteral("%1: the table is closed").arg(d->name));
+        throw Error(QCoreApplication::translate("Paradox", "%1: the table is closed").arg(d->name));
     // Every value is encoded before the lock is taken and before anything is written.
     QByteArray record = d->encodeRecord(values);
     checkRecord(d->checks, d->header, *d->codec, d->options, d->name, record);

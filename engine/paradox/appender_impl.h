@@ -21,6 +21,7 @@
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -267,7 +268,8 @@ struct TableAppender::Impl
 
     [[noreturn]] void inconsistent(const QString &what) const
     {
-        throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
+        throw FormatError(
+            QCoreApplication::translate("Paradox", "%1: %2; refusing to append").arg(name, what));
     }
 
     // Walks the chain from the first block to the header's last block, checking each block as
@@ -282,8 +284,9 @@ struct TableAppender::Impl
         for (qsizetype i = 0; i + 1 < chain.size(); ++i)
             before += quint64(chain.at(i).records);
         if (before > c.numRecords)
-            inconsistent(QStringLiteral("the blocks hold more records than the %1 the header "
-                                        "counts")
+            inconsistent(QCoreApplication::translate("Paradox",
+                "the blocks hold more records than the %1 the header "
+                "counts")
                              .arg(c.numRecords));
         return quint32(before);
     }

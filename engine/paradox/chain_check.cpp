@@ -7,6 +7,7 @@
 #include "engine/paradox/write_layout.h"
 
 #include <QBitArray>
+#include <QCoreApplication>
 
 #include <cstring>
 #include <functional>
@@ -25,7 +26,8 @@ constexpr int MaxLevels = 16;
 
 [[noreturn]] void inconsistent(const QString &name, const QString &what)
 {
-    throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
+    throw FormatError(
+        QCoreApplication::translate("Paradox", "%1: %2; refusing to append").arg(name, what));
 }
 
 QString hex(const QByteArray &key)
@@ -73,7 +75,8 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
     for (;;) {
         if (number == 0 && last != 0)
             inconsistent(name,
-                QStringLiteral("the block chain from block %1 does not reach the last block %2")
+                QCoreApplication::translate(
+                    "Paradox", "the block chain from block %1 does not reach the last block %2")
                     .arg(h.firstBlock)
                     .arg(last));
         if (number == 0 && rows >= h.numRecords)
@@ -109,14 +112,16 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
         rows += quint64(block.records);
     if (rows != numRecords)
         inconsistent(name,
-            QStringLiteral("%1the blocks hold %2 records, the header counts %3")
+            QCoreApplication::translate(
+                "Paradox", "%1the blocks hold %2 records, the header counts %3")
                 .arg(of)
                 .arg(rows)
                 .arg(numRecords));
     const int lastBlock = u16At(fixed, LastBlock);
     if (!chain.isEmpty() && chain.last().number != lastBlock)
         inconsistent(name,
-            QStringLiteral("%1the block chain ends at block %2, the header's last block is %3")
+            QCoreApplication::translate(
+                "Paradox", "%1the block chain ends at block %2, the header's last block is %3")
                 .arg(of)
                 .arg(chain.last().number)
                 .arg(lastBlock));
@@ -127,13 +132,15 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
         = [&](const QString &what) { inconsistent(name, indexName + QStringLiteral(": ") + what); };
     if (chain.isEmpty()) {
         if (ih.levels != 0 || ih.numRecords != 0)
-            problem(QStringLiteral("%1 levels and %2 records for an empty table")
+            problem(QCoreApplication::translate(
+                "Paradox", "%1 levels and %2 records for an empty table")
                         .arg(ih.levels)
                         .arg(ih.numRecords));
         return;
     }
     if (ih.levels == 0)
-        problem(QStringLiteral("no index levels for %1 data blocks").arg(chain.size()));
+        problem(QCoreApplication::translate("Paradox", "no index levels for %1 data blocks")
+                    .arg(chain.size()));
 
     // Walks one index block at `level`, matching its level-1 records to the chain from `next`;
     // gives the rows under it and its first key.
@@ -142,27 +149,30 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
     std::function<std::pair<qint64, QByteArray>(int, int, int)> walk;
     walk = [&](int number, int level, int depth) -> std::pair<qint64, QByteArray> {
         if (depth > MaxLevels)
-            problem(QStringLiteral("the index tree loops through block %1").arg(number));
+            problem(QCoreApplication::translate("Paradox", "the index tree loops through block %1")
+                        .arg(number));
         const QList<IndexEntry> entries = px.blockEntries(number);
         if (entries.isEmpty())
-            problem(QStringLiteral("index block %1 is empty").arg(number));
+            problem(QCoreApplication::translate("Paradox", "index block %1 is empty").arg(number));
         records += quint32(entries.size());
         qint64 sum = 0;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const IndexEntry &entry = entries.at(i);
             if (level == 1) {
                 if (next >= chain.size())
-                    problem(QStringLiteral("index block %1 record %2 names data block %3, past "
-                                           "the end of the chain")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 names data block %3, past "
+                        "the end of the chain")
                                 .arg(number)
                                 .arg(i + 1)
                                 .arg(entry.block));
                 const ChainBlock &block = chain.at(next++);
                 if (entry.block != block.number || entry.count != block.records
                     || entry.key != block.firstKey)
-                    problem(QStringLiteral("index block %1 record %2 describes data block %3 "
-                                           "of %4 rows from key %5 where the chain has block "
-                                           "%6 of %7 rows from key %8")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 describes data block %3 "
+                        "of %4 rows from key %5 where the chain has block "
+                        "%6 of %7 rows from key %8")
                                 .arg(number)
                                 .arg(i + 1)
                                 .arg(entry.block)
@@ -174,8 +184,9 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
             } else {
                 const auto [below, firstKey] = walk(entry.block, level - 1, depth + 1);
                 if (entry.count != below || entry.key != firstKey)
-                    problem(QStringLiteral("index block %1 record %2 counts %3 rows from key %4 "
-                                           "where index block %5 holds %6 rows from key %7")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 counts %3 rows from key %4 "
+                        "where index block %5 holds %6 rows from key %7")
                                 .arg(number)
                                 .arg(i + 1)
                                 .arg(entry.count)
@@ -190,14 +201,17 @@ void checkKeyedFile(const QString &name, const QString &file, const QByteArray &
     };
     const qint64 under = walk(ih.rootBlock, ih.levels, 1).first;
     if (under != qint64(numRecords))
-        problem(QStringLiteral("the index counts %1 rows, the table holds %2")
-                    .arg(under)
-                    .arg(numRecords));
-    if (next != chain.size())
         problem(
-            QStringLiteral("%1 level-1 records for %2 data blocks").arg(next).arg(chain.size()));
+            QCoreApplication::translate("Paradox", "the index counts %1 rows, the table holds %2")
+                .arg(under)
+                .arg(numRecords));
+    if (next != chain.size())
+        problem(QCoreApplication::translate("Paradox", "%1 level-1 records for %2 data blocks")
+                    .arg(next)
+                    .arg(chain.size()));
     if (records != ih.numRecords)
-        problem(QStringLiteral("the header counts %1 index records, the tree holds %2")
+        problem(QCoreApplication::translate(
+            "Paradox", "the header counts %1 index records, the tree holds %2")
                     .arg(ih.numRecords)
                     .arg(records));
 }

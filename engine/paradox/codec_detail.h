@@ -4,6 +4,7 @@
 // Private to engine/paradox.
 #include "engine/paradox/table.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace engine::paradox::codec_detail {
@@ -20,7 +21,7 @@ inline QString hexByte(uchar byte)
 
 inline QString fieldSubject(const FieldDesc &field)
 {
-    return QStringLiteral("Field '%1'").arg(field.name);
+    return QCoreApplication::translate("Paradox", "Field '%1'").arg(field.name);
 }
 
 // A field type as messages name it ("Alpha", "Long", ...).

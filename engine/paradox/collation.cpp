@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include <QCoreApplication>
+
 namespace engine::paradox {
 
 namespace {
@@ -131,7 +133,8 @@ Collation Collation::of(const TableHeader &header)
 QString Collation::shownName() const
 {
     if (m_name.isEmpty())
-        return QStringLiteral("with no name and byte 0x%1").arg(m_byte, 2, 16, QLatin1Char('0'));
+        return QCoreApplication::translate("Paradox", "with no name and byte 0x%1")
+            .arg(m_byte, 2, 16, QLatin1Char('0'));
     return QStringLiteral("'%1'").arg(m_name);
 }
 

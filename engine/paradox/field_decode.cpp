@@ -5,6 +5,7 @@
 #include "engine/paradox/codec_detail.h"
 #include "engine/paradox/primitives.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -29,11 +30,11 @@ QString decodeBcdText(const FieldDesc &field, const uchar *bytes)
     const bool negative = !(bytes[0] & 0x80);
     const int decimals = bytes[0] & 0x3F;
     if (decimals > BcdDigits)
-        throw Error(
-            QStringLiteral("%1: BCD value claims %2 decimals, more than the %3 digits it has")
-                .arg(fieldSubject(field))
-                .arg(decimals)
-                .arg(BcdDigits));
+        throw Error(QCoreApplication::translate(
+            "Paradox", "%1: BCD value claims %2 decimals, more than the %3 digits it has")
+                        .arg(fieldSubject(field))
+                        .arg(decimals)
+                        .arg(BcdDigits));
     const int fractionStart = BcdDigits - decimals;
     char digits[BcdDigits];
     int count = 0;
@@ -47,9 +48,10 @@ QString decodeBcdText(const FieldDesc &field, const uchar *bytes)
         digits[count] = char('0' + nibble);
     }
     if (count < fractionStart)
-        throw Error(QStringLiteral("%1: BCD digit %2 is not a decimal digit")
-                        .arg(fieldSubject(field))
-                        .arg(count + 1));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: BCD digit %2 is not a decimal digit")
+                .arg(fieldSubject(field))
+                .arg(count + 1));
 
     QString text;
     text.reserve(BcdDigits + 3);
@@ -86,7 +88,7 @@ QDateTime timestampFromMSecs(const FieldDesc &field, double msecs)
     // day numbers below 1); only what is no number, or more milliseconds than a count holds,
     // is damage.
     if (!std::isfinite(msecs) || std::fabs(msecs) >= 9.0e18)
-        throw Error(QStringLiteral("%1: Timestamp value %2 is out of range")
+        throw Error(QCoreApplication::translate("Paradox", "%1: Timestamp value %2 is out of range")
                         .arg(fieldSubject(field))
                         .arg(msecs));
     const qint64 total = qint64(std::llround(msecs));
@@ -156,7 +158,7 @@ QString typeName(FieldType type)
     case FieldType::Bytes:
         return QStringLiteral("Bytes");
     }
-    return QStringLiteral("type %1").arg(int(type));
+    return QCoreApplication::translate("Paradox", "type %1").arg(int(type));
 }
 
 } // namespace codec_detail
@@ -204,15 +206,17 @@ QVariant decodeField(
         return n.real;
     case FieldType::Logical:
         if (n.kind == StoredNumber::BadLogical)
-            throw Error(QStringLiteral("%1: Logical byte %2 is neither 0x80 nor 0x81")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: Logical byte %2 is neither 0x80 nor 0x81")
                             .arg(fieldSubject(field), hexByte(bytes[0])));
         return n.integer == 1;
     case FieldType::Time: {
         const qint64 msecs = n.integer;
         if (msecs < 0 || msecs >= MSecsPerDay)
-            throw Error(QStringLiteral("%1: Time value %2 ms is not within a day")
-                            .arg(fieldSubject(field))
-                            .arg(msecs));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: Time value %2 ms is not within a day")
+                    .arg(fieldSubject(field))
+                    .arg(msecs));
         return QTime::fromMSecsSinceStartOfDay(int(msecs));
     }
     case FieldType::Timestamp:
@@ -240,7 +244,8 @@ QVariant decodeField(
             return {};
         const quint32 leader = quint32(field.size - 10);
         if (ref.offsetAndIndex != 0 || ref.length > leader)
-            throw Error(QStringLiteral("%1: the %2 value of %3 bytes is kept in the .MB file")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: the %2 value of %3 bytes is kept in the .MB file")
                             .arg(fieldSubject(field), typeName(field.type))
                             .arg(ref.length));
         if (field.type == FieldType::Memo) {
@@ -253,8 +258,9 @@ QVariant decodeField(
         return QByteArray(data, ref.length);
     }
     }
-    throw Error(QStringLiteral("%1: field type %2 is not one the format defines")
-                    .arg(fieldSubject(field), hexByte(uchar(field.type))));
+    throw Error(
+        QCoreApplication::translate("Paradox", "%1: field type %2 is not one the format defines")
+            .arg(fieldSubject(field), hexByte(uchar(field.type))));
 }
 
 } // namespace engine::paradox

@@ -6,6 +6,7 @@
 #include "engine/paradox/codec_detail.h"
 #include "engine/paradox/primitives.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -29,8 +30,9 @@ QString kindName(const QVariant &value)
 
 Error wrongKind(const FieldDesc &field, const QVariant &value)
 {
-    return Error(QStringLiteral("%1: a %2 value cannot be stored in a %3 field")
-                     .arg(fieldSubject(field), kindName(value), typeName(field.type)));
+    return Error(
+        QCoreApplication::translate("Paradox", "%1: a %2 value cannot be stored in a %3 field")
+            .arg(fieldSubject(field), kindName(value), typeName(field.type)));
 }
 
 bool isText(const QVariant &value)
@@ -66,7 +68,7 @@ double numberOf(const FieldDesc &field, const QVariant &value)
         bool ok = false;
         const double number = value.toString().trimmed().toDouble(&ok);
         if (!ok)
-            throw Error(QStringLiteral("%1: '%2' is not a number")
+            throw Error(QCoreApplication::translate("Paradox", "%1: '%2' is not a number")
                             .arg(fieldSubject(field), value.toString()));
         return number;
     }
@@ -83,27 +85,29 @@ qint64 integerOf(const FieldDesc &field, const QVariant &value, qint64 limit)
         || value.typeId() == QMetaType::ULong || value.typeId() == QMetaType::UShort) {
         const quint64 unsignedValue = value.toULongLong();
         if (unsignedValue > quint64(limit))
-            throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
-                            .arg(fieldSubject(field))
-                            .arg(unsignedValue)
-                            .arg(typeName(field.type)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: %2 is out of range for a %3 field")
+                    .arg(fieldSubject(field))
+                    .arg(unsignedValue)
+                    .arg(typeName(field.type)));
         integer = qint64(unsignedValue);
     } else {
         const double number = numberOf(field, value);
         if (!std::isfinite(number) || number != std::trunc(number))
-            throw Error(QStringLiteral("%1: %2 is not a whole number")
+            throw Error(QCoreApplication::translate("Paradox", "%1: %2 is not a whole number")
                             .arg(fieldSubject(field))
                             .arg(number));
         if (std::fabs(number) > double(limit))
-            throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
-                            .arg(fieldSubject(field))
-                            .arg(number, 0, 'f', 0)
-                            .arg(typeName(field.type)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: %2 is out of range for a %3 field")
+                    .arg(fieldSubject(field))
+                    .arg(number, 0, 'f', 0)
+                    .arg(typeName(field.type)));
         integer = qint64(number);
     }
     // The smallest two's-complement value would store as all zero bytes, which is NULL.
     if (integer > limit || integer < -limit)
-        throw Error(QStringLiteral("%1: %2 is out of range for a %3 field")
+        throw Error(QCoreApplication::translate("Paradox", "%1: %2 is out of range for a %3 field")
                         .arg(fieldSubject(field))
                         .arg(integer)
                         .arg(typeName(field.type)));
@@ -118,20 +122,22 @@ QDate dateOf(const FieldDesc &field, const QVariant &value)
     } else if (value.typeId() == QMetaType::QDateTime) {
         const QDateTime dateTime = value.toDateTime();
         if (dateTime.time() != QTime(0, 0))
-            throw Error(QStringLiteral("%1: a date-time with a time of day cannot be stored in "
-                                       "a Date field")
+            throw Error(QCoreApplication::translate("Paradox",
+                "%1: a date-time with a time of day cannot be stored in "
+                "a Date field")
                             .arg(fieldSubject(field)));
         date = dateTime.date();
     } else if (isText(value)) {
         date = QDate::fromString(value.toString().trimmed(), Qt::ISODate);
         if (!date.isValid())
-            throw Error(QStringLiteral("%1: '%2' is not a date (YYYY-MM-DD)")
-                            .arg(fieldSubject(field), value.toString()));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: '%2' is not a date (YYYY-MM-DD)")
+                    .arg(fieldSubject(field), value.toString()));
     } else {
         throw wrongKind(field, value);
     }
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        throw Error(QStringLiteral("%1: date %2 is outside years 1 to 9999")
+        throw Error(QCoreApplication::translate("Paradox", "%1: date %2 is outside years 1 to 9999")
                         .arg(fieldSubject(field), date.toString(Qt::ISODate)));
     return date;
 }
@@ -146,8 +152,9 @@ QTime timeOf(const FieldDesc &field, const QVariant &value)
         if (!time.isValid())
             time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
         if (!time.isValid())
-            throw Error(QStringLiteral("%1: '%2' is not a time (HH:MM:SS.mmm)")
-                            .arg(fieldSubject(field), value.toString()));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: '%2' is not a time (HH:MM:SS.mmm)")
+                    .arg(fieldSubject(field), value.toString()));
         return time;
     }
     throw wrongKind(field, value);
@@ -174,7 +181,8 @@ QDateTime dateTimeOf(const FieldDesc &field, const QVariant &value)
         }
         const QDateTime dateTime(date, time, Qt::UTC);
         if (!date.isValid() || !time.isValid())
-            throw Error(QStringLiteral("%1: '%2' is not a date-time (YYYY-MM-DD HH:MM:SS.mmm)")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: '%2' is not a date-time (YYYY-MM-DD HH:MM:SS.mmm)")
                             .arg(fieldSubject(field), value.toString()));
         return dateTime;
     }
@@ -187,8 +195,8 @@ void encodeBcd(const FieldDesc &field, const QString &source, char *out)
 {
     const QString text = source.trimmed();
     auto notDecimal = [&]() {
-        return Error(
-            QStringLiteral("%1: '%2' is not a decimal number").arg(fieldSubject(field), source));
+        return Error(QCoreApplication::translate("Paradox", "%1: '%2' is not a decimal number")
+                         .arg(fieldSubject(field), source));
     };
     qsizetype pos = 0;
     bool negative = false;
@@ -215,13 +223,15 @@ void encodeBcd(const FieldDesc &field, const QString &source, char *out)
     while (fraction.size() > decimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (fraction.size() > decimals)
-        throw Error(QStringLiteral("%1: '%2' has more than the field's %3 decimals")
-                        .arg(fieldSubject(field), source)
-                        .arg(decimals));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: '%2' has more than the field's %3 decimals")
+                .arg(fieldSubject(field), source)
+                .arg(decimals));
     while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
         integer.remove(0, 1);
     if (integer.size() > BcdDigits - decimals && integer != QLatin1String("0"))
-        throw Error(QStringLiteral("%1: '%2' has more than the field's %3 integer digits")
+        throw Error(QCoreApplication::translate(
+            "Paradox", "%1: '%2' has more than the field's %3 integer digits")
                         .arg(fieldSubject(field), source)
                         .arg(BcdDigits - decimals));
     const QString digits = integer.rightJustified(BcdDigits - decimals, QLatin1Char('0'), true)
@@ -270,10 +280,12 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
             throwWithSubject(error, fieldSubject(field));
         }
         if (bytes.contains('\0'))
-            throw Error(QStringLiteral("%1: text '%2' holds a NUL character")
-                            .arg(fieldSubject(field), string));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: text '%2' holds a NUL character")
+                    .arg(fieldSubject(field), string));
         if (bytes.size() > field.size)
-            throw Error(QStringLiteral("%1: text '%2' takes %3 bytes, the field holds %4")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: text '%2' takes %3 bytes, the field holds %4")
                             .arg(fieldSubject(field), string)
                             .arg(bytes.size())
                             .arg(field.size));
@@ -295,7 +307,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
     case FieldType::Number: {
         const double number = numberOf(field, value);
         if (!std::isfinite(number))
-            throw Error(QStringLiteral("%1: %2 is not a finite number")
+            throw Error(QCoreApplication::translate("Paradox", "%1: %2 is not a finite number")
                             .arg(fieldSubject(field))
                             .arg(number));
         putFlippedDouble(number, out);
@@ -314,7 +326,8 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
                 || word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
                 truth = false;
             else
-                throw Error(QStringLiteral("%1: '%2' is not a logical value (T or F)")
+                throw Error(QCoreApplication::translate(
+                    "Paradox", "%1: '%2' is not a logical value (T or F)")
                                 .arg(fieldSubject(field), value.toString()));
         } else {
             throw wrongKind(field, value);
@@ -325,7 +338,8 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
     case FieldType::Time: {
         const QTime time = timeOf(field, value);
         if (!time.isValid())
-            throw Error(QStringLiteral("%1: the time is not valid").arg(fieldSubject(field)));
+            throw Error(QCoreApplication::translate("Paradox", "%1: the time is not valid")
+                            .arg(fieldSubject(field)));
         putFlippedInteger(time.msecsSinceStartOfDay(), out, 4);
         return;
     }
@@ -334,7 +348,8 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         // Zone-less: the wall-clock fields are stored as they are.
         const QDate date = dateTime.date();
         if (!dateTime.isValid() || date.year() < 1 || date.year() > 9999)
-            throw Error(QStringLiteral("%1: date-time '%2' is outside years 1 to 9999")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: date-time '%2' is outside years 1 to 9999")
                             .arg(fieldSubject(field), dateTime.toString(Qt::ISODateWithMs)));
         const qint64 msecs = (date.toJulianDay() - JulianDayOfDayZero) * MSecsPerDay
             + dateTime.time().msecsSinceStartOfDay();
@@ -343,7 +358,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
     }
     case FieldType::BCD: {
         if (field.size < 0 || field.size > BcdDigits)
-            throw Error(QStringLiteral("%1: BCD field with %2 decimals")
+            throw Error(QCoreApplication::translate("Paradox", "%1: BCD field with %2 decimals")
                             .arg(fieldSubject(field))
                             .arg(field.size));
         QString decimalText;
@@ -354,7 +369,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         } else if (isNumber(value)) {
             const double number = value.toDouble();
             if (!std::isfinite(number))
-                throw Error(QStringLiteral("%1: %2 is not a finite number")
+                throw Error(QCoreApplication::translate("Paradox", "%1: %2 is not a finite number")
                                 .arg(fieldSubject(field))
                                 .arg(number));
             decimalText = QString::number(number, 'f', field.size);
@@ -369,10 +384,11 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
             throw wrongKind(field, value);
         const QByteArray bytes = value.toByteArray();
         if (bytes.size() > field.size)
-            throw Error(QStringLiteral("%1: %2 bytes do not fit in a field of %3")
-                            .arg(fieldSubject(field))
-                            .arg(bytes.size())
-                            .arg(field.size));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: %2 bytes do not fit in a field of %3")
+                    .arg(fieldSubject(field))
+                    .arg(bytes.size())
+                    .arg(field.size));
         std::memset(out, 0, size_t(size));
         std::memcpy(out, bytes.constData(), size_t(bytes.size()));
         return;
@@ -382,12 +398,14 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
     case FieldType::FmtMemo:
     case FieldType::Ole:
     case FieldType::Graphic:
-        throw Error(QStringLiteral("%1: %2 values are written with their .MB file, not in the "
-                                   "record alone")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: %2 values are written with their .MB file, not in the "
+            "record alone")
                         .arg(fieldSubject(field), typeName(field.type)));
     }
-    throw Error(QStringLiteral("%1: field type %2 is not one the format defines")
-                    .arg(fieldSubject(field), hexByte(uchar(field.type))));
+    throw Error(
+        QCoreApplication::translate("Paradox", "%1: field type %2 is not one the format defines")
+            .arg(fieldSubject(field), hexByte(uchar(field.type))));
 }
 
 } // namespace engine::paradox

@@ -5,6 +5,7 @@
 #include "engine/error.h"
 #include "engine/paradox/primitives.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -113,7 +114,7 @@ public:
     {
         if (offset < 0 || size < 0 || offset + size > m_end)
             throw FormatError(
-                QStringLiteral("%1: header ends early at offset %2 (%3)")
+                QCoreApplication::translate("Paradox", "%1: header ends early at offset %2 (%3)")
                     .arg(m_fileName, hexOffset(qMin(offset, m_end)), QLatin1String(what)));
     }
     quint8 u8(qsizetype offset) const { return quint8(m_bytes[offset]); }
@@ -131,8 +132,9 @@ public:
         require(offset, 1, what);
         const void *nul = std::memchr(m_bytes.constData() + offset, 0, size_t(m_end - offset));
         if (!nul)
-            throw FormatError(QStringLiteral("%1: %2 at offset %3 runs past the header")
-                                  .arg(m_fileName, QLatin1String(what), hexOffset(offset)));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: %2 at offset %3 runs past the header")
+                    .arg(m_fileName, QLatin1String(what), hexOffset(offset)));
         return static_cast<const char *>(nul) - (m_bytes.constData() + offset);
     }
     const char *at(qsizetype offset) const { return m_bytes.constData() + offset; }
@@ -175,10 +177,12 @@ QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, fileErrorText(file, lastSystemError())));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot read '%1': %2")
+                        .arg(path, fileErrorText(file, lastSystemError())));
     return bytes;
 }
 
@@ -192,26 +196,30 @@ int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64
     auto error
         = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
     if (start + BlockHeaderSize > fileSize)
-        throw error(QStringLiteral("block %1 at offset %2 is missing: the file ends at %3")
+        throw error(QCoreApplication::translate(
+            "Paradox", "block %1 at offset %2 is missing: the file ends at %3")
                         .arg(number)
                         .arg(hexOffset(start), hexOffset(fileSize)));
     if (got < BlockHeaderSize)
-        throw error(
-            QStringLiteral("block %1 at offset %2 ends early").arg(number).arg(hexOffset(start)));
+        throw error(QCoreApplication::translate("Paradox", "block %1 at offset %2 ends early")
+                        .arg(number)
+                        .arg(hexOffset(start)));
     const int addDataSize = layout::storedAddDataSize(bytes);
     const int recordSize = header.recordSize;
     if (addDataSize < 0) {
         if (addDataSize != -recordSize)
-            throw error(QStringLiteral("block %1 has record bytes %2 at offset %3, neither empty "
-                                       "nor a whole number of records")
+            throw error(QCoreApplication::translate("Paradox",
+                "block %1 has record bytes %2 at offset %3, neither empty "
+                "nor a whole number of records")
                             .arg(number)
                             .arg(addDataSize)
                             .arg(hexOffset(start + 4)));
         return 0;
     }
     if (addDataSize % recordSize != 0)
-        throw error(QStringLiteral("block %1 has record bytes %2 at offset %3, not a whole "
-                                   "number of %4-byte records")
+        throw error(QCoreApplication::translate("Paradox",
+            "block %1 has record bytes %2 at offset %3, not a whole "
+            "number of %4-byte records")
                         .arg(number)
                         .arg(addDataSize)
                         .arg(hexOffset(start + 4))
@@ -219,16 +227,18 @@ int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64
     const int records = addDataSize / recordSize + 1;
     const int perBlock = layout::recordsPerBlock(header.blockSize, recordSize);
     if (records > perBlock)
-        throw error(QStringLiteral("block %1 claims %2 records at offset %3, more than the %4 a "
-                                   "block holds")
+        throw error(QCoreApplication::translate("Paradox",
+            "block %1 claims %2 records at offset %3, more than the %4 a "
+            "block holds")
                         .arg(number)
                         .arg(records)
                         .arg(hexOffset(start + 4))
                         .arg(perBlock));
     const qint64 needed = BlockHeaderSize + qint64(records) * recordSize;
     if (got < needed)
-        throw error(QStringLiteral("block %1 ends early at offset %2: its %3 records need %4 "
-                                   "bytes")
+        throw error(QCoreApplication::translate("Paradox",
+            "block %1 ends early at offset %2: its %3 records need %4 "
+            "bytes")
                         .arg(number)
                         .arg(hexOffset(start + got))
                         .arg(records)
@@ -242,18 +252,21 @@ void checkChainStep(int number, int previous, quint32 delivered, const TableHead
     auto error
         = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
     if (number == 0)
-        throw error(QStringLiteral("block chain ends after block %1 with %2 of the %3 records "
-                                   "the header counts")
+        throw error(QCoreApplication::translate("Paradox",
+            "block chain ends after block %1 with %2 of the %3 records "
+            "the header counts")
                         .arg(previous)
                         .arg(delivered)
                         .arg(header.numRecords));
     if (number > header.fileBlocks)
-        throw error(QStringLiteral("block %1 follows block %2 but the file has %3 blocks")
+        throw error(QCoreApplication::translate(
+            "Paradox", "block %1 follows block %2 but the file has %3 blocks")
                         .arg(number)
                         .arg(previous)
                         .arg(header.fileBlocks));
     if (visited)
-        throw error(QStringLiteral("block chain loops back to block %1 after block %2")
+        throw error(QCoreApplication::translate(
+            "Paradox", "block chain loops back to block %1 after block %2")
                         .arg(number)
                         .arg(previous));
 }
@@ -275,8 +288,9 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
 
     if (bytes.size() < ShortLayoutEnd)
-        throw fail(QStringLiteral("header ends early at offset %1 (fixed part)")
-                       .arg(hexOffset(bytes.size())));
+        throw fail(
+            QCoreApplication::translate("Paradox", "header ends early at offset %1 (fixed part)")
+                .arg(hexOffset(bytes.size())));
     HeaderCursor fixed(bytes, bytes.size(), fileName);
 
     TableHeader header;
@@ -298,22 +312,28 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     header.firstFreeBlock = fixed.u16(0x4D);
 
     if (header.fileVersion < 3 || header.fileVersion > 12)
-        throw fail(QStringLiteral("version byte %1 at offset 0x39 is not a known table level")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "version byte %1 at offset 0x39 is not a known table level")
                        .arg(header.fileVersion));
     if (header.fileType > 8)
-        throw fail(QStringLiteral("file type %1 at offset 0x4 is not one the format defines")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "file type %1 at offset 0x4 is not one the format defines")
                        .arg(header.fileType));
     if (blockKiB < 1 || blockKiB > MaxBlockKiB)
-        throw fail(QStringLiteral("block size %1 KiB at offset 0x5 is out of range").arg(blockKiB));
+        throw fail(QCoreApplication::translate(
+            "Paradox", "block size %1 KiB at offset 0x5 is out of range")
+                       .arg(blockKiB));
     header.blockSize = blockKiB * 1024;
 
     const bool longLayout = header.fileVersion >= 5 && !isIndexFile(header.fileType);
     const int descriptorStart = longLayout ? LongLayoutEnd : ShortLayoutEnd;
     if (header.headerSize < descriptorStart)
-        throw fail(QStringLiteral("header size %1 at offset 0x2 is smaller than its fixed part")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "header size %1 at offset 0x2 is smaller than its fixed part")
                        .arg(header.headerSize));
     if (bytes.size() < header.headerSize)
-        throw fail(QStringLiteral("header ends early at offset %1, it declares %2 bytes")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "header ends early at offset %1, it declares %2 bytes")
                        .arg(hexOffset(bytes.size()))
                        .arg(header.headerSize));
     HeaderCursor cursor(bytes, header.headerSize, fileName);
@@ -326,23 +346,27 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     }
 
     if (numFields < 1)
-        throw fail(QStringLiteral("field count 0 at offset 0x21"));
+        throw fail(QCoreApplication::translate("Paradox", "field count 0 at offset 0x21"));
     if (header.primaryKeyFields > numFields)
-        throw fail(QStringLiteral("%1 key fields at offset 0x23 but only %2 fields")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "%1 key fields at offset 0x23 but only %2 fields")
                        .arg(header.primaryKeyFields)
                        .arg(numFields));
     if (header.recordSize < 1 || header.recordSize > header.blockSize - 6)
-        throw fail(QStringLiteral("record size %1 at offset 0x0 does not fit a block of %2 bytes")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "record size %1 at offset 0x0 does not fit a block of %2 bytes")
                        .arg(header.recordSize)
                        .arg(header.blockSize));
     if (header.firstBlock > header.fileBlocks || header.lastBlock > header.fileBlocks)
-        throw fail(QStringLiteral("first block %1 or last block %2 is beyond the %3 blocks of the "
-                                  "file")
+        throw fail(QCoreApplication::translate("Paradox",
+            "first block %1 or last block %2 is beyond the %3 blocks of the "
+            "file")
                        .arg(header.firstBlock)
                        .arg(header.lastBlock)
                        .arg(header.fileBlocks));
     if (header.numRecords > 0 && header.firstBlock == 0)
-        throw fail(QStringLiteral("%1 records but no first block").arg(header.numRecords));
+        throw fail(QCoreApplication::translate("Paradox", "%1 records but no first block")
+                       .arg(header.numRecords));
 
     cursor.require(descriptorStart, qsizetype(numFields) * 2, "field descriptors");
     header.fields.reserve(numFields);
@@ -351,8 +375,9 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         const qsizetype offset = descriptorStart + 2 * i;
         const quint8 code = cursor.u8(offset);
         if (!knownType(code))
-            throw fail(QStringLiteral("field %1 has type 0x%2 at offset %3, not one the format "
-                                      "defines")
+            throw fail(QCoreApplication::translate("Paradox",
+                "field %1 has type 0x%2 at offset %3, not one the format "
+                "defines")
                            .arg(i + 1)
                            .arg(code, 2, 16, QLatin1Char('0'))
                            .arg(hexOffset(offset)));
@@ -360,8 +385,9 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         field.type = FieldType(code);
         field.size = cursor.u8(offset + 1);
         if (!sizeFits(field))
-            throw fail(QStringLiteral("field %1 has size %2 at offset %3, which its type 0x%4 "
-                                      "cannot take")
+            throw fail(QCoreApplication::translate("Paradox",
+                "field %1 has size %2 at offset %3, which its type 0x%4 "
+                "cannot take")
                            .arg(i + 1)
                            .arg(field.size)
                            .arg(hexOffset(offset + 1))
@@ -370,7 +396,8 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         header.fields.append(field);
     }
     if (isTableFile(header.fileType) ? sum != header.recordSize : sum > header.recordSize)
-        throw fail(QStringLiteral("fields take %1 bytes but the record size at offset 0x0 is %2")
+        throw fail(QCoreApplication::translate(
+            "Paradox", "fields take %1 bytes but the record size at offset 0x0 is %2")
                        .arg(sum)
                        .arg(header.recordSize));
 
@@ -396,10 +423,11 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
                         codec.emplace(namesCodePage);
                     header.fields[i].name = codec->decode(name);
                 } catch (const Error &error) {
-                    throw fail(QStringLiteral("field name %1 at offset %2: %3")
-                                   .arg(i + 1)
-                                   .arg(hexOffset(offset))
-                                   .arg(error.message()));
+                    throw fail(
+                        QCoreApplication::translate("Paradox", "field name %1 at offset %2: %3")
+                            .arg(i + 1)
+                            .arg(hexOffset(offset))
+                            .arg(error.message()));
                 }
             }
             offset += length + 1;

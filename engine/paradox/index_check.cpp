@@ -9,6 +9,7 @@
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +52,13 @@ KeyedFile readKeyedFile(const QString &path)
     quint32 rows = 0;
     for (int block = h.firstBlock; block != 0;) {
         if (block > h.fileBlocks || seen.at(block))
-            throw FormatError(QStringLiteral("%1: the block chain %2 at block %3")
-                                  .arg(file.name,
-                                      block > h.fileBlocks ? QStringLiteral("leaves the file")
-                                                           : QStringLiteral("loops"))
-                                  .arg(block));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: the block chain %2 at block %3")
+                    .arg(file.name,
+                        block > h.fileBlocks
+                            ? QCoreApplication::translate("Paradox", "leaves the file")
+                            : QCoreApplication::translate("Paradox", "loops"))
+                    .arg(block));
         seen[block] = true;
         const qint64 start = blockOffset(h.headerSize, h.blockSize, block);
         const qint64 size = file.bytes.size();
@@ -71,7 +74,8 @@ KeyedFile readKeyedFile(const QString &path)
         block = u16At(p + BlockNext);
     }
     if (rows != h.numRecords)
-        throw FormatError(QStringLiteral("%1: the blocks hold %2 records, the header counts %3")
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: the blocks hold %2 records, the header counts %3")
                               .arg(file.name)
                               .arg(rows)
                               .arg(h.numRecords));
@@ -103,10 +107,10 @@ struct OrderCheck
     QString note() const
     {
         if (!order.known())
-            return QStringLiteral(" (key order under %1 not checked)")
+            return QCoreApplication::translate("Paradox", " (key order under %1 not checked)")
                 .arg(order.collation().shownName());
         if (undecided > 0)
-            return QStringLiteral(" (%1 pairs not decided under %2)")
+            return QCoreApplication::translate("Paradox", " (%1 pairs not decided under %2)")
                 .arg(undecided)
                 .arg(order.collation().shownName());
         return QString();
@@ -135,7 +139,7 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     const IndexHeader &ih = index->header();
     const QList<FieldDesc> keys = data.header.fields.mid(0, keyFields);
     if (ih.keyFields.size() != keys.size()) {
-        problem(QStringLiteral("%1 key fields, the table has %2")
+        problem(QCoreApplication::translate("Paradox", "%1 key fields, the table has %2")
                     .arg(ih.keyFields.size())
                     .arg(keys.size()));
         return;
@@ -143,7 +147,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     for (int i = 0; i < keys.size(); ++i) {
         if (ih.keyFields.at(i).type != keys.at(i).type
             || ih.keyFields.at(i).size != keys.at(i).size) {
-            problem(QStringLiteral("key field %1 differs from the table's field '%2'")
+            problem(QCoreApplication::translate(
+                "Paradox", "key field %1 differs from the table's field '%2'")
                         .arg(i + 1)
                         .arg(keys.at(i).name));
             return;
@@ -160,7 +165,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
         for (const QByteArray &record : block.records) {
             const QByteArray key = record.left(keySize);
             if (!previous.isNull() && !rows.inOrder(previous.constData(), key.constData()))
-                problems << QStringLiteral("%1: block %2: key %3 does not follow %4")
+                problems << QCoreApplication::translate(
+                    "Paradox", "%1: block %2: key %3 does not follow %4")
                                 .arg(data.name)
                                 .arg(block.number)
                                 .arg(hex(key), hex(previous));
@@ -171,14 +177,16 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
 
     if (data.chain.isEmpty()) {
         if (ih.levels != 0 || ih.numRecords != 0)
-            problem(QStringLiteral("%1 levels and %2 records for an empty table")
+            problem(QCoreApplication::translate(
+                "Paradox", "%1 levels and %2 records for an empty table")
                         .arg(ih.levels)
                         .arg(ih.numRecords));
         report.checked << QStringLiteral("%1: empty").arg(indexName);
         return;
     }
     if (ih.levels == 0) {
-        problem(QStringLiteral("no index levels for %1 data blocks").arg(data.chain.size()));
+        problem(QCoreApplication::translate("Paradox", "no index levels for %1 data blocks")
+                    .arg(data.chain.size()));
         return;
     }
 
@@ -189,23 +197,26 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     std::function<std::pair<qint64, QByteArray>(int, int, int)> walk;
     walk = [&](int block, int level, int depth) -> std::pair<qint64, QByteArray> {
         if (depth > 16)
-            throw FormatError(indexName + QStringLiteral(": the index tree loops"));
+            throw FormatError(
+                indexName + QCoreApplication::translate("Paradox", ": the index tree loops"));
         const QList<IndexEntry> entries = index->blockEntries(block);
         if (entries.isEmpty())
-            problem(QStringLiteral("index block %1 is empty").arg(block));
+            problem(QCoreApplication::translate("Paradox", "index block %1 is empty").arg(block));
         records += quint32(entries.size());
         qint64 sum = 0;
         for (int i = 0; i < entries.size(); ++i) {
             const IndexEntry &entry = entries.at(i);
             if (i > 0
                 && !entriesOrder.inOrder(entries.at(i - 1).key.constData(), entry.key.constData()))
-                problem(QStringLiteral("index block %1: record %2 is out of key order")
+                problem(QCoreApplication::translate(
+                    "Paradox", "index block %1: record %2 is out of key order")
                             .arg(block)
                             .arg(i + 1));
             if (level == 1) {
                 if (next >= data.chain.size()) {
-                    problem(QStringLiteral("index block %1 record %2 points at block %3, past "
-                                           "the end of the chain")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 points at block %3, past "
+                        "the end of the chain")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(entry.block));
@@ -216,23 +227,26 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
                     ? QByteArray()
                     : target.records.first().left(keySize);
                 if (entry.block != target.number)
-                    problem(QStringLiteral("index block %1 record %2 names data block %3 where "
-                                           "the chain has block %4")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 names data block %3 where "
+                        "the chain has block %4")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(entry.block)
                                 .arg(target.number));
                 if (entry.count != target.records.size())
-                    problem(QStringLiteral("index block %1 record %2 counts %3 rows, data block "
-                                           "%4 holds %5")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 counts %3 rows, data block "
+                        "%4 holds %5")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(entry.count)
                                 .arg(target.number)
                                 .arg(target.records.size()));
                 if (entry.key != first)
-                    problem(QStringLiteral("index block %1 record %2 holds key %3, data block "
-                                           "%4 starts with %5")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 holds key %3, data block "
+                        "%4 starts with %5")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(hex(entry.key))
@@ -242,15 +256,17 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
             } else {
                 const auto [childRows, childKey] = walk(entry.block, level - 1, depth + 1);
                 if (entry.count != childRows)
-                    problem(QStringLiteral("index block %1 record %2 counts %3 rows, the blocks "
-                                           "under it hold %4")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 counts %3 rows, the blocks "
+                        "under it hold %4")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(entry.count)
                                 .arg(childRows));
                 if (entry.key != childKey)
-                    problem(QStringLiteral("index block %1 record %2 holds key %3, index block "
-                                           "%4 starts with %5")
+                    problem(QCoreApplication::translate("Paradox",
+                        "index block %1 record %2 holds key %3, index block "
+                        "%4 starts with %5")
                                 .arg(block)
                                 .arg(i + 1)
                                 .arg(hex(entry.key))
@@ -264,7 +280,8 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
     try {
         const auto [rows, firstKey] = walk(ih.rootBlock, ih.levels, 1);
         if (rows != qint64(data.header.numRecords))
-            problem(QStringLiteral("the index counts %1 rows, the table holds %2")
+            problem(QCoreApplication::translate(
+                "Paradox", "the index counts %1 rows, the table holds %2")
                         .arg(rows)
                         .arg(data.header.numRecords));
     } catch (const FormatError &error) {
@@ -272,14 +289,16 @@ void checkPrimary(const KeyedFile &data, int keyFields, const KeyOrder &order,
         return;
     }
     if (next != data.chain.size())
-        problem(QStringLiteral("%1 level-1 records for %2 data blocks")
+        problem(QCoreApplication::translate("Paradox", "%1 level-1 records for %2 data blocks")
                     .arg(next)
                     .arg(data.chain.size()));
     if (records != ih.numRecords)
-        problem(QStringLiteral("the header counts %1 index records, the tree holds %2")
+        problem(QCoreApplication::translate(
+            "Paradox", "the header counts %1 index records, the tree holds %2")
                     .arg(ih.numRecords)
                     .arg(records));
-    report.checked << QStringLiteral("%1: %2 levels, %3 data blocks, %4 rows%5")
+    report.checked << QCoreApplication::translate(
+        "Paradox", "%1: %2 levels, %3 data blocks, %4 rows%5")
                           .arg(indexName)
                           .arg(ih.levels)
                           .arg(data.chain.size())
@@ -306,9 +325,10 @@ void checkSecondary(
     const QList<FieldDesc> &xf = x.header.fields;
     if (xf.size() < 2 || xf.last().name != QLatin1String("Blk Num")
         || xf.last().type != FieldType::Short) {
-        report.skipped << QStringLiteral("%1: records end in '%2', not the block-number hint "
-                                         "of a maintained index (tuple indexes are not "
-                                         "checked)")
+        report.skipped << QCoreApplication::translate("Paradox",
+            "%1: records end in '%2', not the block-number hint "
+            "of a maintained index (tuple indexes are not "
+            "checked)")
                               .arg(xName, xf.isEmpty() ? QString() : xf.last().name);
         return;
     }
@@ -391,8 +411,9 @@ void checkSecondary(
     const bool caseInsensitive = sortedStored != sortedExact
         && (sortedStored == sortedUpper || sortedStored == sortedAsciiUpper);
     if (sortedStored != sortedExact && !caseInsensitive)
-        report.problems << QStringLiteral("%1: the index holds %2 records that are not the "
-                                          "table's %3 rows")
+        report.problems << QCoreApplication::translate("Paradox",
+            "%1: the index holds %2 records that are not the "
+            "table's %3 rows")
                                .arg(xName)
                                .arg(stored.size())
                                .arg(exact.size());
@@ -400,8 +421,10 @@ void checkSecondary(
     OrderCheck keyOrder { order };
     for (int i = 1; i < storedKeys.size(); ++i) {
         if (!keyOrder.inOrder(storedKeys.at(i - 1).constData(), storedKeys.at(i).constData())) {
-            report.problems
-                << QStringLiteral("%1: record %2 is out of key order").arg(xName).arg(i + 1);
+            report.problems << QCoreApplication::translate(
+                "Paradox", "%1: record %2 is out of key order")
+                                   .arg(xName)
+                                   .arg(i + 1);
             break;
         }
     }
@@ -421,7 +444,7 @@ void checkSecondary(
         if (blockOf.value(record.mid(keySize - pkSize, pkSize)) != hint)
             ++staleHints;
     }
-    report.checked << QStringLiteral("%1: %2 records on %3%4%5%6%7")
+    report.checked << QCoreApplication::translate("Paradox", "%1: %2 records on %3%4%5%6%7")
                           .arg(xName)
                           .arg(stored.size())
                           .arg([&] {
@@ -430,16 +453,23 @@ void checkSecondary(
                                   names << xf.at(i).name;
                               return names.join(QStringLiteral(", "));
                           }())
-                          .arg(layout.descending.first() ? QStringLiteral(", descending")
-                                                         : QString())
-                          .arg(caseInsensitive ? QStringLiteral(", case-insensitive") : QString())
-                          .arg(staleHints ? QStringLiteral(", %1 block hints stale").arg(staleHints)
-                                          : QString())
+                          .arg(layout.descending.first()
+                                  ? QCoreApplication::translate("Paradox", ", descending")
+                                  : QString())
+                          .arg(caseInsensitive
+                                  ? QCoreApplication::translate("Paradox", ", case-insensitive")
+                                  : QString())
+                          .arg(staleHints
+                                  ? QCoreApplication::translate("Paradox", ", %1 block hints stale")
+                                        .arg(staleHints)
+                                  : QString())
                           .arg(keyOrder.note());
     if (!yPath.isEmpty())
         checkPrimary(x, int(xf.size()) - 1, order, yPath, report);
     else
-        report.problems << QStringLiteral("%1: its index file (.Y) is missing").arg(xName);
+        report.problems << QCoreApplication::translate(
+            "Paradox", "%1: its index file (.Y) is missing")
+                               .arg(xName);
 }
 
 } // namespace
@@ -452,12 +482,14 @@ IndexReport checkIndexes(const QString &tablePath)
     // leaves for the next open to roll back.
     QFile held(tablePath);
     if (!held.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(tablePath, held.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(tablePath, fileErrorText(held, lastSystemError())));
     io::SharedLock lock;
     lock.lock(held.handle(), tablePath);
     if (!journalIsEmpty(journalPath(tablePath))) {
-        report.problems << QStringLiteral("%1: an append that did not finish left '%2'; the "
-                                          "next open of the table rolls it back")
+        report.problems << QCoreApplication::translate("Paradox",
+            "%1: an append that did not finish left '%2'; the "
+            "next open of the table rolls it back")
                                .arg(QFileInfo(tablePath).fileName(),
                                    QFileInfo(journalPath(tablePath)).fileName());
         return report;
@@ -469,7 +501,8 @@ IndexReport checkIndexes(const QString &tablePath)
     if (table.header.primaryKeyFields > 0) {
         const QString px = findFile(directory, base + QStringLiteral(".PX"));
         if (px.isEmpty())
-            report.problems << QStringLiteral("%1: keyed, but its primary index (.PX) is missing")
+            report.problems << QCoreApplication::translate(
+                "Paradox", "%1: keyed, but its primary index (.PX) is missing")
                                    .arg(table.name);
         else
             checkPrimary(table, table.header.primaryKeyFields,
@@ -487,7 +520,9 @@ IndexReport checkIndexes(const QString &tablePath)
             continue;
         const QString y = findFile(directory, base + QStringLiteral(".Y") + match.captured(1));
         if (table.header.primaryKeyFields == 0) {
-            report.skipped << QStringLiteral("%1: a secondary index on an unkeyed table").arg(name);
+            report.skipped << QCoreApplication::translate(
+                "Paradox", "%1: a secondary index on an unkeyed table")
+                                  .arg(name);
             continue;
         }
         checkSecondary(table, QDir(directory).filePath(name), y, report);
@@ -500,7 +535,7 @@ void verifyIndexes(const QString &tablePath)
     const IndexReport report = checkIndexes(tablePath);
     if (!report.problems.isEmpty())
         throw FormatError(
-            QStringLiteral("%1: indexes disagree with the data: %2")
+            QCoreApplication::translate("Paradox", "%1: indexes disagree with the data: %2")
                 .arg(QFileInfo(tablePath).fileName(), report.problems.join(QStringLiteral("; "))));
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+
 namespace engine::paradox {
 
 namespace {
@@ -200,8 +202,9 @@ QList<PlannedWrite> TableAppender::Impl::planSecondaryInsert(int i, const QList<
             table, xFixed, secondaryRecord(index, record, inserted.block, *codec));
     } catch (const KeyViolationError &) {
         // The .X key holds the primary key, which the table has just accepted as new.
-        throw FormatError(QStringLiteral("%1: the secondary index %2 already holds the new "
-                                         "record's key; refusing to append")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: the secondary index %2 already holds the new "
+            "record's key; refusing to append")
                               .arg(name, index.name));
     }
     xFixed[ChangeCount1] = char(quint8(xFixed.at(ChangeCount1) + 1));

@@ -9,6 +9,7 @@
 #include "engine/paradox/file_system.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
 
@@ -179,18 +180,20 @@ struct Geometry
             return b;
         const int count = addDataSize / recordSize + 1;
         if (addDataSize % recordSize != 0 || count > capacity())
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records, not a whole "
-                                             "number of %4-byte records that fit; refusing to "
-                                             "append")
+            throw FormatError(QCoreApplication::translate("Paradox",
+                "%1: block %2 counts %3 bytes of records, not a whole "
+                "number of %4-byte records that fit; refusing to "
+                "append")
                                   .arg(name)
                                   .arg(number)
                                   .arg(addDataSize + recordSize)
                                   .arg(recordSize));
         if (BlockHeaderSize + qint64(count) * recordSize > headBytes.size())
-            throw FormatError(QStringLiteral("%1: block %2 ends early at offset 0x%3")
-                                  .arg(name)
-                                  .arg(number)
-                                  .arg(offset(number) + headBytes.size(), 0, 16));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: block %2 ends early at offset 0x%3")
+                    .arg(name)
+                    .arg(number)
+                    .arg(offset(number) + headBytes.size(), 0, 16));
         b.rows = QByteArray::fromRawData(
             b.original.constData() + BlockHeaderSize, qint64(count) * recordSize);
         return b;

@@ -6,6 +6,7 @@
 #include "engine/paradox/keyed_blocks.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
 
@@ -24,8 +25,9 @@ using namespace keyed_blocks;
 QByteArray indexRecord(const QString &name, const QByteArray &key, int block, int count)
 {
     if (count > MaxCount)
-        throw Error(QStringLiteral("%1: an index record would count %2 rows, more than the %3 "
-                                   "its 16-bit word is known to hold")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: an index record would count %2 rows, more than the %3 "
+            "its 16-bit word is known to hold")
                         .arg(name)
                         .arg(count)
                         .arg(MaxCount));
@@ -39,7 +41,8 @@ QByteArray indexRecord(const QString &name, const QByteArray &key, int block, in
 
 [[noreturn]] void inconsistent(const QString &name, const QString &what)
 {
-    throw FormatError(QStringLiteral("%1: %2; refusing to append").arg(name, what));
+    throw FormatError(
+        QCoreApplication::translate("Paradox", "%1: %2; refusing to append").arg(name, what));
 }
 
 QString shownKey(const KeyedTable &t, const QByteArray &key)
@@ -77,13 +80,13 @@ int placing(const KeyedTable &t, const KeyOrder &order, const char *stored, cons
 {
     const std::partial_ordering c = order.compare(stored, key.constData());
     if (c == std::partial_ordering::unordered)
-        throw UnplacedKeyError(
-            QStringLiteral("%1: cannot place the record: under the sort order %2 its key %3 has "
-                           "to be compared with %4, and how that order sorts the characters "
-                           "deciding it (bytes of 0x80 and above, punctuation other than '.') is "
-                           "not established")
-                .arg(t.name, order.collation().shownName(), shownKey(t, key),
-                    shownKey(t, QByteArray(stored, order.keySize()))));
+        throw UnplacedKeyError(QCoreApplication::translate("Paradox",
+            "%1: cannot place the record: under the sort order %2 its key %3 has "
+            "to be compared with %4, and how that order sorts the characters "
+            "deciding it (bytes of 0x80 and above, punctuation other than '.') is "
+            "not established")
+                                   .arg(t.name, order.collation().shownName(), shownKey(t, key),
+                                       shownKey(t, QByteArray(stored, order.keySize()))));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -95,14 +98,16 @@ Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, i
     for (int level = levels; level >= 1; --level) {
         if (number < 1 || number > pxFileBlocks || down.path.size() > 16)
             inconsistent(name,
-                QStringLiteral("%1 names index block %2 of %3")
+                QCoreApplication::translate("Paradox", "%1 names index block %2 of %3")
                     .arg(pxName)
                     .arg(number)
                     .arg(pxFileBlocks));
         Block b = px.read(number, pxName);
         if (b.isEmpty())
-            inconsistent(
-                name, QStringLiteral("index block %1 of %2 is empty").arg(number).arg(pxName));
+            inconsistent(name,
+                QCoreApplication::translate("Paradox", "index block %1 of %2 is empty")
+                    .arg(number)
+                    .arg(pxName));
         int pick = 0;
         if (order.total()) {
             // The first record past the key, by halves: a block holds hundreds.
@@ -215,7 +220,7 @@ IndexHeader readIndexHeader(const KeyedTable &t, const QString &pxName, QByteArr
     }
     if (ih.keyFields.size() != h.primaryKeyFields)
         inconsistent(name,
-            QStringLiteral("%1 has %2 key fields, the table %3")
+            QCoreApplication::translate("Paradox", "%1 has %2 key fields, the table %3")
                 .arg(pxName)
                 .arg(ih.keyFields.size())
                 .arg(h.primaryKeyFields));
@@ -223,7 +228,8 @@ IndexHeader readIndexHeader(const KeyedTable &t, const QString &pxName, QByteArr
         if (ih.keyFields.at(i).type != h.fields.at(i).type
             || ih.keyFields.at(i).size != h.fields.at(i).size)
             inconsistent(name,
-                QStringLiteral("key field %1 of %2 is not the table's field '%3'")
+                QCoreApplication::translate(
+                    "Paradox", "key field %1 of %2 is not the table's field '%3'")
                     .arg(i + 1)
                     .arg(pxName, h.fields.at(i).name));
     }
@@ -265,7 +271,8 @@ struct InsertPlan
     {
         if (fileBlocks >= MaxBlockNumber || usedBlocks >= MaxBlockNumber
             || maxBlocks >= MaxBlockNumber)
-            throw Error(QStringLiteral("%1: the table has the most blocks its index can name (%2)")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: the table has the most blocks its index can name (%2)")
                             .arg(name)
                             .arg(MaxBlockNumber));
         ++usedBlocks;
@@ -276,7 +283,8 @@ struct InsertPlan
     int newIndexBlock()
     {
         if (pxFileBlocks >= MaxBlockNumber || pxUsed >= MaxBlockNumber || pxMax >= MaxBlockNumber)
-            throw Error(QStringLiteral("%1: the index has the most blocks it can name (%2)")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: the index has the most blocks it can name (%2)")
                             .arg(name)
                             .arg(MaxBlockNumber));
         ++pxUsed;
@@ -299,7 +307,7 @@ void planFirstRecord(InsertPlan &p, quint32 numRecords)
 {
     if (numRecords != 0 || p.firstBlock != 0)
         inconsistent(p.name,
-            QStringLiteral("%1 is empty but the table holds %2 records")
+            QCoreApplication::translate("Paradox", "%1 is empty but the table holds %2 records")
                 .arg(p.pxName)
                 .arg(numRecords));
     p.db.pad(p.fileBlocks, p.writes);
@@ -327,15 +335,16 @@ Block readDescribedBlock(InsertPlan &p, const Descent &down)
     const int leafCount = flippedU16(leafRecord.constData() + p.keySize + 2);
     if (number < 1 || number > p.fileBlocks)
         inconsistent(p.name,
-            QStringLiteral("%1 names data block %2 of %3")
+            QCoreApplication::translate("Paradox", "%1 names data block %2 of %3")
                 .arg(p.pxName)
                 .arg(number)
                 .arg(p.fileBlocks));
     Block target = p.db.read(number, p.name);
     if (target.count() != leafCount || target.firstKey(p.keySize) != leafRecord.left(p.keySize))
         inconsistent(p.name,
-            QStringLiteral("%1 does not describe data block %2 as it is (%3 rows, %4 in the "
-                           "index)")
+            QCoreApplication::translate("Paradox",
+                "%1 does not describe data block %2 as it is (%3 rows, %4 in the "
+                "index)")
                 .arg(p.pxName)
                 .arg(number)
                 .arg(target.count())
@@ -350,9 +359,9 @@ qsizetype rowPosition(const InsertPlan &p, const Block &target)
     const qsizetype rowCount = target.count();
     qsizetype pos = rowCount;
     auto duplicate = [&] {
-        return KeyViolationError(
-            QStringLiteral("%1: Key violation: a record with key %2 is already in the table")
-                .arg(p.name, shownKey(p.t, p.key)));
+        return KeyViolationError(QCoreApplication::translate(
+            "Paradox", "%1: Key violation: a record with key %2 is already in the table")
+                                     .arg(p.name, shownKey(p.t, p.key)));
     };
     if (p.order.total()) {
         // The first row whose key is not below the record's.
@@ -576,7 +585,9 @@ QList<PlannedWrite> planKeyedInsert(
     p.levels = ih.levels;
 
     if (numRecords == std::numeric_limits<quint32>::max())
-        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(t.name));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: the table holds the most records it can")
+                .arg(t.name));
     if (p.levels == 0)
         planFirstRecord(p, numRecords);
     else
@@ -634,7 +645,9 @@ QList<PlannedWrite> planHintUpdate(
             x.offset(block.number) + BlockHeaderSize + (i + 1) * h.recordSize - 2, bytes } };
     }
     inconsistent(t.name,
-        QStringLiteral("a row that moves to block %1 has no record in the index").arg(hint));
+        QCoreApplication::translate(
+            "Paradox", "a row that moves to block %1 has no record in the index")
+            .arg(hint));
 }
 
 } // namespace engine::paradox

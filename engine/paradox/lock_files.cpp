@@ -5,6 +5,7 @@
 #include "engine/paradox/table.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,22 +96,24 @@ bool isNewProtocolMarker(const QByteArray &bytes)
 LockFileInfo decodeLockFile(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() < MarkerSize || !isNewProtocolMarker(bytes))
-        throw FormatError(
-            QStringLiteral("%1: not a lock file of the 4.x protocol: the marker at offset "
-                           "0 is missing or cut short")
-                .arg(fileName));
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: not a lock file of the 4.x protocol: the marker at offset "
+            "0 is missing or cut short")
+                              .arg(fileName));
     // Every file seen has its page of names; a file of one page or a part page is one cut
     // short, or caught while the engine rewrites it.
     if (bytes.size() % PageSize != 0 || bytes.size() < FirstEntry + PageSize)
-        throw FormatError(QStringLiteral("%1: %2 bytes is not a whole number of 1024-byte pages, "
-                                         "two at least")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: %2 bytes is not a whole number of 1024-byte pages, "
+            "two at least")
                               .arg(fileName)
                               .arg(bytes.size()));
     LockFileInfo info;
     const qsizetype nul = bytes.indexOf('\0', NetDir);
     if (nul < 0 || nul > NetStamp)
-        throw FormatError(
-            QStringLiteral("%1: the NET DIR at offset 0x6e is not terminated").arg(fileName));
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: the NET DIR at offset 0x6e is not terminated")
+                              .arg(fileName));
     info.netDir = QString::fromLatin1(bytes.mid(NetDir, nul - NetDir));
     info.netStamp = bytes.mid(NetStamp, 4);
     // Only the first page of entries is read: names sit there in every file seen, and a
@@ -136,9 +139,10 @@ LockFileInfo decodeLockFile(const QByteArray &bytes, const QString &fileName)
 NetFileInfo decodeNetFile(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() < 12)
-        throw FormatError(QStringLiteral("%1: net file ends early at offset 0x%2")
-                              .arg(fileName)
-                              .arg(bytes.size(), 0, 16));
+        throw FormatError(
+            QCoreApplication::translate("Paradox", "%1: net file ends early at offset 0x%2")
+                .arg(fileName)
+                .arg(bytes.size(), 0, 16));
     NetFileInfo info;
     info.version = layout::u16At(bytes, 0);
     info.users = layout::u16At(bytes, 2);
@@ -221,10 +225,12 @@ DirectoryUse LockFileWatch::check()
         list(stamp, lookedAt);
 
     auto busy = [&](const QString &why) {
-        return TableBusyError(QStringLiteral("%1: table is busy: %2").arg(m_name, why));
+        return TableBusyError(
+            QCoreApplication::translate("Paradox", "%1: table is busy: %2").arg(m_name, why));
     };
     auto cannotRead = [&](const QString &path, const Error &error) {
-        return busy(QStringLiteral("lock file '%1' cannot be read: %2").arg(path, error.message()));
+        return busy(QCoreApplication::translate("Paradox", "lock file '%1' cannot be read: %2")
+                        .arg(path, error.message()));
     };
     auto pathOf = [&](const QString &entry) { return QDir(m_directory).filePath(entry); };
     for (const QString &entry : std::as_const(m_found.at(0))) {
@@ -237,7 +243,7 @@ DirectoryUse LockFileWatch::check()
         }
         for (const QString &name : std::as_const(info.names)) {
             if (namesTable(name, m_base))
-                throw busy(QStringLiteral("locked in '%1' (net file '%2')")
+                throw busy(QCoreApplication::translate("Paradox", "locked in '%1' (net file '%2')")
                                .arg(users, netFilePath(info.netDir)));
         }
     }
@@ -252,14 +258,16 @@ DirectoryUse LockFileWatch::check()
         // Without the marker it is the older protocol's directory lock: a program of that
         // protocol is in the directory, and its table locks are files of its own.
         if (!isNewProtocolMarker(bytes))
-            throw busy(QStringLiteral("the directory is in use by a program of the older "
-                                      "protocol (lock file '%1')")
+            throw busy(QCoreApplication::translate("Paradox",
+                "the directory is in use by a program of the older "
+                "protocol (lock file '%1')")
                            .arg(directoryLock));
     }
     // NAME.LCK: the older protocol's lock on this one table. Its contents are not public;
     // that it exists is the lock.
     if (m_found.size() > 2 && !m_found.at(2).isEmpty())
-        throw busy(QStringLiteral("lock file '%1' of the older protocol is present")
+        throw busy(QCoreApplication::translate(
+            "Paradox", "lock file '%1' of the older protocol is present")
                        .arg(pathOf(m_found.at(2).first())));
     return m_found.at(0).isEmpty() && m_found.at(1).isEmpty() ? DirectoryUse::Alone
                                                               : DirectoryUse::Shared;

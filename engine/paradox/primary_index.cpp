@@ -4,6 +4,7 @@
 #include "engine/paradox/format_detail.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,8 +25,9 @@ constexpr int MaxLevels = 16;
 
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
-    return FormatError(
-        QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+    return FormatError(QCoreApplication::translate("Paradox", "%1: %2 at offset 0x%3")
+                           .arg(fileName, what)
+                           .arg(offset, 0, 16));
 }
 
 } // namespace
@@ -70,7 +72,8 @@ std::partial_ordering KeyOrder::compareFields(const char *a, const char *b) cons
 IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() < ShortDescriptors)
-        throw formatError(fileName, QStringLiteral("header ends early"), bytes.size());
+        throw formatError(
+            fileName, QCoreApplication::translate("Paradox", "header ends early"), bytes.size());
     const char *p = bytes.constData();
     IndexHeader h;
     h.recordSize = u16At(p + RecordSize);
@@ -80,10 +83,13 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     // laid out the same way.
     if (fileType != 1 && fileType != 4 && fileType != 7)
         throw formatError(fileName,
-            QStringLiteral("file type %1 is not an index of records").arg(fileType), FileType);
+            QCoreApplication::translate("Paradox", "file type %1 is not an index of records")
+                .arg(fileType),
+            FileType);
     h.blockSize = quint8(p[BlockSizeKiB]) * 1024;
     if (h.blockSize == 0)
-        throw formatError(fileName, QStringLiteral("block size 0"), BlockSizeKiB);
+        throw formatError(
+            fileName, QCoreApplication::translate("Paradox", "block size 0"), BlockSizeKiB);
     h.numRecords = u32At(p + NumRecords);
     h.usedBlocks = u16At(p + UsedBlocks);
     h.fileBlocks = u16At(p + FileBlocks);
@@ -93,15 +99,17 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     h.levels = quint8(p[IndexLevels]);
     const int numFields = u16At(p + NumFields);
     if (numFields == 0)
-        throw formatError(fileName, QStringLiteral("no key fields"), NumFields);
+        throw formatError(
+            fileName, QCoreApplication::translate("Paradox", "no key fields"), NumFields);
     if (h.headerSize < ShortDescriptors + 2 * numFields)
         throw formatError(fileName,
-            QStringLiteral("header size %1 cannot hold %2 key fields")
+            QCoreApplication::translate("Paradox", "header size %1 cannot hold %2 key fields")
                 .arg(h.headerSize)
                 .arg(numFields),
             HeaderSize);
     if (bytes.size() < ShortDescriptors + 2 * numFields)
-        throw formatError(fileName, QStringLiteral("field descriptors end early"), bytes.size());
+        throw formatError(fileName,
+            QCoreApplication::translate("Paradox", "field descriptors end early"), bytes.size());
     int keySize = 0;
     for (int i = 0; i < numFields; ++i) {
         FieldDesc field;
@@ -112,18 +120,21 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     }
     if (h.recordSize != keySize + IndexTailSize)
         throw formatError(fileName,
-            QStringLiteral("record size %1 is not the key's %2 bytes plus 6")
+            QCoreApplication::translate(
+                "Paradox", "record size %1 is not the key's %2 bytes plus 6")
                 .arg(h.recordSize)
                 .arg(keySize),
             RecordSize);
     if (h.blockSize < BlockHeaderSize + h.recordSize)
         throw formatError(fileName,
-            QStringLiteral("record size %1 does not fit a block of %2 bytes")
+            QCoreApplication::translate(
+                "Paradox", "record size %1 does not fit a block of %2 bytes")
                 .arg(h.recordSize)
                 .arg(h.blockSize),
             BlockSizeKiB);
     if (h.levels > MaxLevels)
-        throw formatError(fileName, QStringLiteral("%1 index levels").arg(h.levels), IndexLevels);
+        throw formatError(fileName,
+            QCoreApplication::translate("Paradox", "%1 index levels").arg(h.levels), IndexLevels);
     return h;
 }
 
@@ -132,7 +143,8 @@ PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
 {
     if (m_header.levels > 0 && (m_header.rootBlock < 1 || m_header.rootBlock > m_header.fileBlocks))
         throw formatError(m_fileName,
-            QStringLiteral("root block %1 is outside the %2 blocks of the file")
+            QCoreApplication::translate(
+                "Paradox", "root block %1 is outside the %2 blocks of the file")
                 .arg(m_header.rootBlock)
                 .arg(m_header.fileBlocks),
             RootBlock);
@@ -147,14 +159,16 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
 {
     const IndexHeader &h = m_header;
     if (block < 1 || block > h.fileBlocks)
-        throw FormatError(QStringLiteral("%1: block %2 is outside the %3 blocks of the file")
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: block %2 is outside the %3 blocks of the file")
                               .arg(m_fileName)
                               .arg(block)
                               .arg(h.fileBlocks));
     const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
     if (start + BlockHeaderSize > m_bytes.size())
-        throw formatError(
-            m_fileName, QStringLiteral("block %1 ends early").arg(block), m_bytes.size());
+        throw formatError(m_fileName,
+            QCoreApplication::translate("Paradox", "block %1 ends early").arg(block),
+            m_bytes.size());
     const char *p = m_bytes.constData() + start;
     const int addDataSize = qint16(u16At(p + BlockAddDataSize));
     if (addDataSize < 0)
@@ -162,16 +176,18 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
     const int capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
     if (addDataSize % h.recordSize != 0 || addDataSize / h.recordSize + 1 > capacity)
         throw formatError(m_fileName,
-            QStringLiteral("block %1 counts %2 bytes of records, not a whole "
-                           "number of %3-byte records that fit")
+            QCoreApplication::translate("Paradox",
+                "block %1 counts %2 bytes of records, not a whole "
+                "number of %3-byte records that fit")
                 .arg(block)
                 .arg(addDataSize + h.recordSize)
                 .arg(h.recordSize),
             start + BlockAddDataSize);
     const int count = addDataSize / h.recordSize + 1;
     if (start + BlockHeaderSize + qint64(count) * h.recordSize > m_bytes.size())
-        throw formatError(
-            m_fileName, QStringLiteral("block %1 ends early").arg(block), m_bytes.size());
+        throw formatError(m_fileName,
+            QCoreApplication::translate("Paradox", "block %1 ends early").arg(block),
+            m_bytes.size());
     const int keySize = h.recordSize - IndexTailSize;
     QList<IndexEntry> entries;
     entries.reserve(count);
@@ -190,7 +206,9 @@ void PrimaryIndex::collectLeaves(int block, int level, QList<IndexEntry> &out, i
 {
     if (depth > MaxLevels)
         throw FormatError(
-            QStringLiteral("%1: the index tree loops through block %2").arg(m_fileName).arg(block));
+            QCoreApplication::translate("Paradox", "%1: the index tree loops through block %2")
+                .arg(m_fileName)
+                .arg(block));
     const QList<IndexEntry> entries = blockEntries(block);
     if (level == 1) {
         out << entries;
@@ -213,7 +231,8 @@ int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
     if (m_header.levels == 0)
         return 0;
     if (order.keySize() != m_header.recordSize - IndexTailSize)
-        throw FormatError(QStringLiteral("%1: the key of %2 bytes is not the table's key of %3")
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: the key of %2 bytes is not the table's key of %3")
                               .arg(m_fileName)
                               .arg(m_header.recordSize - IndexTailSize)
                               .arg(order.keySize()));
@@ -221,8 +240,9 @@ int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
     for (int level = m_header.levels; level >= 1; --level) {
         const QList<IndexEntry> entries = blockEntries(block);
         if (entries.isEmpty())
-            throw FormatError(
-                QStringLiteral("%1: index block %2 is empty").arg(m_fileName).arg(block));
+            throw FormatError(QCoreApplication::translate("Paradox", "%1: index block %2 is empty")
+                                  .arg(m_fileName)
+                                  .arg(block));
         int chosen = 0;
         for (int i = 1; i < entries.size(); ++i) {
             const std::partial_ordering c = order.compare(entries.at(i).key.constData(), key);

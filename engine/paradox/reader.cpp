@@ -9,6 +9,8 @@
 #include "engine/paradox/write_journal.h"
 
 #include <QBitArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -105,12 +107,14 @@ void TableReader::Impl::readAt(
     QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const
 {
     if (!from.seek(offset))
-        throw Error(QStringLiteral("cannot read '%1' at offset %2: %3")
-                        .arg(from.fileName(), hexOffset(offset), from.errorString()));
+        throw Error(
+            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
+                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
     got = from.read(into, size);
     if (got < 0)
-        throw Error(QStringLiteral("cannot read '%1' at offset %2: %3")
-                        .arg(from.fileName(), hexOffset(offset), from.errorString()));
+        throw Error(
+            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
+                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
 }
 
 // The header and field descriptors (at least the long fixed part); the header size sits at 2.
@@ -131,8 +135,9 @@ bool TableReader::Impl::journalLeft() const
     try {
         return hasUnfinishedAppend(path);
     } catch (const Error &error) {
-        throw Error(QStringLiteral("%1: cannot tell whether an append that did not finish left "
-                                   "something to roll back: %2")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: cannot tell whether an append that did not finish left "
+            "something to roll back: %2")
                         .arg(fileName, error.message()));
     }
 }
@@ -145,10 +150,11 @@ void TableReader::Impl::rollBack()
     } catch (const FormatError &) {
         throw;
     } catch (const Error &error) {
-        throw Error(QStringLiteral("%1: an append that did not finish left '%2', which must be "
-                                   "rolled back before the table is read; open the table once "
-                                   "as a user who may write its folder and files to put it "
-                                   "back: %3")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: an append that did not finish left '%2', which must be "
+            "rolled back before the table is read; open the table once "
+            "as a user who may write its folder and files to put it "
+            "back: %3")
                         .arg(fileName, journal, error.message()));
     }
 }
@@ -169,8 +175,9 @@ void TableReader::Impl::lockClean()
         scanLock.unlock();
         // Each pass rolls back one dead append; more than a few in a row is no crash.
         if (attempt > 3)
-            throw Error(QStringLiteral("%1: '%2' holds an unfinished append again after %3 "
-                                       "rollbacks")
+            throw Error(QCoreApplication::translate("Paradox",
+                "%1: '%2' holds an unfinished append again after %3 "
+                "rollbacks")
                             .arg(fileName, QFileInfo(journalPath(path)).fileName())
                             .arg(attempt - 1));
         rollBack();
@@ -186,10 +193,12 @@ void TableReader::Impl::refuseDeadAppend()
     if (!journalLeft() || !scanLock.tryLock(file.handle(), path))
         return;
     scanLock.unlock();
-    throw Error(QStringLiteral("%1: '%1-journal' beside it holds an append that did not finish "
-                               "or is under way: a read-only connection does not read the "
-                               "table before a writer has put the journal back")
-                    .arg(fileName));
+    throw Error(QCoreApplication::translate("Paradox",
+        "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+        "connection does not read the table until it is put back: the next program that opens "
+        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "journal; try again once it is gone")
+                    .arg(fileName, QDir::toNativeSeparators(path)));
 }
 
 QByteArray TableReader::Impl::currentCounters()
@@ -231,9 +240,10 @@ void TableReader::Impl::changed()
 {
     scanLock.unlock();
     atEnd = true;
-    throw TableChangedError(QStringLiteral("%1: the table changed while it was read: a program "
-                                           "that takes none of this program's locks wrote to "
-                                           "it")
+    throw TableChangedError(QCoreApplication::translate("Paradox",
+        "%1: the table changed while it was read: a program "
+        "that takes none of this program's locks wrote to "
+        "it")
                                 .arg(fileName));
 }
 
@@ -249,7 +259,8 @@ void TableReader::Impl::startScan()
         const TableHeader now = detail::decodeHeader(bytes, fileName, options.codePageOverride);
         if (now.recordSize != header.recordSize || now.blockSize != header.blockSize
             || now.headerSize != header.headerSize || now.fields.size() != header.fields.size())
-            throw Error(QStringLiteral("%1: the table's structure changed since it was opened")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: the table's structure changed since it was opened")
                             .arg(fileName));
         header = now;
         decodedFrom = bytes;
@@ -323,7 +334,8 @@ void TableReader::Impl::openBlobFile()
         return;
     blobFile.setFileName(mbPath);
     if (!blobFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(mbPath, blobFile.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(mbPath, fileErrorText(blobFile, lastSystemError())));
     blobFileSize = blobFile.size();
 }
 
@@ -340,8 +352,9 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
     const quint32 leader = quint32(field.size - BlobDescriptorSize);
     if (length == 0 || location == 0) {
         if (length > leader)
-            throw FormatError(QStringLiteral("Field '%1': value of %2 bytes has no .MB block "
-                                             "and its leader holds %3")
+            throw FormatError(QCoreApplication::translate("Paradox",
+                "Field '%1': value of %2 bytes has no .MB block "
+                "and its leader holds %3")
                                   .arg(field.name)
                                   .arg(length)
                                   .arg(leader));
@@ -350,12 +363,14 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
 
     openBlobFile();
     if (!blobFile.isOpen())
-        throw FormatError(QStringLiteral("Field '%1': value is kept in the .MB file, which is "
-                                         "missing")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "Field '%1': value is kept in the .MB file, which is "
+            "missing")
                               .arg(field.name));
     const QString mbName = QFileInfo(blobFile.fileName()).fileName();
     auto mbError = [&](const QString &what) {
-        return FormatError(QStringLiteral("Field '%1': %2: %3").arg(field.name, mbName, what));
+        return FormatError(QCoreApplication::translate("Paradox", "Field '%1': %2: %3")
+                               .arg(field.name, mbName, what));
     };
 
     const int index = int(location & 0xFF);
@@ -365,7 +380,8 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
     if (blockStart + qint64(sizeof head) <= blobFileSize)
         readAt(blobFile, blockStart, reinterpret_cast<char *>(head), sizeof head, got);
     if (got < qint64(sizeof head))
-        throw mbError(QStringLiteral("block at offset %1 is beyond the end of the file at %2")
+        throw mbError(QCoreApplication::translate(
+            "Paradox", "block at offset %1 is beyond the end of the file at %2")
                           .arg(hexOffset(blockStart), hexOffset(blobFileSize)));
     const int type = head[0];
     const qint64 blockEnd
@@ -374,26 +390,30 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
     qint64 dataStart = 0;
     if (index == 0xFF) {
         if (type != 2)
-            throw mbError(QStringLiteral("block at offset %1 has type %2, a single value needs "
-                                         "type 2")
+            throw mbError(QCoreApplication::translate("Paradox",
+                "block at offset %1 has type %2, a single value needs "
+                "type 2")
                               .arg(hexOffset(blockStart))
                               .arg(type));
         const quint32 stored = qFromLittleEndian<quint32>(head + 3);
         if (stored != length)
-            throw mbError(QStringLiteral("block at offset %1 holds %2 bytes, the record says %3")
+            throw mbError(QCoreApplication::translate(
+                "Paradox", "block at offset %1 holds %2 bytes, the record says %3")
                               .arg(hexOffset(blockStart))
                               .arg(stored)
                               .arg(length));
         dataStart = blockStart + 9;
     } else {
         if (type != 3)
-            throw mbError(QStringLiteral("block at offset %1 has type %2, entry %3 needs a "
-                                         "sub-allocated block (type 3)")
+            throw mbError(QCoreApplication::translate("Paradox",
+                "block at offset %1 has type %2, entry %3 needs a "
+                "sub-allocated block (type 3)")
                               .arg(hexOffset(blockStart))
                               .arg(type)
                               .arg(index));
         if (index >= SubAllocatedEntries)
-            throw mbError(QStringLiteral("entry %1 of the block at offset %2 is beyond its %3")
+            throw mbError(QCoreApplication::translate(
+                "Paradox", "entry %1 of the block at offset %2 is beyond its %3")
                               .arg(index)
                               .arg(hexOffset(blockStart))
                               .arg(SubAllocatedEntries));
@@ -404,19 +424,22 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         else
             got = 0;
         if (got < 5)
-            throw mbError(QStringLiteral("entry %1 at offset %2 is beyond the block")
-                              .arg(index)
-                              .arg(hexOffset(entryOffset)));
+            throw mbError(
+                QCoreApplication::translate("Paradox", "entry %1 at offset %2 is beyond the block")
+                    .arg(index)
+                    .arg(hexOffset(entryOffset)));
         const int chunks = entry[1];
         const int last = entry[4];
         if (last == 0 || last > 16 || chunks == 0)
-            throw mbError(QStringLiteral("entry %1 at offset %2 is deleted or damaged")
+            throw mbError(QCoreApplication::translate(
+                "Paradox", "entry %1 at offset %2 is deleted or damaged")
                               .arg(index)
                               .arg(hexOffset(entryOffset)));
         const quint32 stored = quint32((chunks - 1) * 16 + last);
         if (stored != length)
-            throw mbError(QStringLiteral("entry %1 at offset %2 holds %3 bytes, the record says "
-                                         "%4")
+            throw mbError(QCoreApplication::translate("Paradox",
+                "entry %1 at offset %2 holds %3 bytes, the record says "
+                "%4")
                               .arg(index)
                               .arg(hexOffset(entryOffset))
                               .arg(stored)
@@ -424,19 +447,22 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         dataStart = blockStart + qint64(entry[0]) * 16;
     }
     if (dataStart + qint64(length) > blockEnd)
-        throw mbError(QStringLiteral("value of %1 bytes at offset %2 runs past its block at %3")
+        throw mbError(QCoreApplication::translate(
+            "Paradox", "value of %1 bytes at offset %2 runs past its block at %3")
                           .arg(length)
                           .arg(hexOffset(dataStart), hexOffset(blockEnd)));
 
     QByteArray value(qsizetype(length), Qt::Uninitialized);
     readAt(blobFile, dataStart, value.data(), length, got);
     if (got != qint64(length))
-        throw mbError(QStringLiteral("value at offset %1 ends early").arg(hexOffset(dataStart)));
+        throw mbError(QCoreApplication::translate("Paradox", "value at offset %1 ends early")
+                          .arg(hexOffset(dataStart)));
     if (field.type == FieldType::Memo) {
         try {
             return codec->decode(value);
         } catch (const Error &error) {
-            throwWithSubject(error, QStringLiteral("Field '%1'").arg(field.name));
+            throwWithSubject(
+                error, QCoreApplication::translate("Paradox", "Field '%1'").arg(field.name));
         }
     }
     return value;
@@ -451,7 +477,8 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->mode = mode;
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, d->file.errorString()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, fileErrorText(d->file, lastSystemError())));
     // The header under the lock too, so that it is never one an appender of ours left part-way;
     // the scan takes the lock again and reads the header as it is then.
     d->lockClean();
@@ -463,7 +490,8 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->openedCounters = headerCounters(bytes);
 
     if (d->header.encrypted)
-        throw Error(QStringLiteral("%1: the table is encrypted, which this program does not read")
+        throw Error(QCoreApplication::translate(
+            "Paradox", "%1: the table is encrypted, which this program does not read")
                         .arg(d->fileName));
     const int codePage = detail::textCodePage(d->header.codePage, options.codePageOverride);
     try {
@@ -600,9 +628,12 @@ QVariant TableReader::value(int field, QByteArrayView record, quint32 number) co
     } catch (const FormatError &error) {
         if (d->mode == ScanMode::Held && !d->atEnd && d->changedSinceOpen())
             d->changed();
-        throw d->formatError(QStringLiteral("record %1: %2").arg(number).arg(error.message()));
+        throw d->formatError(QCoreApplication::translate("Paradox", "record %1: %2")
+                                 .arg(number)
+                                 .arg(error.message()));
     } catch (const Error &error) {
-        throwWithSubject(error, QStringLiteral("%1: record %2").arg(d->fileName).arg(number));
+        throwWithSubject(error,
+            QCoreApplication::translate("Paradox", "%1: record %2").arg(d->fileName).arg(number));
     }
 }
 

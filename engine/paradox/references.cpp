@@ -8,6 +8,7 @@
 #include "engine/paradox/write_journal.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringList>
@@ -78,8 +79,11 @@ QString described(const FieldDesc &field)
     const int code = int(field.type);
     const QChar letter = code < int(sizeof letters) - 1 ? QLatin1Char(letters[code]) : QChar('?');
     if (field.type == FieldType::Alpha || field.type == FieldType::Bytes)
-        return QStringLiteral("'%1' (%2%3)").arg(field.name).arg(letter).arg(field.size);
-    return QStringLiteral("'%1' (%2)").arg(field.name).arg(letter);
+        return QCoreApplication::translate("Paradox", "'%1' (%2%3)")
+            .arg(field.name)
+            .arg(letter)
+            .arg(field.size);
+    return QCoreApplication::translate("Paradox", "'%1' (%2)").arg(field.name).arg(letter);
 }
 
 // The field a stored field number names. The numbers of every sample are the fields'
@@ -108,8 +112,9 @@ public:
         // An append of ours that died part-way is put back by the next open that may write;
         // until then the files may hold half of it, and a check holding a shared lock cannot.
         if (hasUnfinishedAppend(path))
-            throw Error(QStringLiteral("%1: an append that did not finish left its old bytes in "
-                                       "'%2'; the next open of the table puts them back")
+            throw Error(QCoreApplication::translate("Paradox",
+                "%1: an append that did not finish left its old bytes in "
+                "'%2'; the next open of the table puts them back")
                             .arg(m_name, QFileInfo(journalPath(path)).fileName()));
         const QByteArray fixed = fileSystem().readAt(m_fd, 0, FixedPartSize, path);
         const int headerSize = u16At(fixed, HeaderSize);
@@ -117,7 +122,8 @@ public:
             headerSize > FixedPartSize ? fileSystem().readAt(m_fd, 0, headerSize, path) : fixed,
             m_name, 0);
         if (m_header.encrypted)
-            throw Error(QStringLiteral("%1: the table is encrypted").arg(m_name));
+            throw Error(
+                QCoreApplication::translate("Paradox", "%1: the table is encrypted").arg(m_name));
     }
     ~LookedUpTable()
     {
@@ -139,16 +145,18 @@ public:
         const QFileInfo info(m_path);
         const QString px = findFile(info.absolutePath(), info.completeBaseName() + ".PX");
         if (px.isEmpty())
-            throw FormatError(
-                QStringLiteral("%1: keyed, but its primary index (.PX) is missing").arg(m_name));
+            throw FormatError(QCoreApplication::translate(
+                "Paradox", "%1: keyed, but its primary index (.PX) is missing")
+                                  .arg(m_name));
         const PrimaryIndex index = PrimaryIndex::read(px);
         const KeyOrder order(
             m_header.fields.mid(0, m_header.primaryKeyFields), Collation::of(m_header));
         if (order.keySize() != key.size())
-            throw FormatError(QStringLiteral("%1: a key of %2 bytes for one of %3")
-                                  .arg(m_name)
-                                  .arg(key.size())
-                                  .arg(order.keySize()));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: a key of %2 bytes for one of %3")
+                    .arg(m_name)
+                    .arg(key.size())
+                    .arg(order.keySize()));
         const int block = index.findDataBlock(key.constData(), order);
         if (block == 0)
             return false;
@@ -157,10 +165,11 @@ public:
                 return std::memcmp(record, key.constData(), size_t(key.size())) == 0;
             });
         if (block > m_header.fileBlocks)
-            throw FormatError(QStringLiteral("%1: %2 names data block %3 of %4")
-                                  .arg(m_name, QFileInfo(px).fileName())
-                                  .arg(block)
-                                  .arg(m_header.fileBlocks));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: %2 names data block %3 of %4")
+                    .arg(m_name, QFileInfo(px).fileName())
+                    .arg(block)
+                    .arg(m_header.fileBlocks));
         const qint64 start = blockOffset(m_header.headerSize, m_header.blockSize, block);
         const QByteArray head = fileSystem().readAt(m_fd, start, BlockHeaderSize, m_path);
         const int addDataSize = storedAddDataSize(head.constData());
@@ -169,10 +178,11 @@ public:
         const int count = countedRecords(addDataSize, m_header.recordSize);
         if (addDataSize % m_header.recordSize != 0
             || BlockHeaderSize + qint64(count) * m_header.recordSize > m_header.blockSize)
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 bytes of records")
-                                  .arg(m_name)
-                                  .arg(block)
-                                  .arg(addDataSize + m_header.recordSize));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: block %2 counts %3 bytes of records")
+                    .arg(m_name)
+                    .arg(block)
+                    .arg(addDataSize + m_header.recordSize));
         const QByteArray rows = fileSystem().readAt(
             m_fd, start + BlockHeaderSize, qint64(count) * m_header.recordSize, m_path);
         for (int i = 0; i < count; ++i) {
@@ -209,18 +219,20 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
     const TableHeader &table, const TextCodec &text, ValidityChecks &checks)
 {
     auto fail = [&](const QString &what, qint64 at) {
-        return FormatError(
-            QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(at, 0, 16));
+        return FormatError(QCoreApplication::translate("Paradox", "%1: %2 at offset 0x%3")
+                               .arg(fileName, what)
+                               .arg(at, 0, 16));
     };
     auto need = [&](qint64 size, const QString &what) {
         if (offset + size > bytes.size())
-            throw fail(QStringLiteral("%1 ends early").arg(what), bytes.size());
+            throw fail(
+                QCoreApplication::translate("Paradox", "%1 ends early").arg(what), bytes.size());
     };
-    need(2, QStringLiteral("the referential-integrity section"));
+    need(2, QCoreApplication::translate("Paradox", "the referential-integrity section"));
     const int details = u16At(bytes, int(offset));
     offset += 2;
     for (int i = 0; i < details; ++i) {
-        need(DetailSize, QStringLiteral("link %1").arg(i + 1));
+        need(DetailSize, QCoreApplication::translate("Paradox", "link %1").arg(i + 1));
         const char *p = bytes.constData() + offset;
         DetailLink link;
         link.name = nulTerminated(p, LinkNameSize, text);
@@ -228,12 +240,15 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
         link.cascade = u16At(p + DetailRule) == 1;
         const int count = u16At(p + DetailCount);
         if (count < 1 || count > MaxLinkedFields)
-            throw fail(QStringLiteral("link '%1' joins %2 fields").arg(link.name).arg(count),
+            throw fail(QCoreApplication::translate("Paradox", "link '%1' joins %2 fields")
+                           .arg(link.name)
+                           .arg(count),
                 offset + DetailCount);
         for (int k = 0; k < count; ++k) {
             const int own = u16At(p + DetailFields + 2 * k);
             if (own < 1 || own > table.fields.size())
-                throw fail(QStringLiteral("link '%1' names field %2 of a table with %3")
+                throw fail(QCoreApplication::translate(
+                               "Paradox", "link '%1' names field %2 of a table with %3")
                                .arg(link.name)
                                .arg(own)
                                .arg(table.fields.size()),
@@ -244,15 +259,16 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
         checks.details << link;
         offset += DetailSize;
     }
-    need(2, QStringLiteral("the master references"));
+    need(2, QCoreApplication::translate("Paradox", "the master references"));
     const int groups = u16At(bytes, int(offset));
     offset += 2;
     for (int g = 0; g < groups; ++g) {
-        need(GroupHeadSize, QStringLiteral("master group %1").arg(g + 1));
+        need(GroupHeadSize, QCoreApplication::translate("Paradox", "master group %1").arg(g + 1));
         const int references = u16At(bytes, int(offset + GroupReferences));
         offset += GroupHeadSize;
         for (int r = 0; r < references; ++r) {
-            need(ReferenceSize, QStringLiteral("master reference %1").arg(r + 1));
+            need(ReferenceSize,
+                QCoreApplication::translate("Paradox", "master reference %1").arg(r + 1));
             const char *p = bytes.constData() + offset;
             checks.masters << MasterReference { nulTerminated(p, LinkNameSize, text),
                 nulTerminated(p + ReferenceDetail, ReferenceDetailEnd - ReferenceDetail, text) };
@@ -262,8 +278,9 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
     // In every file seen the field list follows the links at once; anything else is a layout
     // this program does not know.
     if (offset != end)
-        throw fail(QStringLiteral("the referential-integrity records end at 0x%1, the field list "
-                                  "starts")
+        throw fail(QCoreApplication::translate("Paradox",
+                       "the referential-integrity records end at 0x%1, the field list "
+                       "starts")
                        .arg(offset, 0, 16),
             end);
 }
@@ -282,13 +299,15 @@ ReferenceChecks::ReferenceChecks(const ValidityChecks &checks, const QString &ta
     }
     auto plainName = [&](const QString &name, const QString &what) {
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-            throw ValidityCheckError(QStringLiteral("%1: %2 names the table '%3', which is not a "
-                                                    "file name in the table's folder; only such "
-                                                    "tables are read")
+            throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                "%1: %2 names the table '%3', which is not a "
+                "file name in the table's folder; only such "
+                "tables are read")
                                          .arg(m_tableName, what, name));
     };
     for (const DetailLink &stored : checks.details) {
-        const QString what = QStringLiteral("the link '%1'").arg(stored.name);
+        const QString what
+            = QCoreApplication::translate("Paradox", "the link '%1'").arg(stored.name);
         plainName(stored.masterTable, what);
         Link link;
         link.name = stored.name;
@@ -296,16 +315,16 @@ ReferenceChecks::ReferenceChecks(const ValidityChecks &checks, const QString &ta
         for (qsizetype k = 0; k < stored.fields.size(); ++k) {
             const std::optional<int> field = namedField(table, stored.fields.at(k));
             if (!field)
-                throw ValidityCheckError(
-                    QStringLiteral("%1: %2 names field %3, which is another field by position "
-                                   "than by field id; which the engine means is not known")
-                        .arg(m_tableName, what)
-                        .arg(stored.fields.at(k)));
+                throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                    "%1: %2 names field %3, which is another field by position "
+                    "than by field id; which the engine means is not known")
+                                             .arg(m_tableName, what)
+                                             .arg(stored.fields.at(k)));
             if (table.fields.at(*field).type == FieldType::AutoInc)
-                throw ValidityCheckError(
-                    QStringLiteral("%1: %2 joins the autoincrement field '%3', whose value is "
-                                   "given only as the row is written")
-                        .arg(m_tableName, what, table.fields.at(*field).name));
+                throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                    "%1: %2 joins the autoincrement field '%3', whose value is "
+                    "given only as the row is written")
+                                             .arg(m_tableName, what, table.fields.at(*field).name));
             link.fields << *field;
             link.masterFields << stored.masterFields.at(k) - 1;
         }
@@ -315,13 +334,13 @@ ReferenceChecks::ReferenceChecks(const ValidityChecks &checks, const QString &ta
         if (check.lookupTable.isEmpty())
             continue;
         const FieldDesc &field = table.fields.at(check.field);
-        const QString what = QStringLiteral("Field '%1'").arg(field.name);
+        const QString what = QCoreApplication::translate("Paradox", "Field '%1'").arg(field.name);
         plainName(check.lookupTable, what);
         if (field.type == FieldType::AutoInc)
-            throw ValidityCheckError(
-                QStringLiteral("%1: %2 is an autoincrement field with a lookup table, and its "
-                               "value is given only as the row is written")
-                    .arg(m_tableName, what));
+            throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                "%1: %2 is an autoincrement field with a lookup table, and its "
+                "value is given only as the row is written")
+                                         .arg(m_tableName, what));
         m_lookups << Lookup { check.field, check.lookupTable };
     }
 }
@@ -352,13 +371,14 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
               } catch (const ValidityCheckError &) {
                   throw;
               } catch (const Error &error) {
-                  throw ValidityCheckError(QStringLiteral("%1: %2 cannot be checked: %3")
-                                               .arg(m_tableName, what, error.message()));
+                  throw ValidityCheckError(
+                      QCoreApplication::translate("Paradox", "%1: %2 cannot be checked: %3")
+                          .arg(m_tableName, what, error.message()));
               }
           };
 
     for (const Link &link : m_links) {
-        const QString what = QStringLiteral("the link '%1'").arg(link.name);
+        const QString what = QCoreApplication::translate("Paradox", "the link '%1'").arg(link.name);
         bool blank = true;
         QByteArray key;
         QStringList values;
@@ -375,36 +395,39 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             continue;
         const QString masterPath = findFile(m_directory, link.master);
         if (masterPath.isEmpty())
-            throw ValidityCheckError(QStringLiteral("%1: %2 needs its master table '%3', which "
-                                                    "is missing")
+            throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                "%1: %2 needs its master table '%3', which "
+                "is missing")
                                          .arg(m_tableName, what, link.master));
         QString masterName = link.master;
-        const bool found = readOther(
-            masterPath, what, masterName, [&](const LookedUpTable &master) {
-                const TableHeader &h = master.header();
-                bool isKey = h.fileType == 0 && h.primaryKeyFields == link.masterFields.size();
-                for (qsizetype k = 0; isKey && k < link.masterFields.size(); ++k)
-                    isKey = link.masterFields.at(k) == k && namedField(h, int(k) + 1);
-                if (!isKey)
-                    throw ValidityCheckError(QStringLiteral("%1: %2 refers to fields of '%3' that "
-                                                            "are not its primary key")
-                                                 .arg(m_tableName, what, masterName));
-                for (qsizetype k = 0; k < link.fields.size(); ++k) {
-                    const FieldDesc &own = m_table.fields.at(link.fields.at(k));
-                    const FieldDesc &theirs = h.fields.at(k);
-                    if (!sameKind(own, theirs) || storedSize(own) != storedSize(theirs))
-                        throw ValidityCheckError(
-                            QStringLiteral("%1: %2 joins field %3 to the field %4 of '%5', of "
-                                           "another type or size")
-                                .arg(m_tableName, what, described(own), described(theirs),
-                                    masterName));
-                }
-                return master.holdsKey(key);
-            });
+        const bool found
+            = readOther(masterPath, what, masterName, [&](const LookedUpTable &master) {
+                  const TableHeader &h = master.header();
+                  bool isKey = h.fileType == 0 && h.primaryKeyFields == link.masterFields.size();
+                  for (qsizetype k = 0; isKey && k < link.masterFields.size(); ++k)
+                      isKey = link.masterFields.at(k) == k && namedField(h, int(k) + 1);
+                  if (!isKey)
+                      throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                          "%1: %2 refers to fields of '%3' that "
+                          "are not its primary key")
+                                                   .arg(m_tableName, what, masterName));
+                  for (qsizetype k = 0; k < link.fields.size(); ++k) {
+                      const FieldDesc &own = m_table.fields.at(link.fields.at(k));
+                      const FieldDesc &theirs = h.fields.at(k);
+                      if (!sameKind(own, theirs) || storedSize(own) != storedSize(theirs))
+                          throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                              "%1: %2 joins field %3 to the field %4 of '%5', of "
+                              "another type or size")
+                                                       .arg(m_tableName, what, described(own),
+                                                           described(theirs), masterName));
+                  }
+                  return master.holdsKey(key);
+              });
         if (!found)
             throw ValidityCheckError(
-                QStringLiteral("%1: %2 needs a row of its master table "
-                               "'%3' with the key %4, and there is none")
+                QCoreApplication::translate("Paradox",
+                    "%1: %2 needs a row of its master table "
+                    "'%3' with the key %4, and there is none")
                     .arg(m_tableName, what, masterName, values.join(QStringLiteral(", "))));
     }
 
@@ -413,11 +436,12 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
         const char *bytes = record.constData() + m_offsets.at(lookup.field);
         if (isBlank(desc, bytes))
             continue;
-        const QString what = QStringLiteral("Field '%1'").arg(desc.name);
+        const QString what = QCoreApplication::translate("Paradox", "Field '%1'").arg(desc.name);
         const QString path = findFile(m_directory, lookup.table);
         if (path.isEmpty())
-            throw ValidityCheckError(QStringLiteral("%1: %2 takes its values from the lookup "
-                                                    "table '%3', which is missing")
+            throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                "%1: %2 takes its values from the lookup "
+                "table '%3', which is missing")
                                          .arg(m_tableName, what, lookup.table));
         QString tableName = lookup.table;
         const bool found = readOther(path, what, tableName, [&](const LookedUpTable &table) {
@@ -425,9 +449,10 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
             const FieldDesc &first = h.fields.first();
             const bool text = desc.type == FieldType::Alpha && first.type == FieldType::Alpha;
             if (!text && (!sameKind(desc, first) || storedSize(desc) != storedSize(first)))
-                throw ValidityCheckError(QStringLiteral("%1: %2 takes its values from the "
-                                                        "first field %3 of the lookup table "
-                                                        "'%4', of another type or size")
+                throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                    "%1: %2 takes its values from the "
+                    "first field %3 of the lookup table "
+                    "'%4', of another type or size")
                                              .arg(m_tableName, what, described(first), tableName));
             // Text of any width is the same text up to its NUL padding.
             QByteArray value(bytes, storedSize(desc));
@@ -449,8 +474,9 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
         });
         if (!found)
             throw ValidityCheckError(
-                QStringLiteral("%1: %2 value %3 is not in the lookup table "
-                               "'%4'")
+                QCoreApplication::translate("Paradox",
+                    "%1: %2 value %3 is not in the lookup table "
+                    "'%4'")
                     .arg(m_tableName, what, shown(lookup.field, bytes), tableName));
     }
 }

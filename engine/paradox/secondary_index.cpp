@@ -8,6 +8,7 @@
 #include "engine/paradox/write_access.h"
 #include "engine/paradox/write_layout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -66,7 +67,8 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
     int block = h.firstBlock;
     for (int steps = 0; block != 0; ++steps) {
         if (block < 1 || block > h.fileBlocks || steps >= h.fileBlocks)
-            throw FormatError(QStringLiteral("%1: the block chain leaves the file at block %2")
+            throw FormatError(QCoreApplication::translate(
+                "Paradox", "%1: the block chain leaves the file at block %2")
                                   .arg(QFileInfo(path).fileName())
                                   .arg(block));
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
@@ -75,7 +77,8 @@ bool anyBlock(int fd, const QString &path, const TableHeader &h, Visit visit)
         const int addDataSize = qint16(u16At(head + BlockAddDataSize));
         const int count = addDataSize < 0 ? 0 : addDataSize / h.recordSize + 1;
         if (BlockHeaderSize + qint64(count) * h.recordSize > h.blockSize)
-            throw FormatError(QStringLiteral("%1: block %2 counts %3 records that do not fit it")
+            throw FormatError(QCoreApplication::translate(
+                "Paradox", "%1: block %2 counts %3 records that do not fit it")
                                   .arg(QFileInfo(path).fileName())
                                   .arg(block)
                                   .arg(count));
@@ -137,23 +140,26 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     const QString &name = index.name;
     const QString tableName = QFileInfo(tablePath).fileName();
     auto refuse = [&](const QString &why) {
-        throw Error(QStringLiteral("%1: cannot append: the secondary index %2 %3")
-                        .arg(tableName, name, why));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: cannot append: the secondary index %2 %3")
+                .arg(tableName, name, why));
     };
     if (yPath.isEmpty())
-        refuse(QStringLiteral("has no index file (.Y) beside it"));
+        refuse(QCoreApplication::translate("Paradox", "has no index file (.Y) beside it"));
     index.xFd = fileSystem().open(xPath, OpenMode::ReadWrite);
     index.yFd = fileSystem().open(yPath, OpenMode::ReadWrite);
     index.header = readHeader(index.xFd, xPath);
     const TableHeader &x = index.header;
     const bool composite = QFileInfo(xPath).suffix().at(1).toUpper() == QLatin1Char('G');
     if (x.fileType == 3 || x.fileType == 6)
-        refuse(QStringLiteral("is one the engine does not maintain (file type %1): it brings such "
-                              "an index up to date when it next uses it, by a sign of staleness "
-                              "this program does not know")
+        refuse(QCoreApplication::translate("Paradox",
+            "is one the engine does not maintain (file type %1): it brings such "
+            "an index up to date when it next uses it, by a sign of staleness "
+            "this program does not know")
                    .arg(x.fileType));
     if (x.fileType != (composite ? 8 : 5))
-        refuse(QStringLiteral("has file type %1, not that of a maintained %2 index")
+        refuse(QCoreApplication::translate(
+            "Paradox", "has file type %1, not that of a maintained %2 index")
                    .arg(x.fileType)
                    .arg(composite ? QStringLiteral(".XGn") : QStringLiteral(".Xnn")));
     IndexLayout layout;
@@ -177,13 +183,14 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     }
     index.order.emplace(xf.mid(0, xf.size() - 1), Collation::of(x), layout.descending);
     if (!index.order->known())
-        refuse(QStringLiteral("orders text by the sort order %1, whose order is not established "
-                              "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of tables with no "
-                              "sort-order name is)")
+        refuse(QCoreApplication::translate("Paradox",
+            "orders text by the sort order %1, whose order is not established "
+            "(only that of 'ascii', 'DBWINUS0', 'ANSIINTL' and of tables with no "
+            "sort-order name is)")
                    .arg(Collation::of(x).shownName()));
     if (x.recordSize != index.order->keySize() + HintSize
         || x.blockSize < BlockHeaderSize + x.recordSize)
-        refuse(QStringLiteral("has records of %1 bytes in blocks of %2")
+        refuse(QCoreApplication::translate("Paradox", "has records of %1 bytes in blocks of %2")
                    .arg(x.recordSize)
                    .arg(x.blockSize));
     const QByteArray yFixed = fileSystem().readAt(index.yFd, 0, FixedPartSize, yPath);
@@ -193,7 +200,7 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     decodeIndexHeader(
         fileSystem().readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
     if (quint8(yFixed.at(FileType)) != (composite ? 7 : 4))
-        refuse(QStringLiteral("is indexed by %1 of file type %2")
+        refuse(QCoreApplication::translate("Paradox", "is indexed by %1 of file type %2")
                    .arg(QFileInfo(yPath).fileName())
                    .arg(quint8(yFixed.at(FileType))));
     index.textCase = caseOf(index, tablePath, table);
@@ -201,8 +208,9 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     // small letters where it has them); one that holds small letters shows the bit means
     // something else here, and what that does to the order is not known.
     if ((x.flags55 & CaseFlag) && index.textCase == IndexCase::Sensitive)
-        refuse(QStringLiteral("carries bit 0x01 at 0x55 yet holds small letters, a combination "
-                              "whose order is not known"));
+        refuse(QCoreApplication::translate("Paradox",
+            "carries bit 0x01 at 0x55 yet holds small letters, a combination "
+            "whose order is not known"));
 }
 
 } // namespace
@@ -212,15 +220,17 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
     const QList<FieldDesc> &xf = x.fields;
     if (xf.size() < 2 || xf.last().name.compare(QLatin1String("Blk Num"), Qt::CaseInsensitive) != 0
         || xf.last().type != FieldType::Short)
-        throw Error(QStringLiteral("ends its records in '%1', not in the block number a "
-                                   "maintained index keeps")
+        throw Error(QCoreApplication::translate("Paradox",
+            "ends its records in '%1', not in the block number a "
+            "maintained index keeps")
                         .arg(xf.isEmpty() ? QString() : xf.last().name));
     const int pk = table.primaryKeyFields;
     IndexLayout layout;
     layout.indexedFields = int(xf.size()) - 1 - pk;
     if (x.primaryKeyFields != xf.size() - 1 || layout.indexedFields < 1)
-        throw Error(QStringLiteral("has %1 fields with %2 in its key, which does not fit a key of "
-                                   "%3 fields")
+        throw Error(QCoreApplication::translate("Paradox",
+            "has %1 fields with %2 in its key, which does not fit a key of "
+            "%3 fields")
                         .arg(xf.size())
                         .arg(x.primaryKeyFields)
                         .arg(pk));
@@ -232,8 +242,9 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
     const bool numbered = x.fieldNumbers.size() == xf.size();
     const int flags = x.flags55;
     if (flags & ~UnderstoodFlags)
-        throw Error(QStringLiteral("carries 0x%1 at 0x55, whose bit 0x%2 this program does not "
-                                   "understand: it may change the order")
+        throw Error(QCoreApplication::translate("Paradox",
+            "carries 0x%1 at 0x55, whose bit 0x%2 this program does not "
+            "understand: it may change the order")
                         .arg(flags, 2, 16, QLatin1Char('0'))
                         .arg(flags & ~UnderstoodFlags, 2, 16, QLatin1Char('0')));
     const bool descending = flags & DescendingFlag;
@@ -242,8 +253,9 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
         const bool indexed = i < layout.indexedFields;
         const int number = numbered ? x.fieldNumbers.at(i) : 0;
         if ((number & DescendingField) && !indexed)
-            throw Error(QStringLiteral("marks its key field %1 '%2' descending, which is not "
-                                       "understood")
+            throw Error(QCoreApplication::translate("Paradox",
+                "marks its key field %1 '%2' descending, which is not "
+                "understood")
                             .arg(i + 1)
                             .arg(field.name));
         int found = -1;
@@ -252,7 +264,8 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
         } else if (numbered) {
             found = (number & ~DescendingField) - 1;
             if (found < 0 || found >= table.fields.size())
-                throw Error(QStringLiteral("names field %1 of a table with %2 for its field '%3'")
+                throw Error(QCoreApplication::translate(
+                    "Paradox", "names field %1 of a table with %2 for its field '%3'")
                                 .arg(number & ~DescendingField)
                                 .arg(table.fields.size())
                                 .arg(field.name));
@@ -262,13 +275,15 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
                     found = f;
             }
             if (found < 0)
-                throw Error(
-                    QStringLiteral("holds a field '%1' that is not the table's").arg(field.name));
+                throw Error(QCoreApplication::translate(
+                    "Paradox", "holds a field '%1' that is not the table's")
+                                .arg(field.name));
         }
         const FieldDesc &own = table.fields.at(found);
         if (own.type != field.type || own.size != field.size)
-            throw Error(QStringLiteral("holds as its field %1 '%2' a field of another type or "
-                                       "size than the table's field %3 '%4'")
+            throw Error(QCoreApplication::translate("Paradox",
+                "holds as its field %1 '%2' a field of another type or "
+                "size than the table's field %3 '%4'")
                             .arg(i + 1)
                             .arg(field.name)
                             .arg(found + 1)
@@ -276,13 +291,15 @@ IndexLayout indexLayout(const TableHeader &table, const TableHeader &x)
         // Bit 0x10 descends the indexed fields, the key fields after them stay ascending; where
         // the field numbers mark fields too, they must say the same.
         if (indexed && numbered && bool(number & DescendingField) != descending)
-            throw Error(
-                QStringLiteral("marks its field '%1' %2 while byte 0x55 marks the index "
-                               "%3, which is not understood")
-                    .arg(field.name,
-                        (number & DescendingField) ? QStringLiteral("descending")
-                                                   : QStringLiteral("ascending"),
-                        descending ? QStringLiteral("descending") : QStringLiteral("ascending")));
+            throw Error(QCoreApplication::translate("Paradox",
+                "marks its field '%1' %2 while byte 0x55 marks the index "
+                "%3, which is not understood")
+                            .arg(field.name,
+                                (number & DescendingField)
+                                    ? QCoreApplication::translate("Paradox", "descending")
+                                    : QCoreApplication::translate("Paradox", "ascending"),
+                                descending ? QCoreApplication::translate("Paradox", "descending")
+                                           : QCoreApplication::translate("Paradox", "ascending")));
         layout.tableFields << found;
         layout.descending << (indexed && descending);
     }
@@ -306,8 +323,9 @@ QList<SecondaryIndex> openSecondaryIndexes(const QString &path, const TableHeade
     for (const QString &y : std::as_const(ys)) {
         const QString x = base + QStringLiteral(".X") + QFileInfo(y).suffix().mid(1);
         if (findFile(directory, x).isEmpty())
-            throw Error(QStringLiteral("%1: cannot append: %2 is the index of a secondary index "
-                                       "%3 that is missing")
+            throw Error(QCoreApplication::translate("Paradox",
+                "%1: cannot append: %2 is the index of a secondary index "
+                "%3 that is missing")
                             .arg(QFileInfo(path).fileName(), y, x));
     }
     for (const QString &x : std::as_const(xs)) {
@@ -348,16 +366,18 @@ QByteArray secondaryRecord(
             const QString field = index.header.fields.at(int(i)).name;
             auto value = [&] { return codec.decode(textOf(bytes.constData(), int(bytes.size()))); };
             if (index.textCase == IndexCase::Unknown && (lower || beyondAscii))
-                throw Error(QStringLiteral("%1: cannot index the value '%2' of field '%3': "
-                                           "neither the index nor the table holds a lower-case "
-                                           "letter, so whether the index ignores case cannot be "
-                                           "told, and for this value it matters")
+                throw Error(QCoreApplication::translate("Paradox",
+                    "%1: cannot index the value '%2' of field '%3': "
+                    "neither the index nor the table holds a lower-case "
+                    "letter, so whether the index ignores case cannot be "
+                    "told, and for this value it matters")
                                 .arg(index.name, value(), field));
             if (index.textCase == IndexCase::Insensitive) {
                 if (beyondAscii)
-                    throw Error(QStringLiteral("%1: cannot index the value '%2' of field '%3': the "
-                                               "index ignores case, and how the engine upper-cases "
-                                               "letters outside ASCII is not known")
+                    throw Error(QCoreApplication::translate("Paradox",
+                        "%1: cannot index the value '%2' of field '%3': the "
+                        "index ignores case, and how the engine upper-cases "
+                        "letters outside ASCII is not known")
                                     .arg(index.name, value(), field));
                 for (char &c : bytes) {
                     if (isLowerAscii(c))
@@ -379,15 +399,17 @@ void checkInStep(const SecondaryIndex &index, const QByteArray &xFixed,
     const quint32 rows = u32At(tableFixed, NumRecords);
     const quint32 records = u32At(xFixed, NumRecords);
     if (records != rows)
-        throw FormatError(QStringLiteral("%1: the secondary index %2 holds %3 records for %4 "
-                                         "rows; refusing to append")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: the secondary index %2 holds %3 records for %4 "
+            "rows; refusing to append")
                               .arg(tableName, index.name)
                               .arg(records)
                               .arg(rows));
     if (xFixed.at(ChangeCount2) != tableFixed.at(ChangeCount2))
-        throw FormatError(QStringLiteral("%1: the secondary index %2 carries change stamp %3 at "
-                                         "0x2E, the table %4: the engine may count it out of "
-                                         "date; refusing to append")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: the secondary index %2 carries change stamp %3 at "
+            "0x2E, the table %4: the engine may count it out of "
+            "date; refusing to append")
                               .arg(tableName, index.name)
                               .arg(quint8(xFixed.at(ChangeCount2)))
                               .arg(quint8(tableFixed.at(ChangeCount2))));

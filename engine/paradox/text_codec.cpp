@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QtEndian>
 
@@ -246,7 +247,9 @@ struct TextCodec::Impl
 TextCodec::TextCodec(int codePage) : m_codePage(codePage), d(std::make_unique<Impl>(codePage))
 {
     if (codePage <= 0 || !d->conversion.valid())
-        throw Error(QStringLiteral("Code page %1 is not supported by this system").arg(codePage));
+        throw Error(
+            QCoreApplication::translate("Paradox", "Code page %1 is not supported by this system")
+                .arg(codePage));
 
     for (int byte = 0; byte < 256; ++byte) {
         const char in = char(byte);
@@ -300,7 +303,8 @@ QString TextCodec::decode(QByteArrayView bytes) const
         for (qsizetype i = 0; i < size; ++i) {
             const uchar byte = data[i];
             if (!d->mapped[byte])
-                throw Error(QStringLiteral("Code page %1 has no character for byte %2 at offset %3")
+                throw Error(QCoreApplication::translate(
+                    "Paradox", "Code page %1 has no character for byte %2 at offset %3")
                                 .arg(m_codePage)
                                 .arg(hexByte(byte))
                                 .arg(i));
@@ -314,10 +318,12 @@ QString TextCodec::decode(QByteArrayView bytes) const
     Failure failure = Failure::Unmapped;
     if (!d->conversion.toUnicode(bytes.data(), size, text, failedAt, failure)) {
         if (failure == Failure::Incomplete)
-            throw Error(QStringLiteral("Code page %1 text ends inside a character at offset %2")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "Code page %1 text ends inside a character at offset %2")
                             .arg(m_codePage)
                             .arg(failedAt));
-        throw Error(QStringLiteral("Code page %1 has no character for byte %2 at offset %3")
+        throw Error(QCoreApplication::translate(
+            "Paradox", "Code page %1 has no character for byte %2 at offset %3")
                         .arg(m_codePage)
                         .arg(hexByte(data[failedAt]))
                         .arg(failedAt));
@@ -328,14 +334,15 @@ QString TextCodec::decode(QByteArrayView bytes) const
 QByteArray TextCodec::encode(const QString &text) const
 {
     auto cannotHold = [this](const QString &character) {
-        return Error(QStringLiteral("Code page %1 has no character '%2' (U+%3)")
-                         .arg(m_codePage)
-                         .arg(character)
-                         .arg(character.at(0).isSurrogate()
-                                 ? QString::number(character.toUcs4().value(0), 16).toUpper()
-                                 : QString::number(character.at(0).unicode(), 16)
-                                       .toUpper()
-                                       .rightJustified(4, QLatin1Char('0'))));
+        return Error(
+            QCoreApplication::translate("Paradox", "Code page %1 has no character '%2' (U+%3)")
+                .arg(m_codePage)
+                .arg(character)
+                .arg(character.at(0).isSurrogate()
+                        ? QString::number(character.toUcs4().value(0), 16).toUpper()
+                        : QString::number(character.at(0).unicode(), 16)
+                              .toUpper()
+                              .rightJustified(4, QLatin1Char('0'))));
     };
 
     if (d->singleByte) {

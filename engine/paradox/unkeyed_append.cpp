@@ -1,5 +1,7 @@
 #include "engine/paradox/appender_impl.h"
 
+#include <QCoreApplication>
+
 namespace engine::paradox {
 
 // header's numRecords is the commit point: readers (ours and pxlib) take that many records in
@@ -25,8 +27,9 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     if (!journalStillEmpty(fixed) && recover())
         fixed = fileSystem().readAt(fd, 0, LongLayoutSize, path);
     if (structure(fixed) != openedStructure)
-        throw Error(
-            QStringLiteral("%1: the table's structure changed since it was opened").arg(name));
+        throw Error(QCoreApplication::translate(
+            "Paradox", "%1: the table's structure changed since it was opened")
+                        .arg(name));
     if (indexFd >= 0) {
         appendKeyedLocked(std::move(fixed), std::move(record));
         return;
@@ -63,17 +66,21 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         // header write; anything else means the header and the blocks disagree.
         const qint64 stored = storedCount(lastBlockBytes);
         if (inLast > quint32(capacity) || (stored != inLast && stored != qint64(inLast) + 1))
-            inconsistent(QStringLiteral("block %1 holds %2 records where the header leaves %3 "
-                                        "for it")
+            inconsistent(QCoreApplication::translate("Paradox",
+                "block %1 holds %2 records where the header leaves %3 "
+                "for it")
                              .arg(c.lastBlock)
                              .arg(stored)
                              .arg(inLast));
     } else if (c.numRecords != 0) {
-        inconsistent(
-            QStringLiteral("the header counts %1 records but no first block").arg(c.numRecords));
+        inconsistent(QCoreApplication::translate(
+            "Paradox", "the header counts %1 records but no first block")
+                         .arg(c.numRecords));
     }
     if (c.numRecords == std::numeric_limits<quint32>::max())
-        throw Error(QStringLiteral("%1: the table holds the most records it can").arg(name));
+        throw Error(
+            QCoreApplication::translate("Paradox", "%1: the table holds the most records it can")
+                .arg(name));
 
     Counters n = c;
     n.numRecords = c.numRecords + 1;
@@ -84,8 +91,9 @@ void TableAppender::Impl::appendLocked(QByteArray record)
     int block = c.lastBlock;
     if (newBlock) {
         if (c.fileBlocks >= 0xFFFF || c.usedBlocks >= 0xFFFF || c.maxBlocks >= 0xFFFF)
-            throw Error(
-                QStringLiteral("%1: the table has the most blocks it can (65535)").arg(name));
+            throw Error(QCoreApplication::translate(
+                "Paradox", "%1: the table has the most blocks it can (65535)")
+                            .arg(name));
         // Always a fresh block past the counted ones, the path the engine itself takes; the
         // free list is left alone. A block left there by an unfinished append is overwritten.
         block = c.fileBlocks + 1;
@@ -160,8 +168,9 @@ quint32 TableAppender::Impl::assignAutoInc(quint32 last, QByteArray &record) con
     if (autoIncField < 0)
         return last;
     if (last >= quint32(std::numeric_limits<qint32>::max()))
-        throw Error(QStringLiteral("%1: the autoincrement counter of field '%2' is at its "
-                                   "largest value")
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: the autoincrement counter of field '%2' is at its "
+            "largest value")
                         .arg(name, header.fields.at(autoIncField).name));
     int offset = 0;
     for (int i = 0; i < autoIncField; ++i)

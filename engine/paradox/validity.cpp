@@ -49,8 +49,9 @@ constexpr int LookupNameSize = 80;
 
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
-    return FormatError(
-        QStringLiteral("%1: %2 at offset 0x%3").arg(fileName, what).arg(offset, 0, 16));
+    return FormatError(QCoreApplication::translate("Paradox", "%1: %2 at offset 0x%3")
+                           .arg(fileName, what)
+                           .arg(offset, 0, 16));
 }
 
 QString nulTerminated(const QByteArray &bytes, qint64 offset, qint64 size, const TextCodec &text)
@@ -66,12 +67,14 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
     const TableHeader &table, quint32 tableStamp, const TextCodec &text)
 {
     if (bytes.size() < FirstCheck)
-        throw formatError(fileName, QStringLiteral("header ends early"), bytes.size());
+        throw formatError(
+            fileName, QCoreApplication::translate("Paradox", "header ends early"), bytes.size());
     const int level = quint8(bytes.at(Level));
     if (level < 5)
         throw formatError(fileName,
-            QStringLiteral("level %1 validity checks are of the older kind, "
-                           "which this program does not read")
+            QCoreApplication::translate("Paradox",
+                "level %1 validity checks are of the older kind, "
+                "which this program does not read")
                 .arg(level),
             Level);
     ValidityChecks checks;
@@ -79,8 +82,9 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
     checks.hiFieldId = u16At(bytes, HiFieldId);
     checks.hasReferentialIntegrity = u16At(bytes, ReferentialIntegrity) != 0;
     if (checks.tableStamp != 0 && checks.tableStamp != tableStamp)
-        throw FormatError(QStringLiteral("%1: the validity checks are out of date: they were made "
-                                         "for table stamp 0x%2, the table holds 0x%3")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: the validity checks are out of date: they were made "
+            "for table stamp 0x%2, the table holds 0x%3")
                               .arg(fileName)
                               .arg(checks.tableStamp, 8, 16, QLatin1Char('0'))
                               .arg(tableStamp, 8, 16, QLatin1Char('0')));
@@ -89,8 +93,9 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
     qint64 offset = FirstCheck;
     for (int i = 0; i < count; ++i) {
         if (offset + CheckHeaderSize > bytes.size())
-            throw formatError(
-                fileName, QStringLiteral("check %1 ends early").arg(i + 1), bytes.size());
+            throw formatError(fileName,
+                QCoreApplication::translate("Paradox", "check %1 ends early").arg(i + 1),
+                bytes.size());
         const char *p = bytes.constData() + offset;
         FieldCheck check;
         check.field = quint8(p[0]);
@@ -98,7 +103,7 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         check.required = p[2] != 0;
         if (check.field >= table.fields.size())
             throw formatError(fileName,
-                QStringLiteral("check %1 names field %2 of a table with %3")
+                QCoreApplication::translate("Paradox", "check %1 names field %2 of a table with %3")
                     .arg(i + 1)
                     .arg(check.field + 1)
                     .arg(table.fields.size()),
@@ -114,31 +119,40 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         auto take = [&](qint64 length, const QString &what) {
             if (offset + length > bytes.size())
                 throw formatError(fileName,
-                    QStringLiteral("the %1 of field '%2' ends early").arg(what, field.name),
+                    QCoreApplication::translate("Paradox", "the %1 of field '%2' ends early")
+                        .arg(what, field.name),
                     bytes.size());
             const qint64 at = offset;
             offset += length;
             return at;
         };
         if (hasLookup) {
-            const qint64 at = take(LookupNameSize, QStringLiteral("lookup table"));
+            const qint64 at
+                = take(LookupNameSize, QCoreApplication::translate("Paradox", "lookup table"));
             check.lookupTable = nulTerminated(bytes, at, LookupNameSize, text);
         }
         if (hasMinimum)
-            check.minimum = bytes.mid(take(size, QStringLiteral("minimum")), size);
+            check.minimum
+                = bytes.mid(take(size, QCoreApplication::translate("Paradox", "minimum")), size);
         if (hasMaximum)
-            check.maximum = bytes.mid(take(size, QStringLiteral("maximum")), size);
+            check.maximum
+                = bytes.mid(take(size, QCoreApplication::translate("Paradox", "maximum")), size);
         if (hasDefault)
-            check.defaultValue = bytes.mid(take(size, QStringLiteral("default")), size);
+            check.defaultValue
+                = bytes.mid(take(size, QCoreApplication::translate("Paradox", "default")), size);
         if (hasPicture) {
             if (pictureLength == 0)
                 throw formatError(fileName,
-                    QStringLiteral("the picture of field '%1' has length 0").arg(field.name),
+                    QCoreApplication::translate("Paradox", "the picture of field '%1' has length 0")
+                        .arg(field.name),
                     offset);
-            const qint64 at = take(pictureLength, QStringLiteral("picture"));
+            const qint64 at
+                = take(pictureLength, QCoreApplication::translate("Paradox", "picture"));
             if (bytes.at(at + pictureLength - 1) != '\0')
                 throw formatError(fileName,
-                    QStringLiteral("the picture of field '%1' is not terminated").arg(field.name),
+                    QCoreApplication::translate(
+                        "Paradox", "the picture of field '%1' is not terminated")
+                        .arg(field.name),
                     at);
             check.picture = nulTerminated(bytes, at, pictureLength, text);
         }
@@ -218,18 +232,19 @@ public:
     {
         auto root = choice();
         if (m_pos < m_text.size())
-            fail(QStringLiteral("unexpected '%1'").arg(m_text.at(m_pos)));
+            fail(QCoreApplication::translate("Paradox", "unexpected '%1'").arg(m_text.at(m_pos)));
         if (root->children.size() > 1)
             // Outside braces and brackets a comma may be meant as a character of its own; which
             // the engine takes it for is not known, so such a picture is not checked at all.
-            fail(QStringLiteral("a comma outside braces or brackets"));
+            fail(QCoreApplication::translate("Paradox", "a comma outside braces or brackets"));
         return root;
     }
 
 private:
     [[noreturn]] void fail(const QString &why) const
     {
-        throw FormatError(QStringLiteral("picture '%1' cannot be read: %2").arg(m_text, why));
+        throw FormatError(QCoreApplication::translate("Paradox", "picture '%1' cannot be read: %2")
+                              .arg(m_text, why));
     }
 
     std::unique_ptr<Node> choice()
@@ -260,7 +275,7 @@ private:
     std::unique_ptr<Node> item()
     {
         if (m_pos >= m_text.size())
-            fail(QStringLiteral("it ends inside a repetition"));
+            fail(QCoreApplication::translate("Paradox", "it ends inside a repetition"));
         const QChar c = m_text.at(m_pos++);
         auto node = std::make_unique<Node>();
         switch (c.unicode()) {
@@ -281,7 +296,7 @@ private:
             break;
         case ';':
             if (m_pos >= m_text.size())
-                fail(QStringLiteral("it ends after ';'"));
+                fail(QCoreApplication::translate("Paradox", "it ends after ';'"));
             node->literal = m_text.at(m_pos++);
             break;
         case '*': {
@@ -301,14 +316,14 @@ private:
             node->kind = c == QLatin1Char('[') ? Node::Kind::Optional : Node::Kind::Sequence;
             node->children.push_back(choice());
             if (m_pos >= m_text.size() || m_text.at(m_pos) != close)
-                fail(QStringLiteral("'%1' is not closed").arg(c));
+                fail(QCoreApplication::translate("Paradox", "'%1' is not closed").arg(c));
             ++m_pos;
             break;
         }
         case ']':
         case '}':
         case ',':
-            fail(QStringLiteral("unexpected '%1'").arg(c));
+            fail(QCoreApplication::translate("Paradox", "unexpected '%1'").arg(c));
         default:
             node->literal = c;
             break;
@@ -457,43 +472,48 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
         const FieldDesc &field = table.fields.at(check.field);
         const int size = storedSize(field);
         const char *bytes = record.constData() + offsets.at(check.field);
-        const QString subject = QStringLiteral("%1: Field '%2'").arg(tableName, field.name);
+        const QString subject
+            = QCoreApplication::translate("Paradox", "%1: Field '%2'").arg(tableName, field.name);
         // Alpha NULL is a first byte of 0, every other fixed-size NULL is all zeros (5.2).
         const bool empty = field.type == FieldType::Alpha ? bytes[0] == 0 : allZero(bytes, size);
         if (empty) {
             if (check.required)
-                throw ValidityCheckError(QStringLiteral("%1 is required").arg(subject));
+                throw ValidityCheckError(
+                    QCoreApplication::translate("Paradox", "%1 is required").arg(subject));
             continue;
         }
         if (!check.minimum.isEmpty() || !check.maximum.isEmpty()) {
             const KeyOrder order({ field }, Collation::of(table));
             if (!order.known())
-                throw ValidityCheckError(
-                    QStringLiteral("%1 has a minimum or maximum that cannot be checked under "
-                                   "the sort order %2")
-                        .arg(subject, order.collation().shownName()));
+                throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                    "%1 has a minimum or maximum that cannot be checked under "
+                    "the sort order %2")
+                                             .arg(subject, order.collation().shownName()));
             const QVariant value = decodeField(field, bytes, text, options);
             auto compared = [&](const QByteArray &limit, const QString &what) {
                 const std::partial_ordering c = order.compare(bytes, limit.constData());
                 if (c == std::partial_ordering::unordered)
                     throw ValidityCheckError(
-                        QStringLiteral("%1 value %2 cannot be compared with its %3 %4: the "
-                                       "order of its characters under the sort order %5 is "
-                                       "not established")
+                        QCoreApplication::translate("Paradox",
+                            "%1 value %2 cannot be compared with its %3 %4: the "
+                            "order of its characters under the sort order %5 is "
+                            "not established")
                             .arg(subject, shown(field, value), what,
                                 shown(field, decodeField(field, limit.constData(), text, options)),
                                 order.collation().shownName()));
                 return c;
             };
-            if (!check.minimum.isEmpty() && compared(check.minimum, QStringLiteral("minimum")) < 0)
+            if (!check.minimum.isEmpty()
+                && compared(check.minimum, QCoreApplication::translate("Paradox", "minimum")) < 0)
                 throw ValidityCheckError(
-                    QStringLiteral("%1 value %2 is below the minimum %3")
+                    QCoreApplication::translate("Paradox", "%1 value %2 is below the minimum %3")
                         .arg(subject, shown(field, value),
                             shown(field,
                                 decodeField(field, check.minimum.constData(), text, options))));
-            if (!check.maximum.isEmpty() && compared(check.maximum, QStringLiteral("maximum")) > 0)
+            if (!check.maximum.isEmpty()
+                && compared(check.maximum, QCoreApplication::translate("Paradox", "maximum")) > 0)
                 throw ValidityCheckError(
-                    QStringLiteral("%1 value %2 is above the maximum %3")
+                    QCoreApplication::translate("Paradox", "%1 value %2 is above the maximum %3")
                         .arg(subject, shown(field, value),
                             shown(field,
                                 decodeField(field, check.maximum.constData(), text, options))));
@@ -510,8 +530,9 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
             default:
                 // The text the engine matches a date, time or fraction against depends on
                 // the machine's settings.
-                throw ValidityCheckError(QStringLiteral("%1 has the picture '%2', which cannot "
-                                                        "be checked on a field of this type")
+                throw ValidityCheckError(QCoreApplication::translate("Paradox",
+                    "%1 has the picture '%2', which cannot "
+                    "be checked on a field of this type")
                                              .arg(subject, check.picture));
             }
             bool matches = false;
@@ -519,12 +540,14 @@ void checkRecord(const ValidityChecks &checks, const TableHeader &table, const T
                 matches = Picture(check.picture).matches(form);
             } catch (const FormatError &error) {
                 throw ValidityCheckError(
-                    QStringLiteral("%1 cannot be checked: %2").arg(subject, error.message()));
+                    QCoreApplication::translate("Paradox", "%1 cannot be checked: %2")
+                        .arg(subject, error.message()));
             }
             if (!matches)
                 throw ValidityCheckError(
-                    QStringLiteral("%1 value %2 does not match the picture "
-                                   "'%3'")
+                    QCoreApplication::translate("Paradox",
+                        "%1 value %2 does not match the picture "
+                        "'%3'")
                         .arg(subject, shown(field, decodeField(field, bytes, text, options)),
                             check.picture));
         }

@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ namespace {
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 #ifdef F_OFD_SETLKW
@@ -53,7 +54,8 @@ bool lockWhole(int fd, short type, const QString &path, bool wait = true)
         if (!wait && (errno == EAGAIN || errno == EACCES))
             return false;
         if (errno != EINTR)
-            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+            throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
+                            .arg(path, systemText(errno)));
     }
     return true;
 }
@@ -77,7 +79,8 @@ int openFile(const QString &path, int flags, int mode)
         fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, systemText(errno)));
     return fd;
 }
 
@@ -89,7 +92,8 @@ int openFileIfExists(const QString &path, int flags)
         fd = ::open(name.constData(), flags | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno != ENOENT)
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, systemText(errno)));
     return fd;
 }
 
@@ -121,8 +125,9 @@ void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            throw Error(QStringLiteral("cannot write '%1' at offset 0x%2: %3")
-                            .arg(path, QString::number(offset, 16), systemText(error)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "cannot write '%1' at offset 0x%2: %3")
+                    .arg(path, QString::number(offset, 16), systemText(error)));
         }
         data += n;
         offset += n;
@@ -137,11 +142,13 @@ void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw Error(QStringLiteral("cannot read '%1' at offset 0x%2: %3")
-                            .arg(path, QString::number(offset, 16), systemText(errno)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "cannot read '%1' at offset 0x%2: %3")
+                    .arg(path, QString::number(offset, 16), systemText(errno)));
         if (n == 0)
-            throw FormatError(QStringLiteral("%1: file ends early at offset 0x%2")
-                                  .arg(path, QString::number(offset, 16)));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: file ends early at offset 0x%2")
+                    .arg(path, QString::number(offset, 16)));
         data += n;
         offset += n;
         size -= n;
@@ -159,7 +166,8 @@ qint64 fileSize(int fd, const QString &path)
 {
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0)
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, systemText(errno)));
     return qint64(st.stx_size);
 }
 
@@ -167,7 +175,8 @@ FileStamp fileStamp(int fd, const QString &path)
 {
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_INO, &st) != 0)
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, systemText(errno)));
     FileStamp s;
     s.size = qint64(st.stx_size);
     s.device = quint64(st.stx_dev_major) << 32 | st.stx_dev_minor;
@@ -179,7 +188,8 @@ ChangeStamp changeStamp(int fd, const QString &path)
 {
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_INO | STATX_CTIME, &st) != 0)
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, systemText(errno)));
     ChangeStamp s;
     s.file.size = qint64(st.stx_size);
     s.file.device = quint64(st.stx_dev_major) << 32 | st.stx_dev_minor;
@@ -191,7 +201,8 @@ ChangeStamp changeStamp(int fd, const QString &path)
 void syncFile(int fd, const QString &path)
 {
     if (::fsync(fd) != 0)
-        throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot sync '%1' to disk: %2")
+                        .arg(path, systemText(errno)));
 }
 
 void syncDirectory(const QString &directory)
@@ -201,8 +212,8 @@ void syncDirectory(const QString &directory)
     const int error = errno;
     ::close(fd);
     if (result != 0)
-        throw Error(
-            QStringLiteral("cannot sync '%1' to disk: %2").arg(directory, systemText(error)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot sync '%1' to disk: %2")
+                        .arg(directory, systemText(error)));
 }
 
 void truncateFile(int fd, qint64 size, const QString &path)
@@ -212,7 +223,8 @@ void truncateFile(int fd, qint64 size, const QString &path)
         result = ::ftruncate(fd, off_t(size));
     } while (result != 0 && errno == EINTR);
     if (result != 0)
-        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot truncate '%1': %2")
+                        .arg(path, systemText(errno)));
 }
 
 bool fileHasName(int fd, qint64 *size)
@@ -232,7 +244,8 @@ std::optional<qint64> sizeOfPath(const QString &path)
         return qint64(info.st_size);
     if (errno == ENOENT)
         return std::nullopt;
-    throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(errno)));
+    throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                    .arg(path, systemText(errno)));
 }
 
 bool removeFile(const QString &path) noexcept
@@ -247,7 +260,8 @@ int createFileBeside(const QString &target, QString *temporary)
         QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(QFileInfo(target).fileName())));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("cannot create a file in '%1': %2").arg(dir, systemText(errno)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot create a file in '%1': %2")
+                        .arg(dir, systemText(errno)));
     ::fchmod(fd, 0644);
     *temporary = QFile::decodeName(pattern);
     return fd;
@@ -259,8 +273,11 @@ void linkFile(const QString &existing, const QString &target)
         return;
     const int error = errno;
     if (error == EEXIST)
-        throw Error(QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-    throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
+        throw Error(
+            QCoreApplication::translate("Paradox", "cannot create '%1': a file of that name exists")
+                .arg(target));
+    throw Error(QCoreApplication::translate("Paradox", "cannot create '%1': %2")
+                    .arg(target, systemText(error)));
 }
 
 QString writeAccessProblem(const QString &path)
@@ -305,7 +322,7 @@ int openScratchFile(const QString &directory)
     QByteArray pattern = name + "/zerar-estoque-XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("cannot make a scratch file in '%1': %2")
+        throw Error(QCoreApplication::translate("Paradox", "cannot make a scratch file in '%1': %2")
                         .arg(directory, systemText(errno)));
     ::unlink(pattern.constData());
     return fd;
@@ -401,9 +418,10 @@ FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
         file.size = -1;
         if (std::find(sharedByThisThread.begin(), sharedByThisThread.end(), file)
             != sharedByThisThread.end())
-            throw Error(QStringLiteral("cannot lock '%1' for writing while this program reads "
-                                       "it: a scan of the table is under way in the same "
-                                       "thread; read it to the end or close it first")
+            throw Error(QCoreApplication::translate("Paradox",
+                "cannot lock '%1' for writing while this program reads "
+                "it: a scan of the table is under way in the same "
+                "thread; read it to the end or close it first")
                             .arg(path));
     }
     lockWhole(fd, F_WRLCK, path);

@@ -7,6 +7,7 @@
 
 #include "engine/error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,16 +29,7 @@ namespace {
 
 QString systemText(DWORD error)
 {
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message = length > 0 ? QString::fromWCharArray(text, int(length)).trimmed()
-                                 : QStringLiteral("system error %1").arg(error);
-    LocalFree(text);
-    if (message.endsWith(QLatin1Char('.')))
-        message.chop(1);
-    return message;
+    return systemErrorText(int(error));
 }
 
 QString lastError()
@@ -108,11 +100,13 @@ int openHandle(const QString &path, int flags, bool absentIsError)
         const DWORD error = GetLastError();
         if (!absentIsError && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
             return -1;
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, systemText(error)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
+                        .arg(path, systemText(error)));
     }
     const int fd = descriptorOf(handle, flags);
     if (fd < 0)
-        throw Error(QStringLiteral("cannot open '%1': too many open files").arg(path));
+        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': too many open files")
+                        .arg(path));
     return fd;
 }
 
@@ -179,7 +173,8 @@ bool lockRange(int fd, bool exclusive, const QString &path, bool wait = true)
         const DWORD error = GetLastError();
         if (!wait && (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING))
             return false;
-        throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(error)));
+        throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
+                        .arg(path, systemText(error)));
     }
     if (exclusive) {
         const std::lock_guard<std::mutex> guard(heldMutex);
@@ -267,7 +262,8 @@ std::optional<qint64> sizeOfPath(const QString &path)
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return std::nullopt;
-    throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, systemText(error)));
+    throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                    .arg(path, systemText(error)));
 }
 
 bool fileHasName(int fd, qint64 *size)
@@ -287,7 +283,8 @@ void truncateFile(int fd, qint64 size, const QString &path)
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = size;
     if (!SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end))
-        throw Error(QStringLiteral("cannot truncate '%1': %2").arg(path, lastError()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot truncate '%1': %2")
+                        .arg(path, lastError()));
 }
 
 void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
@@ -302,8 +299,9 @@ void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString
         if (!WriteFile(handle, data, chunk, &written, &at) || written == 0) {
             const DWORD error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
                                                                                 : GetLastError();
-            throw Error(QStringLiteral("cannot write '%1' at offset 0x%2: %3")
-                            .arg(path, QString::number(offset, 16), systemText(error)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "cannot write '%1' at offset 0x%2: %3")
+                    .arg(path, QString::number(offset, 16), systemText(error)));
         }
         data += written;
         offset += written;
@@ -323,12 +321,14 @@ void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
         if (!ReadFile(handle, data, chunk, &got, &at)) {
             const DWORD error = GetLastError();
             if (error != ERROR_HANDLE_EOF)
-                throw Error(QStringLiteral("cannot read '%1' at offset 0x%2: %3")
-                                .arg(path, QString::number(offset, 16), systemText(error)));
+                throw Error(
+                    QCoreApplication::translate("Paradox", "cannot read '%1' at offset 0x%2: %3")
+                        .arg(path, QString::number(offset, 16), systemText(error)));
         }
         if (got == 0)
-            throw FormatError(QStringLiteral("%1: file ends early at offset 0x%2")
-                                  .arg(path, QString::number(offset, 16)));
+            throw FormatError(
+                QCoreApplication::translate("Paradox", "%1: file ends early at offset 0x%2")
+                    .arg(path, QString::number(offset, 16)));
         data += got;
         offset += got;
         size -= got;
@@ -346,7 +346,8 @@ qint64 fileSize(int fd, const QString &path)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handleOf(fd), &size))
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, lastError()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, lastError()));
     return qint64(size.QuadPart);
 }
 
@@ -354,7 +355,8 @@ FileStamp fileStamp(int fd, const QString &path)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!identify(handleOf(fd), info))
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, lastError()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, lastError()));
     return stampOf(info);
 }
 
@@ -364,7 +366,8 @@ ChangeStamp changeStamp(int fd, const QString &path)
     s.file = fileStamp(fd, path);
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandleEx(handleOf(fd), FileBasicInfo, &basic, sizeof basic))
-        throw Error(QStringLiteral("cannot examine '%1': %2").arg(path, lastError()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot examine '%1': %2")
+                        .arg(path, lastError()));
     // Every write moves the last-write time on; the change time also moves with a rename or a
     // change of attributes.
     s.changed = std::max(unixNanoseconds(basic.ChangeTime), unixNanoseconds(basic.LastWriteTime));
@@ -374,7 +377,8 @@ ChangeStamp changeStamp(int fd, const QString &path)
 void syncFile(int fd, const QString &path)
 {
     if (!FlushFileBuffers(handleOf(fd)))
-        throw Error(QStringLiteral("cannot sync '%1' to disk: %2").arg(path, lastError()));
+        throw Error(QCoreApplication::translate("Paradox", "cannot sync '%1' to disk: %2")
+                        .arg(path, lastError()));
 }
 
 void syncDirectory(const QString &)
@@ -394,13 +398,14 @@ int createFileBeside(const QString &target, QString *temporary)
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS && attempt < 100)
                 continue;
-            throw Error(QStringLiteral("cannot create a file in '%1': %2")
+            throw Error(QCoreApplication::translate("Paradox", "cannot create a file in '%1': %2")
                             .arg(QFileInfo(prefix).absolutePath(), systemText(error)));
         }
         const int fd = descriptorOf(handle, O_RDWR);
         if (fd < 0) {
             DeleteFileW(nativePath(name).c_str());
-            throw Error(QStringLiteral("cannot create a file in '%1': too many open files")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "cannot create a file in '%1': too many open files")
                             .arg(QFileInfo(prefix).absolutePath()));
         }
         *temporary = name;
@@ -417,9 +422,11 @@ void linkFile(const QString &existing, const QString &target)
             nativePath(existing).c_str(), nativePath(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            throw Error(
-                QStringLiteral("cannot create '%1': a file of that name exists").arg(target));
-        throw Error(QStringLiteral("cannot create '%1': %2").arg(target, systemText(error)));
+            throw Error(QCoreApplication::translate(
+                "Paradox", "cannot create '%1': a file of that name exists")
+                            .arg(target));
+        throw Error(QCoreApplication::translate("Paradox", "cannot create '%1': %2")
+                        .arg(target, systemText(error)));
     }
 }
 
@@ -463,12 +470,14 @@ int openScratchFile(const QString &directory)
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS && attempt < 100)
                 continue;
-            throw Error(QStringLiteral("cannot make a scratch file in '%1': %2")
-                            .arg(directory, systemText(error)));
+            throw Error(
+                QCoreApplication::translate("Paradox", "cannot make a scratch file in '%1': %2")
+                    .arg(directory, systemText(error)));
         }
         const int fd = descriptorOf(handle, O_RDWR);
         if (fd < 0)
-            throw Error(QStringLiteral("cannot make a scratch file in '%1': too many open files")
+            throw Error(QCoreApplication::translate(
+                "Paradox", "cannot make a scratch file in '%1': too many open files")
                             .arg(directory));
         return fd;
     }
@@ -573,9 +582,10 @@ FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
         const FileStamp file = identityOf(fd, path);
         if (std::find(sharedByThisThread.begin(), sharedByThisThread.end(), file)
             != sharedByThisThread.end())
-            throw Error(QStringLiteral("cannot lock '%1' for writing while this program reads "
-                                       "it: a scan of the table is under way in the same "
-                                       "thread; read it to the end or close it first")
+            throw Error(QCoreApplication::translate("Paradox",
+                "cannot lock '%1' for writing while this program reads "
+                "it: a scan of the table is under way in the same "
+                "thread; read it to the end or close it first")
                             .arg(path));
     }
     lockRange(fd, true, path);

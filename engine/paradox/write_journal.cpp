@@ -4,6 +4,7 @@
 #include "engine/paradox/file_system.h"
 #include "engine/paradox/table.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
@@ -349,20 +350,21 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
     const QString &journal, int fd)
 {
     auto refuse = [&](const QString &what) {
-        throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', and %3: "
-                                         "the table needs a rebuild by the engine's own tools "
-                                         "before this program reads or writes it")
+        throw FormatError(QCoreApplication::translate("Paradox",
+            "%1: an append that did not finish left '%2', and %3: "
+            "the table needs a rebuild by the engine's own tools "
+            "before this program reads or writes it")
                               .arg(tableName, QFileInfo(journal).fileName(), what));
     };
     if (r.names.size() != files.size())
-        refuse(QStringLiteral("it names other files than the table's"));
+        refuse(QCoreApplication::translate("Paradox", "it names other files than the table's"));
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive) != 0)
-            refuse(QStringLiteral("it names '%1' where the table has '%2'")
+            refuse(QCoreApplication::translate("Paradox", "it names '%1' where the table has '%2'")
                        .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
         const qint64 size = fileSystem().size(files.at(i).fd, files.at(i).path);
         if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
-            refuse(QStringLiteral("'%1' grew since").arg(r.names.at(i)));
+            refuse(QCoreApplication::translate("Paradox", "'%1' grew since").arg(r.names.at(i)));
     }
     // Every written range must hold its old or its new bytes (or a mix of the two where the
     // process died inside one write, or where an earlier rollback died part-way); anything
@@ -370,7 +372,7 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
     for (qsizetype i = 0; i < r.writes.size(); ++i) {
         const PlannedWrite &w = r.writes.at(i);
         if (w.file < 0 || w.file >= files.size())
-            refuse(QStringLiteral("it names a file it does not list"));
+            refuse(QCoreApplication::translate("Paradox", "it names a file it does not list"));
         const JournalFile &file = files.at(w.file);
         const qint64 size = fileSystem().size(file.fd, file.path);
         const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
@@ -382,7 +384,8 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
             const bool isNew = now.at(k) == w.bytes.at(k);
             const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
             if (!isNew && !isOld)
-                refuse(QStringLiteral("'%1' was changed at offset 0x%2 by someone else")
+                refuse(QCoreApplication::translate(
+                    "Paradox", "'%1' was changed at offset 0x%2 by someone else")
                            .arg(r.names.at(w.file))
                            .arg(w.offset + k, 0, 16));
         }
@@ -464,7 +467,8 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
     // The files are found from the names the record gives, not from what the table looks like
     // now: a secondary index torn by the unfinished append cannot be opened the usual way.
     if (r.names.isEmpty() || r.names.first().compare(tableName, Qt::CaseInsensitive) != 0)
-        throw FormatError(QStringLiteral("%1: '%2' is not this table's journal: it names '%3'")
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: '%2' is not this table's journal: it names '%3'")
                               .arg(tableName, QFileInfo(journal).fileName(),
                                   r.names.isEmpty() ? QString() : r.names.first()));
     QList<JournalFile> files { { tableFd, tablePath } };
@@ -479,10 +483,11 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
             ? findFile(table.absolutePath(), name)
             : QString();
         if (path.isEmpty())
-            throw FormatError(QStringLiteral("%1: an append that did not finish left '%2', which "
-                                             "names '%3', no file of the table: the table needs "
-                                             "a rebuild by the engine's own tools before this "
-                                             "program reads or writes it")
+            throw FormatError(QCoreApplication::translate("Paradox",
+                "%1: an append that did not finish left '%2', which "
+                "names '%3', no file of the table: the table needs "
+                "a rebuild by the engine's own tools before this "
+                "program reads or writes it")
                                   .arg(tableName, QFileInfo(journal).fileName(), name));
         files << JournalFile { fileSystem().open(path, OpenMode::ReadWrite), path };
         locks.push_back(fileSystem().lock(files.last().fd, path));

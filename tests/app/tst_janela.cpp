@@ -180,7 +180,10 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
 
     QTest::newRow("malformed password")
         << "[BDados]\nTipo=Standard\nCaminho=%1\nSenhaCriptografada=vazio\n"
-        << "'vaz' is not a valid integer value." << false << ""
+        << "SenhaCriptografada in section [BDados] of '%w/Tarvolin.ini' cannot be decoded: 'vaz' "
+           "is not a valid integer value. It holds the stored password as groups of three "
+           "digits, or Vazio, written so, when there is none: correct it there."
+        << false << ""
         << "" << false << ""
         << "trabalho";
     QTest::newRow("data directory does not exist")
@@ -198,12 +201,16 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
         << false << "SERVER NAME=localhost:/srv/dados/confeccao.fdb|USER NAME=SYSDBA|password="
         << "Dravik" << false << ""
         << "alias";
-    // Not "Standard": the connection opens on the working folder, which holds no tables. The
-    // text ends in a quote, so the box adds no full stop.
+    // Not "Standard": the connection opens on the working folder, as configured, which holds
+    // no tables, and the failure says what the setting is. The text ends in ')', so no full
+    // stop is added.
     QTest::newRow("Tipo in the wrong case")
         << "[BDados]\nTipo=standard\nCaminho=%1\n"
-        << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB "
-           "in '%w'"
+        << "Table 'Cad_SuperGruposProdutos' not found: no file Cad_SuperGruposProdutos.DB in "
+           "'%w'. Tipo=standard in section [BDados] of '%w/Tarvolin.ini' is none of the "
+           "connection kinds Standard, Interbase and MSSQL, so no database was configured and "
+           "the tables were looked for in the working folder: write one of the three exactly "
+           "so (letter case counts)"
         << true << ""
         << "" << false << ""
         << "trabalho";

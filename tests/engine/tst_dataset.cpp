@@ -771,7 +771,7 @@ void TestDataSet::refusesChangingRowsThroughSql()
         QFAIL("no error raised");
     } catch (const Error &error) {
         QCOMPARE(error.message(),
-            QStringLiteral("QApaga: Estoque.DB: rows cannot be deleted: "
+            QStringLiteral("Estoque.DB: rows cannot be deleted: "
                            "the directory store only appends"));
     }
     QCOMPARE(readRows(dir.filePath("Estoque.DB")).size(), 1);
@@ -789,7 +789,7 @@ void TestDataSet::namesMissingTableOfStatement()
         QFAIL("no error raised");
     } catch (const Error &error) {
         QCOMPARE(error.message(),
-            QStringLiteral("QEstoque: Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
+            QStringLiteral("Table 'Estoqe' not found: no file Estoqe.DB in '%1'")
                 .arg(QDir::toNativeSeparators(dir.path())));
     }
 }
@@ -800,7 +800,7 @@ void TestDataSet::refusesTextComparedWithDates_data()
     QTest::addColumn<QVariant>("parameter"); // :D, when the condition names it
     QTest::addColumn<QString>("result"); // the count, or the error's text
     const QString quoted = QStringLiteral(
-        "QConta: Estoque.DB: column 'Data' holds dates and is compared with the text '%1': "
+        "Estoque.DB: column 'Data' holds dates and is compared with the text '%1': "
         "compare it with julianday('%1') or a parameter of that kind");
     QTest::newRow("a quoted date")
         << "Data <= '2024-01-02'" << QVariant() << quoted.arg("2024-01-02");

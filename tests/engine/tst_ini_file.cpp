@@ -256,8 +256,9 @@ void TestIniFile::refusesFileItCannotRead()
 #ifdef Q_OS_WIN
     const testsupport::HeldWithoutSharing held(path);
     QVERIFY(held.held());
-    const QString reason = held.reason();
-    QVERIFY(!reason.isEmpty());
+    QVERIFY(!held.reason().isEmpty());
+    // In the program's own words, as for every reason of the system's.
+    const QString reason = engine::systemErrorText(ERROR_SHARING_VIOLATION);
 #else
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     const QString reason = QStringLiteral("Permission denied");

@@ -321,8 +321,11 @@ void TestParadoxRecovery::readOnlyOpenRefusesAJournal()
     const QMap<QString, QByteArray> left = tableFiles(dir.path());
     const QByteArray journal = fileBytes(journalPath(path));
     const QString refused = QStringLiteral(
-        "t.db: 't.db-journal' beside it holds an append that did not finish or is under way: a "
-        "read-only connection does not read the table before a writer has put the journal back");
+        "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+        "connection does not read the table until it is put back: the next program that opens "
+        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "journal; try again once it is gone")
+                                .arg(QStringLiteral("t.db"), QDir::toNativeSeparators(path));
     OpenOptions readOnly;
     readOnly.readOnly = true;
     QCOMPARE(message([&] { TableReader reader(path, readOnly); }), refused);
@@ -379,9 +382,12 @@ void TestParadoxRecovery::readOnlyReaderWaitsForNoLock()
                            "of this program's locks wrote to it"));
     }
     QCOMPARE(message([&] { TableReader reader(path, readOnly); }),
-        QStringLiteral("t.db: 't.db-journal' beside it holds an append that did not finish or is "
-                       "under way: a read-only connection does not read the table before a writer "
-                       "has put the journal back"));
+        QStringLiteral(
+            "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+            "connection does not read the table until it is put back: the next program that opens "
+            "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+            "journal; try again once it is gone")
+            .arg(QStringLiteral("t.db"), QDir::toNativeSeparators(path)));
     QCOMPARE(tableFiles(dir.path()), left);
 }
 

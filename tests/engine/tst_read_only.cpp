@@ -145,10 +145,10 @@ void TestReadOnly::refusesEveryWrite_data()
                                             "is read-only";
     QTest::newRow("INSERT statement")
         << "INSERT INTO Estoque (Produto, Quantidade) VALUES ('P9', 1)"
-        << "QGrava: Estoque.DB: the table is open read-only";
+        << "Estoque.DB: the table is open read-only";
     QTest::newRow("INSERT ... SELECT")
         << "INSERT INTO Estoque (Produto) SELECT Produto FROM Estoque"
-        << "QGrava: Estoque.DB: the table is open read-only";
+        << "Estoque.DB: the table is open read-only";
 }
 
 void TestReadOnly::refusesEveryWrite()
@@ -204,9 +204,12 @@ void TestReadOnly::refusesTableWithUnfinishedAppend()
     Connection connection("Confeccao");
     readOnlyOn(connection, dir.path());
     const QString refusal = QStringLiteral(
-        "Estoque.DB: 'Estoque.DB-journal' beside it holds an append that did not finish or "
-        "is under way: a read-only connection does not read the table before a writer has "
-        "put the journal back");
+        "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+        "connection does not read the table until it is put back: the next program that opens "
+        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "journal; try again once it is gone")
+                                .arg(QStringLiteral("Estoque.DB"),
+                                    QDir::toNativeSeparators(dir.filePath("Estoque.DB")));
     try {
         if (how == u"table") {
             Table table("TEstoque", &connection);
@@ -221,7 +224,8 @@ void TestReadOnly::refusesTableWithUnfinishedAppend()
         }
         QFAIL("the table was read");
     } catch (const Error &error) {
-        QCOMPARE(error.message(), how == u"table" ? refusal : "QEstoque: " + refusal);
+        // A query's failure is the store's, as the store says it.
+        QCOMPARE(error.message(), refusal);
     }
     connection.close();
     QCOMPARE(folderBytes(dir.path()), before);
@@ -407,7 +411,7 @@ void TestReadOnly::firebirdRefusesEveryWrite()
             QFAIL(statement);
         } catch (const Error &error) {
             QCOMPARE(error.message(),
-                QStringLiteral("QGrava: statement failed on '%1': '%1' is open read-only: "
+                QStringLiteral("statement failed on '%1': '%1' is open read-only: "
                                "nothing is written")
                     .arg(database.attachName()));
         }

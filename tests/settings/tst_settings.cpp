@@ -315,8 +315,9 @@ void TestSettings::refusesFileItCannotRead()
 #ifdef Q_OS_WIN
     const testsupport::HeldWithoutSharing held(path);
     QVERIFY(held.held());
-    const QString reason = held.reason();
-    QVERIFY(!reason.isEmpty());
+    QVERIFY(!held.reason().isEmpty());
+    // In the program's own words, as for every reason of the system's.
+    const QString reason = engine::systemErrorText(ERROR_SHARING_VIOLATION);
 #else
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     const QString reason = QStringLiteral("Permission denied");
@@ -395,8 +396,14 @@ void TestSettings::rejectsStoredPassword_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("message");
 
+    // The conversion's own text, inside words that name the setting and the file (here none
+    // is in the working folder).
     const auto invalid = [](const QString &group) {
-        return QStringLiteral("'%1' is not a valid integer value").arg(group);
+        return QStringLiteral("SenhaCriptografada in section [BDados] of 'Tarvolin.ini' cannot "
+                              "be decoded: '%1' is not a valid integer value. It holds the stored "
+                              "password as groups of three digits, or Vazio, written so, when "
+                              "there is none: correct it there")
+            .arg(group);
     };
     QTest::newRow("trailing space") << QByteArray("97 ") << invalid(QStringLiteral("97 "));
     QTest::newRow("the marker in lower case")
@@ -592,8 +599,28 @@ void TestSettings::configuresConnection()
 
     writeFile(userConfig(QStringLiteral("aliases.ini")), Aliases);
     engine::Connection database(QStringLiteral("Confeccao"));
+    // A Tipo none of the three kinds configures nothing and opens so; a later failure says
+    // what the setting is.
     settings::ConectarBanco(
         database, configuracao(Tipo, SenhaBD, Caminho), senhaBanco, senhaInterbase);
+    const bool conhecido = Tipo == "Standard" || Tipo == "Interbase" || Tipo == "MSSQL";
+    QCOMPARE(settings::TipoConhecido(configuracao(Tipo, SenhaBD, Caminho)), conhecido);
+    if (!conhecido) {
+        QString explicada;
+        try {
+            settings::ComTipoExplicado(configuracao(Tipo, SenhaBD, Caminho),
+                [] { throw engine::TableBusyError(QStringLiteral("Estoque.DB: busy")); });
+        } catch (const engine::TableBusyError &erro) {
+            explicada = erro.message();
+        }
+        QCOMPARE(explicada,
+            QStringLiteral("Estoque.DB: busy. Tipo=%1 in section [BDados] of 'Tarvolin.ini' is "
+                           "none of the connection kinds Standard, Interbase and MSSQL, so no "
+                           "database was configured and the tables were looked for in the "
+                           "working folder: write one of the three exactly so (letter case "
+                           "counts)")
+                .arg(QString::fromLatin1(Tipo)));
+    }
 
     QVERIFY(database.connected());
     QCOMPARE(database.driverName(), driver);
@@ -640,10 +667,11 @@ void TestSettings::failedOpenLeavesConnectionConfigured_data()
     const QString refused = QStringLiteral("Dravik: login refused for user SYSDBA");
     QTest::newRow("server refuses the login") << Aliases << refused << QByteArray("Interbase")
                                               << QByteArray("servidor:/srv/c.fdb") << refused;
+    // Not the default folder: with that one and no settings file, the message says so too.
     QTest::newRow("Standard directory refused")
-        << QByteArray() << QStringLiteral("cannot open directory 'C:\\Sistemas\\Dados'")
-        << QByteArray("Standard") << QByteArray("C:\\Sistemas\\Dados")
-        << QStringLiteral("cannot open directory 'C:\\Sistemas\\Dados'");
+        << QByteArray() << QStringLiteral("cannot open directory 'D:\\Dados'")
+        << QByteArray("Standard") << QByteArray("D:\\Dados")
+        << QStringLiteral("cannot open directory 'D:\\Dados'");
     QTest::newRow("no alias file") << QByteArray() << QString() << QByteArray("Interbase")
                                    << QByteArray("servidor:/srv/c.fdb") << QString();
     QTest::newRow("alias not configured")

@@ -346,11 +346,13 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
     l.abrir(QStringLiteral("paradox"), teste::bancoComRestos(), m_servidor);
     teste::deixarDiarioInacabado(QDir(l.pasta.path()).filePath(tabela));
     const QMap<QString, QByteArray> antes = teste::bytesDaPasta(l.pasta.path());
-    const QString recusa = QStringLiteral(
-        "%1: '%1-journal' beside it holds an append that did not finish or is under way: a "
-        "read-only connection does not read the table before a writer has put the journal "
-        "back")
-                               .arg(tabela);
+    const QString recusa
+        = QStringLiteral(
+            "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
+            "connection does not read the table until it is put back: the next program that opens "
+            "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+            "journal; try again once it is gone")
+              .arg(tabela, QDir::toNativeSeparators(QDir(l.pasta.path()).filePath(tabela)));
     try {
         if (leitura == u"previa")
             stock::PreverZeragem(*l.dadosLeitura, Corte, QStringLiteral("Todos"));
@@ -360,11 +362,7 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
             stock::LerSupergrupos(*l.dadosLeitura, [](const QString &) {});
         QFAIL("the table was read");
     } catch (const engine::Error &erro) {
-        QCOMPARE(erro.message(),
-            leitura == u"supergrupos" ? recusa
-                                      : (leitura == u"previa" ? QStringLiteral("QEstoque: ")
-                                                              : QStringLiteral("QLancamentos: "))
-                    + recusa);
+        QCOMPARE(erro.message(), recusa);
     }
     QVERIFY(!l.dadosLeitura->QEstoque.active());
     QCOMPARE(l.dadosLeitura->QEstoque.sql(), stock::LinhasQEstoque());

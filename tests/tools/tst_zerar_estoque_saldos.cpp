@@ -457,11 +457,19 @@ void TestZerarEstoqueSaldos::refusesCodesRegisteredTwice()
         "Produto 'P1' is on 2 rows of Cad_Produtos\n"
         "Leave each code on one row of its table (give the other rows codes of their own, or "
         "remove them in the system that keeps the registers) and run again.");
+    // The tool speaks Portuguese whatever the locale; the window here loads no catalogue.
+    const QString emPortugues = QStringLiteral(
+        "Nada foi gravado: há códigos, dos que ligam o estoque aos cadastros, que estão em mais "
+        "de uma linha, e cada linha do estoque ligada a eles contaria uma vez por linha do "
+        "cadastro:\n"
+        "Produto 'P1' está em 2 linhas de Cad_Produtos\n"
+        "Deixe cada código numa linha só do cadastro (dê às outras linhas códigos próprios, ou "
+        "tire-as, no sistema que mantém os cadastros) e execute de novo.");
     for (const char *comando : { "previa", "conferir" }) {
         const Execucao execucao = saldos({ comando, "--data", "10/03/2024" }, m_trabalho->path());
         QCOMPARE(execucao.codigo, 3);
         QCOMPARE(execucao.saida, QByteArray());
-        QCOMPARE(execucao.erros, QStringLiteral("zerar-estoque-saldos: %1\n").arg(recusa));
+        QCOMPARE(execucao.erros, QStringLiteral("zerar-estoque-saldos: %1\n").arg(emPortugues));
     }
     const QMap<QString, QByteArray> antes = teste::bytesDaPasta(dados());
     const auto form = janela();
@@ -595,9 +603,9 @@ void TestZerarEstoqueSaldos::previewWarns()
     QCOMPARE(linhas.size(), esperados.size());
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         if (esperados.at(i) == u"em uso") {
-            QVERIFY2(linhas.at(i).startsWith(
-                         QStringLiteral("Aviso: O Estoque está em uso por outro programa agora, "
-                                        "e uma zeragem seria recusada (Estoque.DB: table is busy")),
+            QVERIFY2(linhas.at(i).startsWith(QStringLiteral(
+                         "Aviso: O Estoque está em uso por outro programa agora, "
+                         "e uma zeragem seria recusada (Estoque.DB: a tabela está em uso")),
                 qPrintable(linhas.at(i)));
             QVERIFY(linhas.at(i).endsWith(
                 QStringLiteral("). Feche os programas que usam o Estoque antes de executar.")));
@@ -704,10 +712,16 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
         << "o supergrupo 'camisas' não está em Cad_SuperGruposProdutos, que tem 'Camisas', "
            "'Calças d'Água', 'Moda: Íntima'"
             + dica;
-    QTest::newRow("malformed stored password") << QStringList { "previa", "--data", "2024-03-10",
-        "senha" } << 3 << "'vaz' is not a valid integer value";
-    QTest::newRow("data folder that does not exist") << QStringList { "previa", "--data",
-        "2024-03-10", "pasta" } << 3 << "Directory '%1' does not exist";
+    // The tool speaks Portuguese, the engine's messages included; %w: the working folder.
+    QTest::newRow("malformed stored password")
+        << QStringList { "previa", "--data", "2024-03-10", "senha" } << 3
+        << "SenhaCriptografada na seção [BDados] de '%w' não pode ser decodificada: 'vaz' is not "
+           "a valid integer value. Ela guarda a senha em grupos de três algarismos, ou Vazio, "
+           "escrito assim, quando não há senha: corrija o valor no arquivo";
+    QTest::newRow("data folder that does not exist")
+        << QStringList { "previa", "--data", "2024-03-10", "pasta" } << 3
+        << "A pasta '%1' não existe: confira o caminho e se a pasta (ou o compartilhamento da "
+           "rede) está acessível";
 }
 
 void TestZerarEstoqueSaldos::refusesBadCommandLine()
@@ -735,7 +749,10 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     QCOMPARE(execucao.saida, QByteArray());
     QCOMPARE(execucao.erros,
         QStringLiteral("zerar-estoque-saldos: %1\n")
-            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))));
+            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))
+                     .replace("%w",
+                         QDir::toNativeSeparators(
+                             m_trabalho->filePath(QStringLiteral("Tarvolin.ini"))))));
 }
 
 void TestZerarEstoqueSaldos::takesBothDateForms()
@@ -848,11 +865,13 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
         QCOMPARE(execucao.codigo, 3);
         QCOMPARE(execucao.saida, QByteArray());
         QCOMPARE(execucao.erros,
-            QStringLiteral("zerar-estoque-saldos: %1: Estoque.DB: 'Estoque.DB-journal' "
-                           "beside it holds an append that did not finish or is under way: "
-                           "a read-only connection does not read the table before a writer "
-                           "has put the journal back\n")
-                .arg(qstrcmp(comando, "lancamentos") == 0 ? "QLancamentos" : "QEstoque"));
+            QStringLiteral("zerar-estoque-saldos: Estoque.DB: ao lado dela, "
+                           "'Estoque.DB-journal' guarda uma inclusão que não terminou, e uma "
+                           "conexão só de leitura não lê a tabela até que ela seja recuperada: o "
+                           "próximo programa que abrir a tabela para gravação faz isso, e "
+                           "'pxtool info \"%1\"' também. Não apague esse arquivo; tente de novo "
+                           "quando ele tiver sumido\n")
+                .arg(QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
         QCOMPARE(teste::bytesDaPasta(dados()), antes);
     }
 }

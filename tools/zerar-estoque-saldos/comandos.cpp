@@ -29,7 +29,7 @@ void escrever(std::FILE *arquivo, const QString &texto, const QByteArray &bytes)
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), arquivo) != size_t(bytes.size())
         || std::fflush(arquivo) != 0)
         throw engine::Error(QStringLiteral("não foi possível escrever a saída: %1")
-                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                                .arg(engine::systemErrorText(errno)));
 }
 
 // The table on standard output, and the summary after it or, beside a CSV that a program
@@ -179,15 +179,17 @@ int Executar(const Pedido &pedido)
     stock::DadosEstoque Dados(&Database1);
 
     const QDateTime corte(pedido.data, QTime(0, 0), Qt::UTC);
-    switch (pedido.comando) {
-    case Comando::Previa:
-        return previa(Dados, pedido, corte);
-    case Comando::Lancamentos:
-        return lancamentos(Database1, pedido, corte);
-    case Comando::Conferir:
-        return conferir(Dados, pedido, corte);
-    }
-    return 0;
+    return settings::ComTipoExplicado(configuracao, [&] {
+        switch (pedido.comando) {
+        case Comando::Previa:
+            return previa(Dados, pedido, corte);
+        case Comando::Lancamentos:
+            return lancamentos(Database1, pedido, corte);
+        case Comando::Conferir:
+            return conferir(Dados, pedido, corte);
+        }
+        return 0;
+    });
 }
 
 } // namespace saldos

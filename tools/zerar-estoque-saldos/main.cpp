@@ -1,9 +1,11 @@
 // zerar-estoque-saldos COMANDO --data AAAA-MM-DD [...]: what a zeroing run would append, the
 // entries runs appended, and whether the balances are zero, for the installation the window
 // sees, read through a read-only connection. The commands and exit codes are in --help.
+#include "engine/error.h"
 #include "tools/zerar-estoque-saldos/comandos.h"
 #include "tools/zerar-estoque-saldos/linha_comando.h"
 #include "tools/zerar-estoque-saldos/saida.h"
+#include "traducoes/traducoes.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +29,7 @@ int main(int argc, char *argv[])
 {
     saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
+    traducoes::CarregarTraducoes();
     try {
         const saldos::Pedido pedido = saldos::LerLinhaComando(QCoreApplication::arguments().mid(1));
         if (pedido.ajuda) {
@@ -41,6 +44,9 @@ int main(int argc, char *argv[])
         avisar(QStringLiteral("zerar-estoque-saldos: %1 (veja 'zerar-estoque-saldos --help')\n")
                    .arg(erro.message()));
         return 2;
+    } catch (const engine::Error &erro) {
+        avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(engine::messageForUser(erro)));
+        return 3;
     } catch (const std::exception &erro) {
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(QString::fromUtf8(erro.what())));
         return 3;

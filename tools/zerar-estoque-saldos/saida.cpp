@@ -172,7 +172,7 @@ bool escreverNoConsole(std::FILE *fluxo, const QString &texto)
         const auto parte = DWORD(std::min<qsizetype>(restam, 8192));
         if (!WriteConsoleW(console, caracteres, parte, &escritos, nullptr) || escritos == 0)
             throw engine::Error(QStringLiteral("não foi possível escrever no console: %1")
-                                    .arg(qt_error_string(int(GetLastError()))));
+                                    .arg(engine::systemErrorText(int(GetLastError()))));
         caracteres += escritos;
         restam -= escritos;
     }
