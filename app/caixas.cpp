@@ -1,6 +1,7 @@
 #include "app/caixas.h"
 
 #include "engine/error.h"
+#include "engine/stop.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -146,14 +147,19 @@ void ShowMessage(const QString &texto)
 
 void executarTratador(const std::function<void()> &tratador)
 {
+    // A failure of a program that is ending (a call cut short by a signal) is no news for its
+    // user.
     try {
         tratador();
     } catch (const engine::Error &falha) {
-        MostrarErro(falha.message());
+        if (!engine::stopRequested())
+            MostrarErro(falha.message());
     } catch (const std::exception &falha) {
-        MostrarErro(QString::fromUtf8(falha.what()));
+        if (!engine::stopRequested())
+            MostrarErro(QString::fromUtf8(falha.what()));
     } catch (...) {
-        MostrarErro(QStringLiteral("Unknown failure"));
+        if (!engine::stopRequested())
+            MostrarErro(QStringLiteral("Unknown failure"));
     }
 }
 

@@ -92,6 +92,8 @@ QDateTime parseDateTime(const QString &text)
         throw ValidityCheckError(message);
     if (dynamic_cast<const TableBusyError *>(&error))
         throw TableBusyError(message);
+    if (dynamic_cast<const StopError *>(&error))
+        throw StopError(message);
     throw Error(message);
 }
 

@@ -22,6 +22,8 @@ void throwWithSubject(const Error &error, const QString &subject)
     throwIfOfKind<ValidityCheckError>(error, message);
     throwIfOfKind<TableChangedError>(error, message);
     throwIfOfKind<TableBusyError>(error, message);
+    throwIfOfKind<UncertainWriteError>(error, message);
+    throwIfOfKind<StopError>(error, message);
     throw Error(message);
 }
 

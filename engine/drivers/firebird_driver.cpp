@@ -22,6 +22,8 @@
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -57,6 +59,25 @@ QString attachName(const QString &serverName)
     return QStringLiteral("localhost:") + name;
 }
 
+int attachPort(const QString &attachName)
+{
+    // inet://host:port/path, host/port:path; the service's name or none is the default port.
+    static const QRegularExpression inetPort(
+        QStringLiteral("^inet[46]?://(\\[[^\\]]*\\]|[^:/]*):([0-9]+)/"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hostPort(
+        QStringLiteral("^(\\[[^\\]]*\\]|[^:/\\\\]+)/([0-9]+):"));
+    for (const QRegularExpression *form : { &inetPort, &hostPort }) {
+        const QRegularExpressionMatch match = form->match(attachName);
+        if (match.hasMatch())
+            return match.captured(2).toInt();
+    }
+    if (attachName.startsWith(QLatin1String("inet"), Qt::CaseInsensitive)
+        || QRegularExpression(QStringLiteral("^[^:/]+/[^:]+:")).match(attachName).hasMatch())
+        return 0; // a service name: any port
+    return 3050;
+}
+
 } // namespace firebird
 
 namespace {
@@ -90,6 +111,7 @@ public:
     {
         if (!m_statement)
             return false;
+        m_attachment->refuseWhenStopping();
         const auto call = m_attachment->watch();
         ISC_STATUS_ARRAY status;
         const ISC_STATUS result = firebird::client().isc_dsql_fetch(
@@ -107,7 +129,11 @@ public:
         m_attachment->note(status);
         const QString text = m_attachment->reason(status);
         finish();
-        throw Error(QStringLiteral("%1 on '%2': %3").arg(m_subject, m_attachment->name, text));
+        const QString message
+            = QStringLiteral("%1 on '%2': %3").arg(m_subject, m_attachment->name, text);
+        if (stopRequested())
+            throw StopError(message);
+        throw Error(message);
     }
 
     QVariant value(int column) const override { return m_row.value(column); }
@@ -216,8 +242,7 @@ public:
                     status, transaction.handle(), insert.handle(), SQLDA_VERSION1, insert.input()))
                 insert.throwStatus(status);
         } catch (const Error &error) {
-            throw Error(
-                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throwWithSubject(error, QStringLiteral("%1 on '%2'").arg(what, m_attachment->name));
         }
         transaction.commit(what);
     }
@@ -334,9 +359,10 @@ public:
             }
             transaction->commit(what);
             return std::make_unique<ListCursor>(std::move(columns), std::move(rows));
+        } catch (const UncertainWriteError &) {
+            throw;
         } catch (const Error &error) {
-            throw Error(
-                QStringLiteral("%1 on '%2': %3").arg(what, m_attachment->name, error.message()));
+            throwWithSubject(error, QStringLiteral("%1 on '%2'").arg(what, m_attachment->name));
         }
     }
 
@@ -401,8 +427,8 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     if (!user.isEmpty())
         appendItem(dpb, isc_dpb_user_name, user.toUtf8());
     appendItem(dpb, isc_dpb_lc_ctype, attachment->codec.name().toLatin1());
-    // A server that takes the connection and never answers fails within this many seconds.
-    const quint32 timeout = quint32(loginTimeout);
+    // The library's own bound on the first answer; ours (below) comes first.
+    const quint32 timeout = loginTimeout > 0 ? quint32(loginTimeout) + 2 : 0;
     const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
         char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
     appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
@@ -420,36 +446,70 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     ISC_STATUS_ARRAY status;
     const QByteArray path = attachment->codec.encode(name);
     ISC_STATUS result;
+    bool silent = false;
+    QElapsedTimer waited;
     {
+        // The client library bounds only the wait for the server's first answer: a link that
+        // goes silent later in the attach (the login exchange, the encryption handshake, the
+        // attach itself) would be waited on as long as TCP keeps it. So the whole attach runs
+        // under a watchdog that closes the sockets it opened, at LOGIN TIMEOUT or at once when
+        // the program is ending; the library's own bound comes later, to leave the first word
+        // to ours.
+        const servers::SocketCutter sockets(firebird::attachPort(name));
+        servers::CallWatchdog guard(std::chrono::seconds(loginTimeout), std::chrono::seconds(1),
+            [&sockets](servers::CallWatchdog::Stage) { sockets.cut(); });
+        attachment->refuseWhenStopping();
+        const servers::CallWatchdog::Call call(&guard);
+        waited.start();
         // The client installs handlers of its own at its first attach.
         const servers::KeepSignalHandling keep;
         result = firebird::client().isc_attach_database(status, short(path.size()),
             path.constData(), &attachment->db, short(dpb.size()), dpb.constData());
+        silent = guard.actedOnCall();
     }
     // The password leaves no copy in our memory once the server has it.
     servers::wipe(dpb, passwordAt);
     if (result) {
+        if (attachment->db) {
+            ISC_STATUS_ARRAY ignored;
+            firebird::client().isc_detach_database(ignored, &attachment->db);
+        }
         attachment->db = 0;
+        if (stopRequested())
+            throw StopError(QCoreApplication::translate(
+                "Firebird", "the attach to '%1' was given up: the program is ending")
+                                .arg(name));
+        // The library words a server that takes the connection and never answers as
+        // "connection rejected by remote interface"; what happened is the silence.
+        if (silent
+            || (loginTimeout > 0 && status[1] == isc_connect_reject
+                && waited.elapsed() >= loginTimeout * 1000 - 500))
+            throw Error(QCoreApplication::translate("Firebird",
+                "cannot attach database '%1': the server did not answer within %2 seconds "
+                "(LOGIN TIMEOUT of the alias); check that the server is running and that the "
+                "network reaches it")
+                            .arg(name)
+                            .arg(loginTimeout));
         if (status[1] == isc_login)
             throw Error(QStringLiteral("login refused for user '%1' on '%2': %3")
                             .arg(user, name, statusText(status)));
         throw Error(
             QStringLiteral("cannot attach database '%1': %2").arg(name, statusText(status)));
     }
-    if (answerTimeout > 0) {
-        Attachment *target = attachment.get();
-        const auto cancel = firebird::client().fb_cancel_operation;
-        attachment->watchdog
-            = std::make_unique<servers::CallWatchdog>(std::chrono::seconds(answerTimeout),
-                std::chrono::seconds(5), [target, cancel](servers::CallWatchdog::Stage stage) {
-                    // Raise asks the server to stop the request; abort closes our end of the link,
-                    // which ends a wait that no answer will end.
-                    ISC_STATUS_ARRAY ignored;
-                    cancel(ignored, &target->db,
-                        stage == servers::CallWatchdog::Stage::Cancel ? fb_cancel_raise
-                                                                      : fb_cancel_abort);
-                });
-    }
+    Attachment *target = attachment.get();
+    const auto cancel = firebird::client().fb_cancel_operation;
+    const auto grace = answerTimeout > 0
+        ? std::min(std::chrono::seconds(answerTimeout), std::chrono::seconds(5))
+        : std::chrono::seconds(5);
+    attachment->watchdog = std::make_unique<servers::CallWatchdog>(
+        std::chrono::seconds(answerTimeout), grace,
+        [target, cancel](servers::CallWatchdog::Stage stage) {
+            // Raise asks the server to stop the request; abort closes our end of the link,
+            // which ends a wait that no answer will end.
+            ISC_STATUS_ARRAY ignored;
+            cancel(ignored, &target->db,
+                stage == servers::CallWatchdog::Stage::Cancel ? fb_cancel_raise : fb_cancel_abort);
+        });
     return std::make_unique<FirebirdSession>(std::move(attachment));
 }
 

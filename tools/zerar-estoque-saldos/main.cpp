@@ -5,9 +5,15 @@
 #include "tools/zerar-estoque-saldos/linha_comando.h"
 #include "tools/zerar-estoque-saldos/saida.h"
 
+#include "engine/stop.h"
+
 #include <QCoreApplication>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -21,10 +27,49 @@ void avisar(const QString &mensagem)
     std::fputs(mensagem.toLocal8Bit().constData(), stderr);
 }
 
+// A shell's code for a program a signal ended: 128 and the signal's number.
+int codigoDoSinal(int sinal)
+{
+    return 128 + sinal;
+}
+
+QString nomeDoSinal(int sinal)
+{
+#ifdef SIGHUP
+    if (sinal == SIGHUP)
+        return QStringLiteral("SIGHUP");
+#endif
+    if (sinal == SIGINT)
+        return QStringLiteral("SIGINT");
+    if (sinal == SIGTERM)
+        return QStringLiteral("SIGTERM");
+    return QString::number(sinal);
+}
+
+// After the run, or its failure: a signal that came meanwhile decides the exit code.
+int terminar(int codigo)
+{
+    if (const int sinal = engine::stopSignal()) {
+        avisar(QCoreApplication::translate(
+            "Saldos", "zerar-estoque-saldos: ended by %1 before finishing; nothing was written\n")
+                   .arg(nomeDoSinal(sinal)));
+        return codigoDoSinal(sinal);
+    }
+    return codigo;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The engine cuts a server call under way short and the connection is let go as usual;
+    // whatever still holds the process (a file on a share that stopped answering) is not
+    // waited for beyond a second, since the tool writes nothing.
+    engine::stopOnSignals([](int sinal) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        std::fflush(stdout);
+        std::_Exit(codigoDoSinal(sinal));
+    });
     saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
     try {
@@ -36,12 +81,17 @@ int main(int argc, char *argv[])
             std::fputs(ajuda.toLocal8Bit().constData(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
         }
-        return saldos::Executar(pedido);
+        return terminar(saldos::Executar(pedido));
     } catch (const saldos::ErroUso &erro) {
+        if (engine::stopSignal())
+            return terminar(2);
         avisar(QStringLiteral("zerar-estoque-saldos: %1 (veja 'zerar-estoque-saldos --help')\n")
                    .arg(erro.message()));
         return 2;
     } catch (const std::exception &erro) {
+        // What a call cut short by the stop says is not news.
+        if (engine::stopSignal())
+            return terminar(3);
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(QString::fromUtf8(erro.what())));
         return 3;
     }
