@@ -109,6 +109,7 @@ private slots:
     void serverGoneMidRunThenNextRunCompletes_data();
     void serverGoneMidRunThenNextRunCompletes();
     void serverSilentMidRunEndsWithinTheTimeout();
+    void dumpChunks();
 
 private:
     // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
@@ -359,6 +360,23 @@ void TestJanelaFirebird::serverSilentMidRunEndsWithinTheTimeout()
     QCOMPARE(teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)),
         teste::descrever(
             teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false)));
+}
+
+void TestJanelaFirebird::dumpChunks()
+{
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    const auto janela = abrir(caminho(*criado, repasse.porta()), "INTRBASE", "TIMEOUT=2\n");
+    qWarning() << "after attach" << repasse.envios().size();
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    janela->DTPAtual->setDate(corte.date());
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    int i = 0;
+    for (const QByteArray &b : repasse.envios())
+        qWarning() << i++ << b.size() << b.left(12).toHex();
 }
 
 int main(int argc, char *argv[])
