@@ -53,6 +53,13 @@ int stopSignal()
     return stopNumber.load();
 }
 
+void forgetStop()
+{
+    const std::lock_guard<std::mutex> lock(reactionsLock());
+    stopAsked.store(false);
+    stopNumber.store(0);
+}
+
 StopReaction::StopReaction(std::function<void()> react) : m_react(std::move(react))
 {
     const std::lock_guard<std::mutex> lock(reactionsLock());

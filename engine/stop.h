@@ -12,6 +12,8 @@ void requestStop();
 bool stopRequested();
 // The signal that asked for the stop through stopOnSignals; 0 when none did.
 int stopSignal();
+// Forgets the request, for a test that stops a call and goes on; nothing else calls it.
+void forgetStop();
 
 // While it lives, `react` runs (on the thread that asks) when the stop is asked for, at once
 // when it already has been. It must not make or destroy a StopReaction itself.

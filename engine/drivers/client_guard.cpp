@@ -133,6 +133,7 @@ CallWatchdog::Call::Call(CallWatchdog *watchdog, std::chrono::milliseconds limit
     std::chrono::milliseconds bound = w.m_limit;
     if (limit.count() > 0 && (bound.count() == 0 || limit < bound))
         bound = limit;
+    w.m_stopping = stopRequested();
     if (w.m_stopping)
         bound = StopGrace;
     w.m_timed = bound.count() > 0;

@@ -26,6 +26,7 @@ struct RepasseTcp::Estado
     int conexoes = 0;
     bool mudo = false;
     std::function<bool(const QByteArray &)> escolhe;
+    bool depoisDele = false;
     bool silenciou = false;
     QList<QByteArray> envios;
     QHash<QTcpSocket *, QByteArray> retidos; // by the socket they are for
@@ -46,7 +47,10 @@ struct RepasseTcp::Estado
                 escolhe = {};
                 silenciou = true;
                 mudo = true;
-                retidos[para] += bytes;
+                if (depoisDele)
+                    para->write(bytes);
+                else
+                    retidos[para] += bytes;
                 return;
             }
         }
@@ -160,11 +164,13 @@ void RepasseTcp::silenciar(bool mudo)
     });
 }
 
-void RepasseTcp::silenciarNoEnvio(std::function<bool(const QByteArray &pedaco)> escolhe)
+void RepasseTcp::silenciarNoEnvio(
+    std::function<bool(const QByteArray &pedaco)> escolhe, bool depoisDele)
 {
     Estado &e = *m_estado;
-    e.naLinha([&e, &escolhe] {
+    e.naLinha([&e, &escolhe, depoisDele] {
         e.escolhe = std::move(escolhe);
+        e.depoisDele = depoisDele;
         e.silenciou = false;
     });
 }

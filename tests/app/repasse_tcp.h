@@ -31,8 +31,11 @@ public:
     // Goes silent, as silenciar(true), at the first chunk a client sends from now on for which
     // `escolhe` says true (a chunk: the bytes one read takes from the client's side, which for
     // a client that waits for each answer is one request); that chunk is held, and carried
-    // when silenciar(false) comes. `escolhe` runs in the relay's thread.
-    void silenciarNoEnvio(std::function<bool(const QByteArray &pedaco)> escolhe);
+    // when silenciar(false) comes; with `depoisDele`, it is carried and the silence starts
+    // after it, so that the request reaches the server and only its answer is lost. `escolhe`
+    // runs in the relay's thread.
+    void silenciarNoEnvio(
+        std::function<bool(const QByteArray &pedaco)> escolhe, bool depoisDele = false);
     // Whether silenciarNoEnvio's chunk has come.
     bool silenciou() const;
     // How many connections it has taken so far.
