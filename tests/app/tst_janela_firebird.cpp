@@ -16,18 +16,24 @@
 #include "app/seletor_data.h"
 #include "engine/connection.h"
 #include "engine/drivers/builtin.h"
+#include "engine/stop.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using app::TipoCaixa;
 using stock::Ponteiro;
@@ -113,6 +119,8 @@ private slots:
     void serverSilentMidRunEndsWithinTheTimeout();
     void serverSilentAtEachMomentGivesUpInTime_data();
     void serverSilentAtEachMomentGivesUpInTime();
+    void stopCutsABlockedCallShort_data();
+    void stopCutsABlockedCallShort();
 
 private:
     // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
@@ -534,6 +542,84 @@ void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime()
     QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
     QCOMPARE(
         teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)), teste::descrever(todos));
+}
+
+void TestJanelaFirebird::stopCutsABlockedCallShort_data()
+{
+    linhasDeMomentos();
+}
+
+// What a signal does to the window, asked of the engine directly (the signal's own path is
+// tst_sinais'): a stop that comes while a call waits on a silent server cuts it short within a
+// second, no box is shown, and the server holds the first entries of the run, each right; a
+// run that goes on from there (the stop forgotten) posts exactly what is still missing.
+void TestJanelaFirebird::stopCutsABlockedCallShort()
+{
+    QFETCH(int, momento);
+    QFETCH(int, ficam);
+    const Momento m = Momento(momento);
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    const QString pelaRepasse = caminho(servidor, repasse.porta());
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    const QList<teste::Lancamento> todos
+        = teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false);
+    const auto esquecer = qScopeGuard([] { engine::forgetStop(); });
+
+    // Half a second into the silence, from another thread, as the signal's thread does it.
+    QElapsedTimer desdeParada;
+    std::atomic<bool> parou { false };
+    std::thread parar([&] {
+        QDeadlineTimer prazo(20000);
+        while (!repasse.silenciou() && !prazo.hasExpired())
+            QThread::msleep(10);
+        QThread::msleep(500);
+        desdeParada.start();
+        parou = true;
+        engine::requestStop();
+    });
+    const auto juntar = qScopeGuard([&] {
+        if (parar.joinable())
+            parar.join();
+    });
+    bool armado = false;
+    if (m != Momento::Saldos)
+        armar(repasse, m, armado);
+    const auto janela = abrir(pelaRepasse, noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA",
+        "LOGIN TIMEOUT=10\nTIMEOUT=10\n");
+    if (!noAnexo(m)) {
+        QCOMPARE(m_caixas.size(), 0);
+        if (m == Momento::Saldos)
+            armar(repasse, m, armado);
+        janela->DTPAtual->setDate(corte.date());
+        QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    }
+    QVERIFY(parou);
+    const qint64 esperou = desdeParada.elapsed();
+    parar.join();
+    QVERIFY2(esperou < 1000, qPrintable(QString::number(esperou)));
+    QCOMPARE(m_caixas.size(), 0);
+    QCOMPARE(app::ponteiroAtual(), noAnexo(m) ? Ponteiro::Padrao : Ponteiro::Seta);
+    QVERIFY(!janela->Dados.TEstoque.active());
+    // The test's own connection would be refused too.
+    engine::forgetStop();
+    bool fixas = true;
+    const QList<teste::Lancamento> gravados = lancamentosNoServidor(servidor, corte, &fixas);
+    QCOMPARE(gravados.size(), ficam);
+    for (const teste::Lancamento &gravado : gravados)
+        QVERIFY(todos.contains(gravado));
+
+    repasse.silenciar(false);
+    janela->DTPAtual->setDate(corte.date());
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)),
+        teste::descrever(todos));
 }
 
 int main(int argc, char *argv[])
