@@ -25,8 +25,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -589,8 +589,9 @@ void TestJanelaFirebird::stopCutsABlockedCallShort()
     bool armado = false;
     if (m != Momento::Saldos)
         armar(repasse, m, armado);
-    const auto janela = abrir(pelaRepasse, noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA",
-        "LOGIN TIMEOUT=10\nTIMEOUT=10\n");
+    const auto janela
+        = abrir(pelaRepasse, noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA",
+            "LOGIN TIMEOUT=10\nTIMEOUT=10\n");
     if (!noAnexo(m)) {
         QCOMPARE(m_caixas.size(), 0);
         if (m == Momento::Saldos)
@@ -618,8 +619,8 @@ void TestJanelaFirebird::stopCutsABlockedCallShort()
     QTest::mouseClick(janela->Button1, Qt::LeftButton);
     QCOMPARE(m_caixas.size(), 1);
     QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
-    QCOMPARE(teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)),
-        teste::descrever(todos));
+    QCOMPARE(
+        teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)), teste::descrever(todos));
 }
 
 int main(int argc, char *argv[])
