@@ -61,7 +61,7 @@ QString attachName(const QString &serverName)
 
 int attachPort(const QString &attachName)
 {
-    // inet://host:port/path, host/port:path; the service's name or none is the default port.
+    // inet://host:port/path and host/port:path give it; with none, the default port.
     static const QRegularExpression inetPort(
         QStringLiteral("^inet[46]?://(\\[[^\\]]*\\]|[^:/]*):([0-9]+)/"),
         QRegularExpression::CaseInsensitiveOption);
@@ -72,9 +72,10 @@ int attachPort(const QString &attachName)
         if (match.hasMatch())
             return match.captured(2).toInt();
     }
-    if (attachName.startsWith(QLatin1String("inet"), Qt::CaseInsensitive)
-        || QRegularExpression(QStringLiteral("^[^:/]+/[^:]+:")).match(attachName).hasMatch())
-        return 0; // a service name: any port
+    static const QRegularExpression hostService(QStringLiteral("^[^:/]+/[^:]+:"));
+    if (!attachName.startsWith(QLatin1String("inet"), Qt::CaseInsensitive)
+        && hostService.match(attachName).hasMatch())
+        return 0; // a service's name: its port is not known here
     return 3050;
 }
 
