@@ -7,10 +7,12 @@
 // starts none. A result streams under a read-only SNAPSHOT transaction, which fixes it at
 // open: rows committed afterwards, our own appends included, stay out of it.
 //
-// Waiting: the attach gives up after LOGIN TIMEOUT seconds (the client library's connect
-// timeout); every later call that has not returned after TIMEOUT seconds is cancelled and, if
-// it still waits five seconds later, its link is closed from our side by a watchdog, so that a
-// network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
+// Waiting: the whole attach gives up after LOGIN TIMEOUT seconds, its sockets closed by a
+// watchdog where the client library's own bound (the first answer only) does not reach; every
+// later call that has not returned after TIMEOUT seconds is cancelled and, if it still waits
+// TIMEOUT seconds (five at most) later, its link is closed from our side by a watchdog, so that
+// a network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
+// The program's stop (engine/stop.h) does the same at once.
 #include "engine/drivers/firebird_driver.h"
 
 #include "engine/connection.h"
