@@ -9,6 +9,7 @@
 // message that says so. The Firebird rows skip, saying why, when no test server is configured
 // (ZE_TEST_FIREBIRD).
 #include "tests/app/repasse_tcp.h"
+#include "tests/engine/fake_tds.h"
 #include "tests/engine/firebird_test_server.h"
 #include "tests/stock/banco_teste.h"
 
@@ -65,6 +66,8 @@ private slots:
     void signalEndsAWaitOnASilentServer();
     void toolGivesUpOnASilentServer_data();
     void toolGivesUpOnASilentServer();
+    void signalEndsAConnectToASilentSqlServer_data();
+    void signalEndsAConnectToASilentSqlServer();
 
 private:
     // Starts `programa` (the window, or the tool with `argumentos`) on a database of its own
@@ -338,6 +341,67 @@ void TestSinais::toolGivesUpOnASilentServer()
     QVERIFY(!erros.contains(m_servidor.password));
     // LOGIN TIMEOUT, or TIMEOUT and its grace, and the start of a process: bounds, not speeds.
     QVERIFY2(esperou < 8000, qPrintable(QString::number(esperou)));
+}
+
+void TestSinais::signalEndsAConnectToASilentSqlServer_data()
+{
+    QTest::addColumn<bool>("janela");
+    QTest::addColumn<int>("sinal");
+    QTest::newRow("window, SIGTERM") << true << SIGTERM;
+    QTest::newRow("window, SIGHUP") << true << SIGHUP;
+    QTest::newRow("tool, SIGINT") << false << SIGINT;
+}
+
+// A SQL Server that answers the login and then nothing holds the connect (Qt's driver asks it
+// things of its own); a signal ends the program within a second all the same.
+void TestSinais::signalEndsAConnectToASilentSqlServer()
+{
+    QFETCH(bool, janela);
+    QFETCH(int, sinal);
+    const QString tds = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    if (!QFile::exists(tds))
+        QSKIP("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    testsupport::FakeTds servidor(testsupport::FakeTds::LoginThenSilent);
+    const quint16 porta = servidor.start();
+    QTemporaryDir trabalho;
+    QVERIFY(trabalho.isValid());
+    QDir pasta(trabalho.path());
+    QVERIFY(pasta.mkpath(QStringLiteral("config/zerar-estoque")));
+    escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")),
+        "[Loja]\nDRIVER=MSSQL\nSERVER NAME=127.0.0.1\nPORT=" + QByteArray::number(porta)
+            + "\nLOGIN TIMEOUT=30\n");
+    escreverArquivo(pasta.filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=MSSQL\r\nCaminho=Loja\r\n");
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.filePath(QStringLiteral("config")));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_DIRS"), pasta.filePath(QStringLiteral("config")));
+    programa.setProcessEnvironment(ambiente);
+    programa.setWorkingDirectory(trabalho.path());
+    programa.start(QString::fromUtf8(janela ? ZE_PROGRAMA : ZE_SALDOS),
+        janela ? QStringList() : QStringList { "previa", "--data", "2024-03-10" });
+    QVERIFY2(programa.waitForStarted(), qPrintable(programa.errorString()));
+    QDeadlineTimer prazo(20000);
+    while (!servidor.loggedIn && !prazo.hasExpired() && programa.state() == QProcess::Running)
+        QThread::msleep(10);
+    QVERIFY2(servidor.loggedIn, programa.readAllStandardError().constData());
+    QThread::msleep(300);
+    QCOMPARE(programa.state(), QProcess::Running);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(::kill(pid_t(programa.processId()), sinal) == 0);
+    const bool terminou = programa.waitForFinished(3000);
+    const qint64 esperou = relogio.elapsed();
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished();
+    }
+    QVERIFY2(terminou, "still running 3 seconds after the signal");
+    QVERIFY2(esperou < 1000, qPrintable(QString::number(esperou)));
+    QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programa.exitCode(), janela ? 0 : 128 + sinal);
 }
 
 QTEST_GUILESS_MAIN(TestSinais)
