@@ -420,6 +420,7 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         ? params.value(QStringLiteral("CHARSET"))
         : QStringLiteral("WIN1252");
     auto attachment = std::make_shared<Attachment>(name, ServerCharset(charset));
+    attachment->refuseWhenStopping();
     attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
     const int loginTimeout = seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15);
@@ -461,7 +462,6 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         const servers::SocketCutter sockets(firebird::attachPort(name));
         servers::CallWatchdog guard(std::chrono::seconds(loginTimeout), std::chrono::seconds(1),
             [&sockets](servers::CallWatchdog::Stage) { sockets.cut(); });
-        attachment->refuseWhenStopping();
         const servers::CallWatchdog::Call call(&guard);
         waited.start();
         // The client installs handlers of its own at its first attach.
@@ -473,10 +473,6 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     // The password leaves no copy in our memory once the server has it.
     servers::wipe(dpb, passwordAt);
     if (result) {
-        if (attachment->db) {
-            ISC_STATUS_ARRAY ignored;
-            firebird::client().isc_detach_database(ignored, &attachment->db);
-        }
         attachment->db = 0;
         if (stopRequested())
             throw StopError(QCoreApplication::translate(

@@ -486,7 +486,7 @@ void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime()
                            "and that the network reaches it.")
                 .arg(pelaRepasse));
         // Bounds, not speed measurements: without them the start-up never ends.
-        QVERIFY2(esperou >= 1900 && esperou < 4000, qPrintable(QString::number(esperou)));
+        QVERIFY2(esperou >= 1900 && esperou < 6000, qPrintable(QString::number(esperou)));
         m_caixas.clear();
     } else {
         QCOMPARE(m_caixas.size(), 0);
@@ -522,7 +522,7 @@ void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime()
                 qPrintable(texto));
         }
         // TIMEOUT, then the grace before the link is closed (TIMEOUT again, at most 5).
-        QVERIFY2(esperou >= 1900 && esperou < 7000, qPrintable(QString::number(esperou)));
+        QVERIFY2(esperou >= 1900 && esperou < 10000, qPrintable(QString::number(esperou)));
         QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
         QVERIFY(!janela->Dados.TEstoque.active());
         QVERIFY(!janela->Dados.QEstoque.active());

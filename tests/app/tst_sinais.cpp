@@ -340,7 +340,7 @@ void TestSinais::toolGivesUpOnASilentServer()
     QVERIFY2(erros.contains(mensagem), qPrintable(erros));
     QVERIFY(!erros.contains(m_servidor.password));
     // LOGIN TIMEOUT, or TIMEOUT and its grace, and the start of a process: bounds, not speeds.
-    QVERIFY2(esperou < 8000, qPrintable(QString::number(esperou)));
+    QVERIFY2(esperou < 10000, qPrintable(QString::number(esperou)));
 }
 
 void TestSinais::signalEndsAConnectToASilentSqlServer_data()

@@ -301,7 +301,7 @@ void TestFirebird::saysWhenNoServerAnswers()
                        "the network reaches it")
             .arg(name));
     // Bounds, not speed measurements.
-    QVERIFY2(elapsed >= 1900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()

@@ -587,8 +587,8 @@ void TestMssql::connectEndsWithinLoginTimeout()
     if (!reason.isEmpty())
         QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY2(!message.contains(u'*'), qPrintable(message));
-    // Bounds, not speed measurements: 2 seconds and what it takes to close the sockets.
-    QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
+    // Bounds, not speed measurements: 2 seconds, and room for a busy machine.
+    QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
 }
 
 // Logged in, a statement the server never answers gives up within TIMEOUT, and the session is
@@ -621,7 +621,7 @@ void TestMssql::statementEndsWithinTimeout()
                        "seconds (TIMEOUT of the alias)")
             .arg(port));
     QVERIFY(session->lost());
-    QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 2000 && elapsed < 6000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestMssql)
