@@ -46,16 +46,15 @@ QString nomeDoSinal(int sinal)
     return QString::number(sinal);
 }
 
-// After the run, or its failure: a signal that came meanwhile decides the exit code.
-int terminar(int codigo)
+// After a failure that a signal caused (a call cut short), which is not news: the signal's
+// exit code.
+int terminarPeloSinal()
 {
-    if (const int sinal = engine::stopSignal()) {
-        avisar(QCoreApplication::translate(
-            "Saldos", "zerar-estoque-saldos: ended by %1 before finishing; nothing was written\n")
-                   .arg(nomeDoSinal(sinal)));
-        return codigoDoSinal(sinal);
-    }
-    return codigo;
+    const int sinal = engine::stopSignal();
+    avisar(QCoreApplication::translate(
+        "Saldos", "zerar-estoque-saldos: ended by %1 before finishing\n")
+               .arg(nomeDoSinal(sinal)));
+    return codigoDoSinal(sinal);
 }
 
 } // namespace
@@ -81,17 +80,17 @@ int main(int argc, char *argv[])
             std::fputs(ajuda.toLocal8Bit().constData(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
         }
-        return terminar(saldos::Executar(pedido));
+        // A command that got to its end says what it found, a signal or not.
+        return saldos::Executar(pedido);
     } catch (const saldos::ErroUso &erro) {
         if (engine::stopSignal())
-            return terminar(2);
+            return terminarPeloSinal();
         avisar(QStringLiteral("zerar-estoque-saldos: %1 (veja 'zerar-estoque-saldos --help')\n")
                    .arg(erro.message()));
         return 2;
     } catch (const std::exception &erro) {
-        // What a call cut short by the stop says is not news.
         if (engine::stopSignal())
-            return terminar(3);
+            return terminarPeloSinal();
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(QString::fromUtf8(erro.what())));
         return 3;
     }
