@@ -295,6 +295,8 @@ void TestFirebird::saysWhenNoServerAnswers()
     timer.start();
     const QString message = errorOf([&] { openInterbaseSession(params); });
     const qint64 elapsed = timer.elapsed();
+    if (message.startsWith(QLatin1String("INTRBASE: cannot load the Firebird client library")))
+        QSKIP(qPrintable(message));
     QCOMPARE(message,
         QStringLiteral("cannot attach database '%1': the server did not answer within 2 seconds "
                        "(LOGIN TIMEOUT of the alias); check that the server is running and that "
