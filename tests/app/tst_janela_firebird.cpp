@@ -29,11 +29,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using app::TipoCaixa;
 using stock::Ponteiro;
@@ -119,8 +125,8 @@ private slots:
     void serverSilentMidRunEndsWithinTheTimeout();
     void serverSilentAtEachMomentGivesUpInTime_data();
     void serverSilentAtEachMomentGivesUpInTime();
-    void stopCutsABlockedCallShort_data();
-    void stopCutsABlockedCallShort();
+    void signalCutsABlockedCallShort_data();
+    void signalCutsABlockedCallShort();
 
 private:
     // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
@@ -544,16 +550,18 @@ void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime()
         teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)), teste::descrever(todos));
 }
 
-void TestJanelaFirebird::stopCutsABlockedCallShort_data()
+void TestJanelaFirebird::signalCutsABlockedCallShort_data()
 {
     linhasDeMomentos();
 }
 
-// What a signal does to the window, asked of the engine directly (the signal's own path is
-// tst_sinais'): a stop that comes while a call waits on a silent server cuts it short within a
-// second, no box is shown, and the server holds the first entries of the run, each right; a
-// run that goes on from there (the stop forgotten) posts exactly what is still missing.
-void TestJanelaFirebird::stopCutsABlockedCallShort()
+// A signal to the window while a call waits on a silent server, at each moment of the attach and
+// of a run: the process takes its signals as the program does (engine::stopOnSignals in main),
+// and the stop cuts the call short within a second, no box is shown, and the server holds the
+// first entries of the run, each right; a run that goes on from there (the stop forgotten, as
+// the program itself would not) posts exactly what is still missing. Windows has no such
+// signals: there the stop is asked of the engine directly.
+void TestJanelaFirebird::signalCutsABlockedCallShort()
 {
     QFETCH(int, momento);
     QFETCH(int, ficam);
@@ -570,7 +578,7 @@ void TestJanelaFirebird::stopCutsABlockedCallShort()
         = teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false);
     const auto esquecer = qScopeGuard([] { engine::forgetStop(); });
 
-    // Half a second into the silence, from another thread, as the signal's thread does it.
+    // Half a second into the silence.
     QElapsedTimer desdeParada;
     std::atomic<bool> parou { false };
     std::thread parar([&] {
@@ -580,7 +588,11 @@ void TestJanelaFirebird::stopCutsABlockedCallShort()
         QThread::msleep(500);
         desdeParada.start();
         parou = true;
+#ifdef Q_OS_WIN
         engine::requestStop();
+#else
+        ::kill(::getpid(), SIGTERM);
+#endif
     });
     const auto juntar = qScopeGuard([&] {
         if (parar.joinable())
@@ -625,6 +637,8 @@ void TestJanelaFirebird::stopCutsABlockedCallShort()
 
 int main(int argc, char *argv[])
 {
+    // As the program's main() does, before any thread starts; the test forgets each stop.
+    engine::stopOnSignals({});
     app::fixarPixelsDaTela();
     QApplication aplicacao(argc, argv);
     TestJanelaFirebird teste;
