@@ -15,13 +15,15 @@ namespace testsupport {
 // A stand-in for SQL Server on 127.0.0.1 that goes as far as its mode says: it never reads
 // (Silent), answers the PRELOGIN packet with bytes that are no TDS (Garbage), answers the
 // login and then nothing (LoginThenSilent), or answers the login and every request with an
-// empty DONE except one whose text holds "zz_silence", which it never answers (Serving). Its
-// own thread, since the client's calls block the test's.
+// empty DONE except one whose text holds `silentOn`, which it never answers (Serving). Its own
+// thread, since the client's calls block the test's.
 class FakeTds : public QThread
 {
 public:
     enum Mode { Silent, Garbage, LoginThenSilent, Serving };
-    explicit FakeTds(Mode mode) : m_mode(mode) { }
+    explicit FakeTds(Mode mode, const QString &silentOn = QStringLiteral("zz_silence"))
+        : m_mode(mode), m_silentOn(silentOn)
+    { }
     ~FakeTds() override
     {
         m_done = true;
@@ -139,7 +141,7 @@ private:
             stage = m_mode == LoginThenSilent ? 3 : 2;
             return;
         }
-        const QString marker = QStringLiteral("zz_silence");
+        const QString &marker = m_silentOn;
         if (message.contains(
                 QByteArray(reinterpret_cast<const char *>(marker.utf16()), marker.size() * 2))) {
             stage = 3;
@@ -149,6 +151,7 @@ private:
     }
 
     const Mode m_mode;
+    const QString m_silentOn;
     std::atomic<bool> m_done { false };
     std::promise<quint16> m_port;
 };

@@ -161,6 +161,7 @@ private slots:
     void connectEndsWithinLoginTimeout_data();
     void connectEndsWithinLoginTimeout();
     void statementEndsWithinTimeout();
+    void appendWhoseAnswerIsLostMayBeStored();
 };
 
 void TestMssql::buildsConnectionString_data()
@@ -622,6 +623,36 @@ void TestMssql::statementEndsWithinTimeout()
             .arg(port));
     QVERIFY(session->lost());
     QVERIFY2(elapsed >= 2000 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+}
+
+// Autocommit stores an append the server got: one whose answer never comes is said to be
+// perhaps stored, not refused.
+void TestMssql::appendWhoseAnswerIsLostMayBeStored()
+{
+    if (const QString why = noFreeTds(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    testsupport::FakeTds fake(testsupport::FakeTds::Serving, QStringLiteral("INSERT"));
+    const quint16 port = fake.start();
+    QString message;
+    bool uncertain = false;
+    try {
+        const auto session = openMssqlSession(lines({ "SERVER NAME=127.0.0.1",
+            QStringLiteral("PORT=%1").arg(port), "LOGIN TIMEOUT=5", "TIMEOUT=2", "USER NAME=sa" }));
+        // The stand-in describes every table as one without columns.
+        const auto table = session->openTable(QStringLiteral("Estoque"));
+        table->append(table->newRow());
+    } catch (const UncertainWriteError &error) {
+        uncertain = true;
+        message = error.message();
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    QVERIFY2(uncertain, qPrintable(message));
+    QCOMPARE(message,
+        QStringLiteral("cannot append a row to table 'Estoque' on '127.0.0.1:%1': the answer "
+                       "was lost, so the row may have been stored (the server did not answer "
+                       "within 2 seconds (TIMEOUT of the alias))")
+            .arg(port));
 }
 
 QTEST_GUILESS_MAIN(TestMssql)
