@@ -114,6 +114,9 @@ void CallWatchdog::stopNow()
         if (!m_timed || due < m_due)
             m_due = due;
         m_timed = true;
+        // A watchdog without a time limit has had no thread until now.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_changed.notify_all();
 }

@@ -431,11 +431,15 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     if (!user.isEmpty())
         appendItem(dpb, isc_dpb_user_name, user.toUtf8());
     appendItem(dpb, isc_dpb_lc_ctype, attachment->codec.name().toLatin1());
-    // The library's own bound on the first answer; ours (below) comes first.
-    const quint32 timeout = loginTimeout > 0 ? quint32(loginTimeout) + 2 : 0;
-    const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
-        char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
-    appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
+    // The library's own bound on the first answer; ours (below) comes first. A connect timeout
+    // of 0 would make the library give up at once ("connection rejected by remote interface"),
+    // so LOGIN TIMEOUT=0, no bound of ours, sends none and leaves the library its default.
+    if (loginTimeout > 0) {
+        const quint32 timeout = quint32(loginTimeout) + 2;
+        const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
+            char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
+        appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
+    }
     const qsizetype passwordAt = dpb.size();
     if (params.contains(QStringLiteral("PASSWORD"))) {
         // The connection keeps the password in its lines, to attach again after a lost link;

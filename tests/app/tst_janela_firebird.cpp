@@ -578,13 +578,15 @@ void TestJanelaFirebird::signalCutsABlockedCallShort()
         = teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false);
     const auto esquecer = qScopeGuard([] { engine::forgetStop(); });
 
-    // Half a second into the silence.
+    // Half a second into the silence, with no time limit to end a call otherwise.
     QElapsedTimer desdeParada;
     std::atomic<bool> parou { false };
     std::thread parar([&] {
         QDeadlineTimer prazo(20000);
         while (!repasse.silenciou() && !prazo.hasExpired())
             QThread::msleep(10);
+        if (!repasse.silenciou())
+            return;
         QThread::msleep(500);
         desdeParada.start();
         parou = true;
@@ -601,9 +603,8 @@ void TestJanelaFirebird::signalCutsABlockedCallShort()
     bool armado = false;
     if (m != Momento::Saldos)
         armar(repasse, m, armado);
-    const auto janela
-        = abrir(pelaRepasse, noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA",
-            "LOGIN TIMEOUT=10\nTIMEOUT=10\n");
+    const auto janela = abrir(pelaRepasse,
+        noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA", "LOGIN TIMEOUT=10\nTIMEOUT=0\n");
     if (!noAnexo(m)) {
         QCOMPARE(m_caixas.size(), 0);
         if (m == Momento::Saldos)

@@ -91,6 +91,7 @@ private slots:
     void findsThePortOfTheAttach();
     void saysWhenNoServerAnswers_data();
     void saysWhenNoServerAnswers();
+    void attachesWithNoTimeouts();
     void turnsNamedParametersPositional_data();
     void turnsNamedParametersPositional();
 
@@ -304,6 +305,23 @@ void TestFirebird::saysWhenNoServerAnswers()
             .arg(name));
     // Bounds, not speed measurements.
     QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+}
+
+// 0 for either timeout sets no bound of ours; the library is then not told a connect timeout of
+// 0, which would make it give up at once.
+void TestFirebird::attachesWithNoTimeouts()
+{
+    REQUIRE_SERVER();
+    ParamLines params = m_win1252->params();
+    params.add(QStringLiteral("LOGIN TIMEOUT=0"));
+    params.add(QStringLiteral("TIMEOUT=0"));
+    try {
+        const auto session = openInterbaseSession(params);
+        QCOMPARE(query(*session, QStringLiteral("SELECT 1 FROM RDB$DATABASE")),
+            (QList<QVariantList> { { qint64(1) } }));
+    } catch (const Error &error) {
+        QFAIL(qPrintable(error.message()));
+    }
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()
