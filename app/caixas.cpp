@@ -1,6 +1,7 @@
 #include "app/caixas.h"
 
 #include "engine/error.h"
+#include "engine/stop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -147,14 +148,19 @@ void ShowMessage(const QString &texto)
 
 void executarTratador(const std::function<void()> &tratador)
 {
+    // A failure of a program that is ending (a call cut short by a signal) is no news for its
+    // user.
     try {
         tratador();
     } catch (const engine::Error &falha) {
-        MostrarErro(engine::messageForUser(falha));
+        if (!engine::stopRequested())
+            MostrarErro(engine::messageForUser(falha));
     } catch (const std::exception &falha) {
-        MostrarErro(QString::fromUtf8(falha.what()));
+        if (!engine::stopRequested())
+            MostrarErro(QString::fromUtf8(falha.what()));
     } catch (...) {
-        MostrarErro(QCoreApplication::translate("Janela", "Unknown failure"));
+        if (!engine::stopRequested())
+            MostrarErro(QCoreApplication::translate("Janela", "Unknown failure"));
     }
 }
 

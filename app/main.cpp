@@ -17,10 +17,10 @@ int main(int argc, char *argv[])
     // folder: no library is looked for there (the Firebird client's search says the same).
     SetDllDirectoryW(L"");
 #endif
+    app::encerrarComSinais();
     app::fixarPixelsDaTela();
     QApplication aplicacao(argc, argv);
     traducoes::CarregarTraducoes();
-    app::encerrarComSinais();
     app::TForm1 Form1;
     Form1.show();
     // Without a window manager (Xvfb) a window gets the keyboard only when it asks for it.

@@ -1,71 +1,26 @@
 #include "app/sinais.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QtGlobal>
+#include "engine/stop.h"
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <QCoreApplication>
 
 namespace app {
 
-namespace {
-
-bool pedido = false;
-
-#ifdef Q_OS_UNIX
-
-int tubo[2] = { -1, -1 };
-
-void aoSinal(int)
-{
-    const int erroAnterior = errno;
-    const char byte = 1;
-    // A full pipe already holds a request; the byte is not needed then.
-    [[maybe_unused]] const ssize_t escrito = ::write(tubo[1], &byte, 1);
-    errno = erroAnterior;
-}
-
-#endif
-
-} // namespace
-
 void encerrarComSinais()
 {
-#ifdef Q_OS_UNIX
-    if (tubo[0] >= 0)
-        return;
-    if (::pipe(tubo) != 0)
-        qFatal("cannot make the pipe for the signals: %s", std::strerror(errno));
-    for (const int ponta : tubo) {
-        ::fcntl(ponta, F_SETFD, FD_CLOEXEC);
-        ::fcntl(ponta, F_SETFL, O_NONBLOCK);
-    }
-    auto *aviso = new QSocketNotifier(tubo[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(aviso, &QSocketNotifier::activated, aviso, [] {
-        char bytes[16];
-        while (::read(tubo[0], bytes, sizeof bytes) > 0) { }
-        pedido = true;
-        // Every loop, a box's included, returns; a loop started afterwards returns at once.
-        QCoreApplication::exit(0);
+    engine::stopOnSignals([](int) {
+        // From the engine's thread: a call queued to the GUI thread, whose loop (a box's
+        // included) then returns; a loop started afterwards returns at once. Before the
+        // application object exists the entry point sees the stop itself.
+        if (QCoreApplication *aplicacao = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                aplicacao, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
-    struct sigaction acao = {};
-    acao.sa_handler = aoSinal;
-    sigemptyset(&acao.sa_mask);
-    acao.sa_flags = SA_RESTART;
-    for (const int sinal : { SIGTERM, SIGINT, SIGHUP })
-        sigaction(sinal, &acao, nullptr);
-#endif
 }
 
 bool encerramentoPedido()
 {
-    return pedido;
+    return engine::stopRequested();
 }
 
 } // namespace app

@@ -36,6 +36,8 @@ void throwWithMessage(const Error &error, const QString &message)
     throwIfOfKind<ValidityCheckError>(error, message);
     throwIfOfKind<TableChangedError>(error, message);
     throwIfOfKind<TableBusyError>(error, message);
+    throwIfOfKind<UncertainWriteError>(error, message);
+    throwIfOfKind<StopError>(error, message);
     throw Error(message);
 }
 

@@ -68,6 +68,22 @@ public:
     using Error::Error;
 };
 
+// A write the store may or may not have kept: the link failed after the row had been handed
+// over, before the store confirmed it (the answer to a commit was lost). Reading the store
+// again is the only way to know.
+class UncertainWriteError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A call refused, or cut short, because the program is ending (engine/stop.h).
+class StopError : public Error
+{
+public:
+    using Error::Error;
+};
+
 // Raises `error` again as the same kind of failure, its text after `subject` and a colon: how a
 // layer says what a failure from below was about without turning a KeyViolationError or a
 // TableBusyError into a plain Error.

@@ -5,4 +5,5 @@ target_sources(engine PRIVATE
     dataset.cpp
     driver.cpp
     error.cpp
+    stop.cpp
 )

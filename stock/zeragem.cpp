@@ -4,6 +4,10 @@
 #include "stock/dados_estoque.h"
 #include "stock/saldos.h"
 
+#include "engine/error.h"
+#include "engine/stop.h"
+
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 namespace stock {
@@ -32,6 +36,15 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
 
         while (!dados.QEstoque.eof()) {
             const LancamentoZeragem lancamento = LancamentoDe(SaldoAtual(dados));
+            const QString lote = lancamento.Lote.isValid()
+                ? QStringLiteral("'%1'").arg(lancamento.Lote.toString())
+                : QCoreApplication::translate("Zeragem", "none");
+            // Each post stands by itself, so a program that is ending stops between two.
+            if (engine::stopRequested())
+                throw engine::StopError(QCoreApplication::translate("Zeragem",
+                    "The run stopped before the entry of product '%1', lot %2: the program is "
+                    "ending. Running again posts what is still missing.")
+                                            .arg(lancamento.Produto, lote));
             dados.TEstoque.insert();
             dados.TEstoqueData->setAsDateTime(tela.dataCorte());
             dados.TEstoqueChave1->setAsString(QLatin1String(ChaveLancamento));
@@ -41,7 +54,16 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
             dados.TEstoqueQuantidade->setAsFloat(lancamento.Quantidade);
             dados.TEstoqueUnidade->setAsFloat(lancamento.Unidade);
             dados.TEstoqueTipo->setAsString(QLatin1String(TipoLancamento));
-            dados.TEstoque.post();
+            try {
+                dados.TEstoque.post();
+            } catch (const engine::UncertainWriteError &falha) {
+                throw engine::UncertainWriteError(QCoreApplication::translate("Zeragem",
+                    "The entry of product '%1', lot %2 may have been stored: the server's answer "
+                    "was lost (%3). Press Executar again: a run works from the balances, so it "
+                    "posts only what is still missing.")
+                                                      .arg(lancamento.Produto, lote,
+                                                          falha.message()));
+            }
             dados.QEstoque.next();
         }
     }

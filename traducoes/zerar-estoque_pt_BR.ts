@@ -258,6 +258,26 @@
         <source>Table &apos;%1&apos; has no column &apos;%2&apos;: check that the settings name the stock system&apos;s tables</source>
         <translation>A tabela &apos;%1&apos; não tem a coluna &apos;%2&apos;: confira se as configurações apontam para as tabelas do sistema de estoque</translation>
     </message>
+    <message>
+        <source>the call was cut short: the program is ending</source>
+        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
+        <translation>&apos;%1&apos;: nada mais é pedido ao servidor porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>the answer to the commit was lost, so the row may have been stored (%1)</source>
+        <translation>a resposta à confirmação se perdeu, então a linha pode ter sido gravada (%1)</translation>
+    </message>
+    <message>
+        <source>the attach to &apos;%1&apos; was given up: the program is ending</source>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>cannot attach database &apos;%1&apos;: the server did not answer within %2 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
+        <translation>não foi possível conectar ao banco &apos;%1&apos;: o servidor não respondeu em %2 segundos (LOGIN TIMEOUT do alias); confira se o servidor está no ar e se a rede chega até ele</translation>
+    </message>
 </context>
 <context>
     <name>Janela</name>
@@ -1554,6 +1574,15 @@
     </message>
 </context>
 <context>
+    <name>Saldos</name>
+    <message>
+        <source>zerar-estoque-saldos: ended by %1 before finishing
+</source>
+        <translation>zerar-estoque-saldos: encerrado por %1 antes de terminar
+</translation>
+    </message>
+</context>
+<context>
     <name>Server</name>
     <message>
         <source>character set &apos;%1&apos; is not supported (WIN1252, NONE, ISO8859_1 or UTF8)</source>
@@ -1644,6 +1673,30 @@
     <message>
         <source>cannot connect to &apos;%1&apos;%2: %3</source>
         <translation>não foi possível conectar a &apos;%1&apos;%2: %3. Confira o alias, se o servidor está no ar e o usuário e a senha</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
+        <translation>&apos;%1&apos;: nada mais é pedido ao servidor porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>the call was cut short: the program is ending</source>
+        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>the server did not answer within %1 seconds (TIMEOUT of the alias)</source>
+        <translation>o servidor não respondeu em %1 segundos (TIMEOUT do alias). Confira se o servidor está no ar e se a rede até ele funciona, e tente de novo</translation>
+    </message>
+    <message>
+        <source>the answer was lost, so the row may have been stored (%1)</source>
+        <translation>a resposta se perdeu, então a linha pode ter sido gravada (%1)</translation>
+    </message>
+    <message>
+        <source>the connection to &apos;%1&apos; was given up: the program is ending</source>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
+    </message>
+    <message>
+        <source>cannot connect to &apos;%1&apos;%2: the server did not answer within %3 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
+        <translation>não foi possível conectar a &apos;%1&apos;%2: o servidor não respondeu em %3 segundos (LOGIN TIMEOUT do alias); confira se o servidor está no ar e se a rede chega até ele</translation>
     </message>
 </context>
 <context>
@@ -1796,6 +1849,18 @@
     <message>
         <source>Leave each code on one row of its table (give the other rows codes of their own, or remove them in the system that keeps the registers) and run again.</source>
         <translation>Deixe cada código numa linha só do cadastro (dê às outras linhas códigos próprios, ou tire-as, no sistema que mantém os cadastros) e execute de novo.</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>(nenhum)</translation>
+    </message>
+    <message>
+        <source>The run stopped before the entry of product &apos;%1&apos;, lot %2: the program is ending. Running again posts what is still missing.</source>
+        <translation>A zeragem parou antes do lançamento do produto &apos;%1&apos;, lote %2, porque o programa está sendo encerrado. Executar de novo lança o que ainda falta.</translation>
+    </message>
+    <message>
+        <source>The entry of product &apos;%1&apos;, lot %2 may have been stored: the server&apos;s answer was lost (%3). Press Executar again: a run works from the balances, so it posts only what is still missing.</source>
+        <translation>O lançamento do produto &apos;%1&apos;, lote %2, pode ter sido gravado: a resposta do servidor se perdeu (%3). Clique em Executar de novo: a zeragem parte dos saldos, então lança só o que ainda falta.</translation>
     </message>
 </context>
 </TS>

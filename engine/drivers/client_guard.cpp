@@ -2,6 +2,18 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <pthread.h>
@@ -64,10 +76,13 @@ CallWatchdog::CallWatchdog(
     : m_limit(std::max(limit, std::chrono::milliseconds::zero())),
       m_grace(grace),
       m_action(std::move(action))
-{ }
+{
+    m_onStop = std::make_unique<StopReaction>([this] { stopNow(); });
+}
 
 CallWatchdog::~CallWatchdog()
 {
+    m_onStop.reset();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -89,8 +104,25 @@ bool CallWatchdog::everActed() const
     return m_everActed;
 }
 
+void CallWatchdog::stopNow()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    if (m_depth > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = m_cancelled ? now + StopGrace : now;
+        if (!m_timed || due < m_due)
+            m_due = due;
+        m_timed = true;
+        // A watchdog without a time limit has had no thread until now.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_changed.notify_all();
+}
+
 CallWatchdog::Call::Call(CallWatchdog *watchdog, std::chrono::milliseconds limit)
-    : m_watchdog(watchdog && watchdog->m_limit.count() > 0 ? watchdog : nullptr)
+    : m_watchdog(watchdog)
 {
     if (!m_watchdog)
         return;
@@ -101,10 +133,16 @@ CallWatchdog::Call::Call(CallWatchdog *watchdog, std::chrono::milliseconds limit
     ++w.m_callNumber;
     w.m_acted = false;
     w.m_cancelled = false;
-    const auto bound = limit.count() > 0 ? std::min(limit, w.m_limit) : w.m_limit;
+    std::chrono::milliseconds bound = w.m_limit;
+    if (limit.count() > 0 && (bound.count() == 0 || limit < bound))
+        bound = limit;
+    w.m_stopping = stopRequested();
+    if (w.m_stopping)
+        bound = StopGrace;
+    w.m_timed = bound.count() > 0;
     w.m_due = std::chrono::steady_clock::now() + bound;
-    // Started on the first call, so that a session that is never used costs no thread.
-    if (!w.m_thread.joinable())
+    // Started on the first timed call, so that a session that is never used costs no thread.
+    if (w.m_timed && !w.m_thread.joinable())
         w.m_thread = std::thread([&w] { w.run(); });
     w.m_changed.notify_all();
 }
@@ -123,7 +161,7 @@ void CallWatchdog::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     unsigned aborted = 0; // the call whose link was closed: nothing more to do for it
     while (!m_stop) {
-        if (m_depth == 0 || aborted == m_callNumber) {
+        if (m_depth == 0 || aborted == m_callNumber || !m_timed) {
             m_changed.wait(lock);
             continue;
         }
@@ -136,12 +174,176 @@ void CallWatchdog::run()
         m_everActed = true;
         if (stage == Stage::Cancel) {
             m_cancelled = true;
-            m_due += m_grace;
+            m_due += m_stopping ? StopGrace : m_grace;
         } else {
             aborted = m_callNumber;
         }
         m_action(stage);
     }
+}
+
+namespace {
+
+#ifdef Q_OS_WIN
+using SocketLength = int;
+#else
+using SocketLength = socklen_t;
+#endif
+
+int portOf(const sockaddr_storage &address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return 0;
+}
+
+// The socket's kind and local address when it is a network socket that does not listen.
+bool describe(qintptr handle, SocketCutter::Socket &socket)
+{
+#ifdef Q_OS_WIN
+    const SOCKET s = SOCKET(handle);
+#else
+    const int s = int(handle);
+    struct stat status;
+    if (fstat(s, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+#endif
+    int type = 0;
+    SocketLength length = sizeof type;
+    if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length) != 0)
+        return false;
+    if (type != SOCK_STREAM && type != SOCK_DGRAM)
+        return false;
+    int listening = 0;
+    length = sizeof listening;
+    if (getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char *>(&listening), &length) == 0
+        && listening)
+        return false;
+    sockaddr_storage address {};
+    length = sizeof address;
+    if (getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return false;
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6)
+        return false;
+    socket.handle = handle;
+    socket.type = type;
+    socket.local = QByteArray(reinterpret_cast<const char *>(&address), int(length));
+    return true;
+}
+
+// The peer's port; 0 when the socket is not connected (yet), -1 when it cannot be told.
+int peerPort(qintptr handle)
+{
+    sockaddr_storage address {};
+    SocketLength length = sizeof address;
+#ifdef Q_OS_WIN
+    if (getpeername(SOCKET(handle), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return WSAGetLastError() == WSAENOTCONN ? 0 : -1;
+#else
+    if (getpeername(int(handle), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return errno == ENOTCONN ? 0 : -1;
+#endif
+    return portOf(address);
+}
+
+void shutDown(qintptr handle)
+{
+#ifdef Q_OS_WIN
+    ::shutdown(SOCKET(handle), SD_BOTH);
+#else
+    ::shutdown(int(handle), SHUT_RDWR);
+#endif
+}
+
+bool same(const SocketCutter::Socket &a, const SocketCutter::Socket &b)
+{
+    return a.handle == b.handle && a.type == b.type && a.local == b.local;
+}
+
+} // namespace
+
+SocketCutter::SocketCutter(int port) : m_port(port), m_before(opened())
+{ }
+
+QList<SocketCutter::Socket> SocketCutter::opened() const
+{
+    QList<Socket> sockets;
+    Socket socket;
+#ifdef Q_OS_WIN
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return sockets;
+    // A socket is a kernel handle, and handles are multiples of four.
+    for (qintptr handle = 4; handle < 0x20000; handle += 4)
+        if (describe(handle, socket))
+            sockets.append(socket);
+#else
+    if (DIR *folder = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(folder)) {
+            bool ok = false;
+            const int handle = QByteArray(entry->d_name).toInt(&ok);
+            if (ok && handle != dirfd(folder) && describe(handle, socket))
+                sockets.append(socket);
+        }
+        closedir(folder);
+    } else {
+        for (int handle = 0; handle < 4096; ++handle)
+            if (describe(handle, socket))
+                sockets.append(socket);
+    }
+#endif
+    return sockets;
+}
+
+int SocketCutter::cut() const
+{
+    int count = 0;
+    for (const Socket &socket : opened()) {
+        if (std::any_of(m_before.cbegin(), m_before.cend(),
+                [&](const Socket &before) { return same(before, socket); }))
+            continue;
+        if (socket.type == SOCK_STREAM) {
+            const int peer = peerPort(socket.handle);
+            if (peer < 0 || (peer > 0 && m_port > 0 && peer != m_port))
+                continue;
+        }
+        shutDown(socket.handle);
+        ++count;
+    }
+    return count;
+}
+
+QList<SocketCutter::Socket> SocketCutter::linkSockets() const
+{
+    QList<Socket> link;
+    for (const Socket &socket : opened()) {
+        if (socket.type != SOCK_STREAM
+            || std::any_of(m_before.cbegin(), m_before.cend(),
+                [&](const Socket &before) { return same(before, socket); }))
+            continue;
+        const int peer = peerPort(socket.handle);
+        if (peer > 0 && (m_port == 0 || peer == m_port))
+            link.append(socket);
+    }
+    return link;
+}
+
+int SocketCutter::cutLink(const QList<Socket> &sockets)
+{
+    int count = 0;
+    for (const Socket &socket : sockets) {
+        Socket now;
+        if (describe(socket.handle, now) && same(now, socket)) {
+            shutDown(socket.handle);
+            ++count;
+        }
+    }
+    return count;
 }
 
 namespace {

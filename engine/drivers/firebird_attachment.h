@@ -6,6 +6,7 @@
 #include "engine/drivers/firebird_client.h"
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
+#include "engine/stop.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -42,7 +43,8 @@ struct Attachment
     // Set by the first failure that says the link is gone; the connection then opens a new
     // attachment on its next use instead of failing on this one for good.
     bool lost = false;
-    // Bounds every call after the attach; null when TIMEOUT is 0.
+    // Bounds every call after the attach (by TIMEOUT, when it is not 0) and cuts the call under
+    // way short when the program is ending.
     std::unique_ptr<servers::CallWatchdog> watchdog;
     // OPEN MODE=READ ONLY: no transaction that may write is started.
     bool readOnly = false;
@@ -77,18 +79,36 @@ struct Attachment
     // The server's text, or why the watchdog stopped the call.
     QString reason(const ISC_STATUS *status) const
     {
-        if (watchdog && watchdog->actedOnCall())
+        if (watchdog && watchdog->actedOnCall()) {
+            if (stopRequested())
+                return QCoreApplication::translate(
+                    "Firebird", "the call was cut short: the program is ending");
             return QCoreApplication::translate(
                 "Firebird", "the server did not answer within %1 seconds")
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(watchdog->limit()).count());
+        }
         return statusText(status);
     }
 
+    // What a failed call says, as the kind of failure it is: once the program is ending,
+    // every failure is the stop's.
     [[noreturn]] void raise(const QString &what, const ISC_STATUS *status)
     {
         note(status);
-        throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
-                        .arg(what, name, reason(status)));
+        const QString message = QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                                    .arg(what, name, reason(status));
+        if (stopRequested())
+            throw StopError(message);
+        throw Error(message);
+    }
+
+    // Refuses a new call once the program is ending.
+    void refuseWhenStopping() const
+    {
+        if (stopRequested())
+            throw StopError(QCoreApplication::translate(
+                "Firebird", "'%1': nothing more is asked of the server: the program is ending")
+                                .arg(name));
     }
 };
 using AttachmentPtr = std::shared_ptr<Attachment>;
@@ -98,8 +118,9 @@ class Transaction
 public:
     enum Mode { ReadSnapshot, Write };
 
-    Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment)
+    Transaction(const AttachmentPtr &attachment, Mode mode) : m_attachment(attachment), m_mode(mode)
     {
+        attachment->refuseWhenStopping();
         if (mode == Write && attachment->readOnly)
             throw Error(QCoreApplication::translate(
                 "Firebird", "'%1' is open read-only: nothing is written")
@@ -123,11 +144,24 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     isc_tr_handle *handle() { return &m_handle; }
+    // A write whose commit got no answer, the link lost or the call cut short, may have been
+    // stored: that is an UncertainWriteError, since only reading again tells.
     void commit(const QString &what)
     {
         ISC_STATUS_ARRAY status;
-        if (m_handle && firebird::client().isc_commit_transaction(status, &m_handle))
-            m_attachment->raise(what, status);
+        if (!m_handle || !firebird::client().isc_commit_transaction(status, &m_handle))
+            return;
+        m_attachment->note(status);
+        const bool unanswered = m_attachment->lost
+            || (m_attachment->watchdog && m_attachment->watchdog->actedOnCall());
+        if (m_mode == Write && unanswered)
+            throw UncertainWriteError(QStringLiteral("%1 on '%2': %3")
+                                          .arg(what, m_attachment->name,
+                                              QCoreApplication::translate("Firebird",
+                                                  "the answer to the commit was lost, so the row "
+                                                  "may have been stored (%1)")
+                                                  .arg(m_attachment->reason(status))));
+        m_attachment->raise(what, status);
     }
     void rollback()
     {
@@ -140,6 +174,7 @@ public:
 
 private:
     AttachmentPtr m_attachment;
+    Mode m_mode;
     isc_tr_handle m_handle = 0;
 };
 

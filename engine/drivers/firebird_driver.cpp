@@ -7,10 +7,12 @@
 // starts none. A result streams under a read-only SNAPSHOT transaction, which fixes it at
 // open: rows committed afterwards, our own appends included, stay out of it.
 //
-// Waiting: the attach gives up after LOGIN TIMEOUT seconds (the client library's connect
-// timeout); every later call that has not returned after TIMEOUT seconds is cancelled and, if
-// it still waits five seconds later, its link is closed from our side by a watchdog, so that a
-// network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
+// Waiting: the whole attach gives up after LOGIN TIMEOUT seconds, its sockets closed by a
+// watchdog where the client library's own bound (the first answer only) does not reach; every
+// later call that has not returned after TIMEOUT seconds is cancelled and, if it still waits
+// TIMEOUT seconds (five at most) later, its link is closed from our side by a watchdog, so that
+// a network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
+// The program's stop (engine/stop.h) does the same at once.
 #include "engine/drivers/firebird_driver.h"
 
 #include "engine/connection.h"
@@ -23,6 +25,7 @@
 #include "engine/error.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -59,6 +62,26 @@ QString attachName(const QString &serverName)
     return QStringLiteral("localhost:") + name;
 }
 
+int attachPort(const QString &attachName)
+{
+    // inet://host:port/path and host/port:path give it; with none, the default port.
+    static const QRegularExpression inetPort(
+        QStringLiteral("^inet[46]?://(\\[[^\\]]*\\]|[^:/]*):([0-9]+)/"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hostPort(
+        QStringLiteral("^(\\[[^\\]]*\\]|[^:/\\\\]+)/([0-9]+):"));
+    for (const QRegularExpression *form : { &inetPort, &hostPort }) {
+        const QRegularExpressionMatch match = form->match(attachName);
+        if (match.hasMatch())
+            return match.captured(2).toInt();
+    }
+    static const QRegularExpression hostService(QStringLiteral("^[^:/]+/[^:]+:"));
+    if (!attachName.startsWith(QLatin1String("inet"), Qt::CaseInsensitive)
+        && hostService.match(attachName).hasMatch())
+        return 0; // a service's name: its port is not known here
+    return 3050;
+}
+
 } // namespace firebird
 
 namespace {
@@ -92,6 +115,7 @@ public:
     {
         if (!m_statement)
             return false;
+        m_attachment->refuseWhenStopping();
         const auto call = m_attachment->watch();
         ISC_STATUS_ARRAY status;
         const ISC_STATUS result = firebird::client().isc_dsql_fetch(
@@ -109,8 +133,11 @@ public:
         m_attachment->note(status);
         const QString text = m_attachment->reason(status);
         finish();
-        throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
-                        .arg(m_subject, m_attachment->name, text));
+        const QString message = QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                                    .arg(m_subject, m_attachment->name, text);
+        if (stopRequested())
+            throw StopError(message);
+        throw Error(message);
     }
 
     QVariant value(int column) const override { return m_row.value(column); }
@@ -225,8 +252,9 @@ public:
                     status, transaction.handle(), insert.handle(), SQLDA_VERSION1, insert.input()))
                 insert.throwStatus(status);
         } catch (const Error &error) {
-            throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
-                            .arg(what, m_attachment->name, error.message()));
+            throwWithMessage(error,
+                QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                    .arg(what, m_attachment->name, error.message()));
         }
         transaction.commit(what);
     }
@@ -379,9 +407,12 @@ public:
             }
             transaction->commit(what);
             return std::make_unique<ListCursor>(std::move(columns), std::move(rows));
+        } catch (const UncertainWriteError &) {
+            throw;
         } catch (const Error &error) {
-            throw Error(QCoreApplication::translate("Firebird", "%1 on '%2': %3")
-                            .arg(what, m_attachment->name, error.message()));
+            throwWithMessage(error,
+                QCoreApplication::translate("Firebird", "%1 on '%2': %3")
+                    .arg(what, m_attachment->name, error.message()));
         }
     }
 
@@ -438,6 +469,7 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         ? params.value(QStringLiteral("CHARSET"))
         : QStringLiteral("WIN1252");
     auto attachment = std::make_shared<Attachment>(name, ServerCharset(charset));
+    attachment->refuseWhenStopping();
     attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
     const int loginTimeout = seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15);
@@ -448,11 +480,15 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     if (!user.isEmpty())
         appendItem(dpb, isc_dpb_user_name, user.toUtf8());
     appendItem(dpb, isc_dpb_lc_ctype, attachment->codec.name().toLatin1());
-    // A server that takes the connection and never answers fails within this many seconds.
-    const quint32 timeout = quint32(loginTimeout);
-    const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
-        char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
-    appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
+    // The library's own bound on the first answer; ours (below) comes first. A connect timeout
+    // of 0 would make the library give up at once ("connection rejected by remote interface"),
+    // so LOGIN TIMEOUT=0, no bound of ours, sends none and leaves the library its default.
+    if (loginTimeout > 0) {
+        const quint32 timeout = quint32(loginTimeout) + 2;
+        const char timeoutBytes[4] = { char(timeout & 0xFF), char((timeout >> 8) & 0xFF),
+            char((timeout >> 16) & 0xFF), char((timeout >> 24) & 0xFF) };
+        appendItem(dpb, isc_dpb_connect_timeout, QByteArray(timeoutBytes, 4));
+    }
     const qsizetype passwordAt = dpb.size();
     if (params.contains(QStringLiteral("PASSWORD"))) {
         // The connection keeps the password in its lines, to attach again after a lost link;
@@ -467,16 +503,45 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     ISC_STATUS_ARRAY status;
     const QByteArray path = attachment->codec.encode(name);
     ISC_STATUS result;
+    bool silent = false;
+    QElapsedTimer waited;
     {
+        // The client library bounds only the wait for the server's first answer: a link that
+        // goes silent later in the attach (the login exchange, the encryption handshake, the
+        // attach itself) would be waited on as long as TCP keeps it. So the whole attach runs
+        // under a watchdog that closes the sockets it opened, at LOGIN TIMEOUT or at once when
+        // the program is ending; the library's own bound comes later, to leave the first word
+        // to ours.
+        const servers::SocketCutter sockets(firebird::attachPort(name));
+        servers::CallWatchdog guard(std::chrono::seconds(loginTimeout), std::chrono::seconds(1),
+            [&sockets](servers::CallWatchdog::Stage) { sockets.cut(); });
+        const servers::CallWatchdog::Call call(&guard);
+        waited.start();
         // The client installs handlers of its own at its first attach.
         const servers::KeepSignalHandling keep;
         result = firebird::client().isc_attach_database(status, short(path.size()),
             path.constData(), &attachment->db, short(dpb.size()), dpb.constData());
+        silent = guard.actedOnCall();
     }
     // The password leaves no copy in our memory once the server has it.
     servers::wipe(dpb, passwordAt);
     if (result) {
         attachment->db = 0;
+        if (stopRequested())
+            throw StopError(QCoreApplication::translate(
+                "Firebird", "the attach to '%1' was given up: the program is ending")
+                                .arg(name));
+        // The library words a server that takes the connection and never answers as
+        // "connection rejected by remote interface"; what happened is the silence.
+        if (silent
+            || (loginTimeout > 0 && status[1] == isc_connect_reject
+                && waited.elapsed() >= loginTimeout * 1000 - 500))
+            throw Error(QCoreApplication::translate("Firebird",
+                "cannot attach database '%1': the server did not answer within %2 seconds "
+                "(LOGIN TIMEOUT of the alias); check that the server is running and that the "
+                "network reaches it")
+                            .arg(name)
+                            .arg(loginTimeout));
         if (status[1] == isc_login)
             throw Error(
                 QCoreApplication::translate("Firebird", "login refused for user '%1' on '%2': %3")
@@ -484,20 +549,20 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
         throw Error(QCoreApplication::translate("Firebird", "cannot attach database '%1': %2")
                         .arg(name, statusText(status)));
     }
-    if (answerTimeout > 0) {
-        Attachment *target = attachment.get();
-        const auto cancel = firebird::client().fb_cancel_operation;
-        attachment->watchdog
-            = std::make_unique<servers::CallWatchdog>(std::chrono::seconds(answerTimeout),
-                std::chrono::seconds(5), [target, cancel](servers::CallWatchdog::Stage stage) {
-                    // Raise asks the server to stop the request; abort closes our end of the link,
-                    // which ends a wait that no answer will end.
-                    ISC_STATUS_ARRAY ignored;
-                    cancel(ignored, &target->db,
-                        stage == servers::CallWatchdog::Stage::Cancel ? fb_cancel_raise
-                                                                      : fb_cancel_abort);
-                });
-    }
+    Attachment *target = attachment.get();
+    const auto cancel = firebird::client().fb_cancel_operation;
+    const auto grace = answerTimeout > 0
+        ? std::min(std::chrono::seconds(answerTimeout), std::chrono::seconds(5))
+        : std::chrono::seconds(5);
+    attachment->watchdog = std::make_unique<servers::CallWatchdog>(
+        std::chrono::seconds(answerTimeout), grace,
+        [target, cancel](servers::CallWatchdog::Stage stage) {
+            // Raise asks the server to stop the request; abort closes our end of the link,
+            // which ends a wait that no answer will end.
+            ISC_STATUS_ARRAY ignored;
+            cancel(ignored, &target->db,
+                stage == servers::CallWatchdog::Stage::Cancel ? fb_cancel_raise : fb_cancel_abort);
+        });
     return std::make_unique<FirebirdSession>(std::move(attachment));
 }
 

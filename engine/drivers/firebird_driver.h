@@ -11,4 +11,8 @@ namespace engine::firebird {
 // the login check. "\\host\path" becomes "host:path". Throws engine::Error when it is empty.
 QString attachName(const QString &serverName);
 
+// The TCP port an attach name reaches: the one it gives ("host/3051:path",
+// "inet://host:3051/path"), 3050 when it gives none, 0 when it names a service.
+int attachPort(const QString &attachName);
+
 } // namespace engine::firebird

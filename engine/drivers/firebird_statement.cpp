@@ -348,6 +348,8 @@ QVariant Statement::value(isc_tr_handle *transaction, int column) const
 void Statement::throwStatus(const ISC_STATUS *status) const
 {
     m_attachment->note(status);
+    if (stopRequested())
+        throw StopError(m_attachment->reason(status));
     throw Error(m_attachment->reason(status));
 }
 

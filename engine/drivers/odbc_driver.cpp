@@ -15,10 +15,14 @@
 #include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
+#include "engine/stop.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -141,13 +145,29 @@ QString loginString(
     return text;
 }
 
-QString connectOptions(const ParamLines &params)
+int loginTimeout(const ParamLines &params)
 {
     bool ok = false;
-    int seconds = params.value(QStringLiteral("LOGIN TIMEOUT")).trimmed().toInt(&ok);
-    if (!ok || seconds <= 0)
-        seconds = 10;
-    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(seconds);
+    const int seconds = params.value(QStringLiteral("LOGIN TIMEOUT")).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : 10;
+}
+
+int answerTimeout(const ParamLines &params)
+{
+    const QString text = params.value(QStringLiteral("TIMEOUT")).trimmed();
+    if (text.isEmpty())
+        return 60;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0)
+        throw Error(QStringLiteral("MSSQL: TIMEOUT '%1' is not a number of seconds").arg(text));
+    return seconds;
+}
+
+QString connectOptions(const ParamLines &params)
+{
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+        .arg(loginTimeout(params));
 }
 
 bool isLinkFailure(const QSqlError &error)
@@ -169,7 +189,7 @@ bool isLinkFailure(const QSqlError &error)
 
 namespace {
 
-QString errorText(const QSqlError &error, const QString &password)
+QString errorText(const QSqlError &error)
 {
     QStringList parts;
     if (!error.databaseText().isEmpty())
@@ -177,9 +197,6 @@ QString errorText(const QSqlError &error, const QString &password)
     if (!error.driverText().isEmpty() && !error.databaseText().contains(error.driverText()))
         parts << error.driverText().trimmed();
     QString text = parts.join(QLatin1String("; "));
-    // A driver may echo what it was handed; the password must not travel on in a message.
-    if (!password.isEmpty())
-        text.replace(password, QLatin1String("***"));
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text.isEmpty() ? QCoreApplication::translate("SqlServer", "the driver gave no reason")
@@ -301,10 +318,15 @@ struct OdbcConnection
 {
     QString name; // the QSqlDatabase connection name
     QString server; // as messages name it: "server/database"
-    QString password; // kept only to keep it out of the messages of the login
     bool lost = false; // a failure showed the link to the server gone
+    // The link's sockets, closed by the watchdog when a statement or a fetch waits longer than
+    // TIMEOUT (neither Qt's driver nor the connection string can give FreeTDS a statement
+    // timeout) or when the program is ending.
+    QList<servers::SocketCutter::Socket> link;
+    std::unique_ptr<servers::CallWatchdog> watchdog;
     ~OdbcConnection()
     {
+        const servers::CallWatchdog::Call call(watchdog.get(), std::chrono::seconds(5));
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -313,12 +335,43 @@ struct OdbcConnection
     }
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 
-    [[noreturn]] void raise(const QString &what, const QSqlError &error)
+    servers::CallWatchdog::Call watch() { return servers::CallWatchdog::Call(watchdog.get()); }
+
+    void refuseWhenStopping() const
     {
-        if (odbc::isLinkFailure(error))
+        if (stopRequested())
+            throw StopError(QCoreApplication::translate(
+                "SqlServer", "'%1': nothing more is asked of the server: the program is ending")
+                                .arg(server));
+    }
+
+    // `uncertain`: the failed call handed the server a row to store.
+    [[noreturn]] void raise(const QString &what, const QSqlError &error, bool uncertain = false)
+    {
+        const bool cut = watchdog && watchdog->actedOnCall();
+        if (cut || odbc::isLinkFailure(error))
             lost = true;
-        throw Error(QCoreApplication::translate("SqlServer", "%1 on '%2': %3")
-                        .arg(what, server, errorText(error, password)));
+        QString reason = errorText(error);
+        if (cut)
+            reason = stopRequested()
+                ? QCoreApplication::translate(
+                    "SqlServer", "the call was cut short: the program is ending")
+                : QCoreApplication::translate("SqlServer",
+                    "the server did not answer within %1 seconds (TIMEOUT of the alias)")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(watchdog->limit())
+                               .count());
+        const QString message
+            = QCoreApplication::translate("SqlServer", "%1 on '%2': %3").arg(what, server, reason);
+        if (stopRequested())
+            throw StopError(message);
+        if (uncertain && lost)
+            throw UncertainWriteError(QCoreApplication::translate("SqlServer", "%1 on '%2': %3")
+                                          .arg(what, server,
+                                              QCoreApplication::translate("SqlServer",
+                                                  "the answer was lost, so the row may have been "
+                                                  "stored (%1)")
+                                                  .arg(reason)));
+        throw Error(message);
     }
 };
 using ConnectionPtr = std::shared_ptr<OdbcConnection>;
@@ -335,6 +388,8 @@ public:
     const ColumnList &columns() const override { return m_columns; }
     bool next() override
     {
+        m_connection->refuseWhenStopping();
+        const auto call = m_connection->watch();
         if (m_query.next())
             return true;
         if (m_query.lastError().isValid())
@@ -366,6 +421,8 @@ public:
         : m_connection(std::move(connection)), m_name(name)
     {
         // Describes the columns without reading a row.
+        m_connection->refuseWhenStopping();
+        const auto call = m_connection->watch();
         QSqlQuery query = newQuery(m_connection);
         if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(bracketed(name))))
             m_connection->raise(
@@ -380,6 +437,8 @@ public:
     {
         const QString what
             = QCoreApplication::translate("SqlServer", "cannot read table '%1'").arg(m_name);
+        m_connection->refuseWhenStopping();
+        const auto call = m_connection->watch();
         QSqlQuery query = newQuery(m_connection);
         if (!query.exec(QStringLiteral("SELECT * FROM %1").arg(bracketed(m_name))))
             m_connection->raise(what, query.lastError());
@@ -416,13 +475,16 @@ public:
         const QString what
             = QCoreApplication::translate("SqlServer", "cannot append a row to table '%1'")
                   .arg(m_name);
+        m_connection->refuseWhenStopping();
+        const auto call = m_connection->watch();
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(sql))
             m_connection->raise(what, query.lastError());
         for (const QVariant &value : std::as_const(values))
             query.addBindValue(value);
+        // Autocommit: a row the server got is stored unless it said otherwise.
         if (!query.exec())
-            m_connection->raise(what, query.lastError());
+            m_connection->raise(what, query.lastError(), true);
     }
 
 private:
@@ -448,6 +510,8 @@ public:
             names.append(param.name);
         const servers::PositionalSql positional = servers::toPositional(sql, names);
         const QString what = QCoreApplication::translate("SqlServer", "statement failed");
+        m_connection->refuseWhenStopping();
+        const auto call = m_connection->watch();
         QSqlQuery query = newQuery(m_connection);
         if (!query.prepare(positional.text))
             m_connection->raise(what, query.lastError());
@@ -495,23 +559,31 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
     static QAtomicInt counter;
     const QString connectionString = odbc::connectionString(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
+    const int loginTimeout = odbc::loginTimeout(params);
+    const int answerTimeout = odbc::answerTimeout(params);
     auto connection = std::make_shared<OdbcConnection>();
     connection->name = QStringLiteral("engine-mssql-%1").arg(counter.fetchAndAddRelaxed(1));
-    connection->password = params.value(QStringLiteral("PASSWORD"));
     QString server = params.value(QStringLiteral("SERVER NAME")).trimmed();
     if (server.isEmpty())
         server = params.value(QStringLiteral("HOST")).trimmed();
     const QString port = params.value(QStringLiteral("PORT")).trimmed();
+    // A named instance's port is the browser's answer; without a port either, SQL Server's.
+    const int linkPort = !port.isEmpty()     ? port.toInt()
+        : server.contains(QLatin1Char('\\')) ? 0
+                                             : 1433;
     if (!port.isEmpty())
         server += QLatin1Char(':') + port;
     const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
     connection->server = database.isEmpty() ? server : server + QLatin1Char('/') + database;
+    connection->refuseWhenStopping();
 
     // Qt's ODBC driver would append ";UID=...;PWD=..." as they are, without braces, so that a
     // ';' or a brace in them would add attributes of their own: they go into the string here,
-    // braced like every other value, and open() is handed none.
-    QString login = odbc::loginString(
-        user, connection->password, params.contains(QStringLiteral("PASSWORD")));
+    // braced like every other value, and open() is handed none. The messages are built from
+    // the server's name and the user's, never from this string.
+    QString password = params.value(QStringLiteral("PASSWORD"));
+    QString login = odbc::loginString(user, password, params.contains(QStringLiteral("PASSWORD")));
+    servers::wipe(password);
     QString full = connectionString + login;
     servers::wipe(login);
     {
@@ -520,26 +592,59 @@ std::unique_ptr<Session> openMssqlSession(const ParamLines &params)
             servers::wipe(full);
             throw Error(QCoreApplication::translate(
                 "SqlServer", "MSSQL: Qt's ODBC driver (QODBC) is not installed: %1")
-                            .arg(errorText(db.lastError(), connection->password)));
+                            .arg(errorText(db.lastError())));
         }
         db.setDatabaseName(full);
         db.setConnectOptions(odbc::connectOptions(params));
-        const bool opened = db.open();
+        // FreeTDS bounds the login by its timeout, but neither the browser's answer for a named
+        // instance (it asks up to 16 times, a second each) nor the queries Qt's driver sends once
+        // logged in: the whole open runs under a watchdog that closes the sockets it opened at
+        // LOGIN TIMEOUT, or at once when the program is ending.
+        const servers::SocketCutter sockets(linkPort);
+        bool opened = false;
+        bool silent = false;
+        {
+            servers::CallWatchdog guard(std::chrono::seconds(loginTimeout), std::chrono::seconds(1),
+                [&sockets](servers::CallWatchdog::Stage) { sockets.cut(); });
+            const servers::CallWatchdog::Call call(&guard);
+            QElapsedTimer waited;
+            waited.start();
+            opened = db.open();
+            // FreeTDS's own login timeout may have come first, with the same meaning.
+            silent = guard.actedOnCall()
+                || (!opened && waited.elapsed() >= qint64(loginTimeout) * 1000 - 500);
+        }
         // The session never logs in again: a lost link opens a new one from the connection's
         // lines. Once the database object lets go of the string, ours is its only copy.
         db.setDatabaseName(connectionString);
         servers::wipe(full);
-        if (!opened) {
-            const QString as = user.isEmpty()
-                ? QString()
-                : QCoreApplication::translate("SqlServer", " as user '%1'").arg(user);
-            const QString reason = errorText(db.lastError(), connection->password);
-            servers::wipe(connection->password);
-            throw Error(QCoreApplication::translate("SqlServer", "cannot connect to '%1'%2: %3")
-                            .arg(connection->server, as, reason));
+        const QString as = user.isEmpty()
+            ? QString()
+            : QCoreApplication::translate("SqlServer", " as user '%1'").arg(user);
+        if (stopRequested()) {
+            db.close();
+            throw StopError(QCoreApplication::translate(
+                "SqlServer", "the connection to '%1' was given up: the program is ending")
+                                .arg(connection->server));
         }
+        if (silent) {
+            db.close();
+            throw Error(QCoreApplication::translate("SqlServer",
+                "cannot connect to '%1'%2: the server did not answer within %3 seconds (LOGIN "
+                "TIMEOUT of the alias); check that the server is running and that the network "
+                "reaches it")
+                            .arg(connection->server, as)
+                            .arg(loginTimeout));
+        }
+        if (!opened)
+            throw Error(QCoreApplication::translate("SqlServer", "cannot connect to '%1'%2: %3")
+                            .arg(connection->server, as, errorText(db.lastError())));
+        connection->link = sockets.linkSockets();
     }
-    servers::wipe(connection->password);
+    OdbcConnection *target = connection.get();
+    connection->watchdog = std::make_unique<servers::CallWatchdog>(
+        std::chrono::seconds(answerTimeout), std::chrono::seconds(1),
+        [target](servers::CallWatchdog::Stage) { servers::SocketCutter::cutLink(target->link); });
     return std::make_unique<MssqlSession>(std::move(connection));
 }
 

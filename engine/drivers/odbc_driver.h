@@ -45,8 +45,15 @@ QString tdsVersion(const ParamLines &params);
 QString loginString(
     const QString &user, const QString &password, bool withPassword, Manager manager = ThisManager);
 
-// The connect options for Qt's ODBC driver: the login timeout in seconds from LOGIN TIMEOUT
-// (default 10), since FreeTDS waits for minutes on a server that accepts and never answers.
+// Seconds the whole connect may take: LOGIN TIMEOUT, default 10 (also for a value that is not
+// a positive number).
+int loginTimeout(const ParamLines &params);
+// Seconds a statement or a fetch may wait for the server: TIMEOUT, default 60, 0 for no
+// bound. Throws engine::Error for a value that is not a number of seconds.
+int answerTimeout(const ParamLines &params);
+
+// The connect options for Qt's ODBC driver: the login timeout in seconds (loginTimeout), since
+// FreeTDS waits for minutes on a server that accepts and never answers.
 QString connectOptions(const ParamLines &params);
 
 // True when `error` shows the link to the server gone: SQLSTATE 08S01 (communication link

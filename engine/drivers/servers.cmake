@@ -22,3 +22,7 @@ target_sources(engine PRIVATE
     drivers/firebird_statement.h
     drivers/odbc_driver.cpp
 )
+if(WIN32)
+    # The sockets a client library opened, to close a link its own timeout does not cover.
+    target_link_libraries(engine PRIVATE ws2_32)
+endif()

@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -24,16 +25,36 @@ struct RepasseTcp::Estado
     quint16 porta = 0;
     int conexoes = 0;
     bool mudo = false;
+    std::function<bool(const QByteArray &)> escolhe;
+    bool depoisDele = false;
+    bool silenciou = false;
+    QList<QByteArray> envios;
+    QHash<QTcpSocket *, QByteArray> retidos; // by the socket they are for
 
     template <typename F> void naLinha(F &&f)
     {
         QMetaObject::invokeMethod(contexto, std::forward<F>(f), Qt::BlockingQueuedConnection);
     }
 
-    void passar(QTcpSocket *de, QTcpSocket *para)
+    void passar(QTcpSocket *de, QTcpSocket *para, bool doCliente)
     {
-        if (!mudo && de->bytesAvailable() > 0)
-            para->write(de->readAll());
+        if (mudo || de->bytesAvailable() <= 0)
+            return;
+        const QByteArray bytes = de->readAll();
+        if (doCliente) {
+            envios.append(bytes);
+            if (escolhe && escolhe(bytes)) {
+                escolhe = {};
+                silenciou = true;
+                mudo = true;
+                if (depoisDele)
+                    para->write(bytes);
+                else
+                    retidos[para] += bytes;
+                return;
+            }
+        }
+        para->write(bytes);
     }
 
     // What waited while the relay was silent goes on.
@@ -41,8 +62,10 @@ struct RepasseTcp::Estado
     {
         for (const auto &[cliente, destino] : std::as_const(pares)) {
             if (cliente && destino && destino->state() == QAbstractSocket::ConnectedState) {
-                passar(cliente, destino);
-                passar(destino, cliente);
+                if (const QByteArray held = retidos.take(destino); !held.isEmpty())
+                    destino->write(held);
+                passar(cliente, destino, true);
+                passar(destino, cliente, false);
             }
         }
     }
@@ -57,12 +80,13 @@ struct RepasseTcp::Estado
             // The client's first bytes wait in its socket until the server side is there.
             QObject::connect(destino, &QTcpSocket::connected, contexto, [this, cliente, destino] {
                 QObject::connect(cliente, &QTcpSocket::readyRead, destino,
-                    [this, cliente, destino] { passar(cliente, destino); });
-                passar(cliente, destino);
+                    [this, cliente, destino] { passar(cliente, destino, true); });
+                passar(cliente, destino, true);
             });
             QObject::connect(destino, &QTcpSocket::readyRead, cliente,
-                [this, cliente, destino] { passar(destino, cliente); });
-            auto fechar = [cliente, destino] {
+                [this, cliente, destino] { passar(destino, cliente, false); });
+            auto fechar = [this, cliente, destino] {
+                retidos.remove(destino);
                 cliente->disconnectFromHost();
                 destino->disconnectFromHost();
                 cliente->deleteLater();
@@ -138,6 +162,31 @@ void RepasseTcp::silenciar(bool mudo)
         if (!mudo)
             e.retomar();
     });
+}
+
+void RepasseTcp::silenciarNoEnvio(
+    std::function<bool(const QByteArray &pedaco)> escolhe, bool depoisDele)
+{
+    Estado &e = *m_estado;
+    e.naLinha([&e, &escolhe, depoisDele] {
+        e.escolhe = std::move(escolhe);
+        e.depoisDele = depoisDele;
+        e.silenciou = false;
+    });
+}
+
+bool RepasseTcp::silenciou() const
+{
+    bool sim = false;
+    m_estado->naLinha([&] { sim = m_estado->silenciou; });
+    return sim;
+}
+
+QList<QByteArray> RepasseTcp::envios() const
+{
+    QList<QByteArray> lista;
+    m_estado->naLinha([&] { lista = m_estado->envios; });
+    return lista;
 }
 
 int RepasseTcp::conexoes() const

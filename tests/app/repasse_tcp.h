@@ -3,8 +3,11 @@
 // connection to the server, byte for byte, until told to cut them. It works in a thread of its
 // own, because a zeroing run holds the GUI thread from the click to the box while the server's
 // answers must still get through.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace teste {
@@ -25,8 +28,20 @@ public:
     // While on, carries nothing either way and closes nothing, as a network path that went
     // silent: the bytes wait on both sides. Returns once the relay has taken it in.
     void silenciar(bool mudo);
+    // Goes silent, as silenciar(true), at the first chunk a client sends from now on for which
+    // `escolhe` says true (a chunk: the bytes one read takes from the client's side, which for
+    // a client that waits for each answer is one request); that chunk is held, and carried
+    // when silenciar(false) comes; with `depoisDele`, it is carried and the silence starts
+    // after it, so that the request reaches the server and only its answer is lost. `escolhe`
+    // runs in the relay's thread.
+    void silenciarNoEnvio(
+        std::function<bool(const QByteArray &pedaco)> escolhe, bool depoisDele = false);
+    // Whether silenciarNoEnvio's chunk has come.
+    bool silenciou() const;
     // How many connections it has taken so far.
     int conexoes() const;
+    // The chunks the clients sent so far, in order, over every connection.
+    QList<QByteArray> envios() const;
 
 private:
     struct Estado;

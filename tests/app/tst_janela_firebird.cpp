@@ -16,16 +16,30 @@
 #include "app/seletor_data.h"
 #include "engine/connection.h"
 #include "engine/drivers/builtin.h"
+#include "engine/stop.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using app::TipoCaixa;
 using stock::Ponteiro;
@@ -109,6 +123,10 @@ private slots:
     void serverGoneMidRunThenNextRunCompletes_data();
     void serverGoneMidRunThenNextRunCompletes();
     void serverSilentMidRunEndsWithinTheTimeout();
+    void serverSilentAtEachMomentGivesUpInTime_data();
+    void serverSilentAtEachMomentGivesUpInTime();
+    void signalCutsABlockedCallShort_data();
+    void signalCutsABlockedCallShort();
 
 private:
     // The window over `caminho` (Caminho of Tarvolin.ini, "host/port:path"), with Dravik
@@ -361,8 +379,267 @@ void TestJanelaFirebird::serverSilentMidRunEndsWithinTheTimeout()
             teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false)));
 }
 
+namespace {
+
+// The moments a relay between the window and the server goes silent at, each as the chunk the
+// client sends then: in the attach by its place on the connection (1: the login exchange, 2:
+// the encryption handshake, 3: the attach itself; what follows is encrypted), in a run by
+// what the window is doing when it is sent.
+enum class Momento { Login, Cifra, Anexo, Saldos, Transacao, Insercao, Commit, RespostaCommit };
+
+bool noAnexo(Momento momento)
+{
+    return momento == Momento::Login || momento == Momento::Cifra || momento == Momento::Anexo;
+}
+
+// Arms `repasse` for `momento`. A post of the third entry sends three chunks (its transaction,
+// the insert, the commit) once the insert's statement is prepared at the first.
+void armar(teste::RepasseTcp &repasse, Momento momento, bool &armado)
+{
+    switch (momento) {
+    case Momento::Login:
+    case Momento::Cifra:
+    case Momento::Anexo: {
+        const int lugar = momento == Momento::Login ? 1 : momento == Momento::Cifra ? 2 : 3;
+        auto vistos = std::make_shared<int>(0);
+        repasse.silenciarNoEnvio(
+            [vistos, lugar](const QByteArray &) { return (*vistos)++ == lugar; });
+        armado = true;
+        break;
+    }
+    case Momento::Saldos:
+        // The balance query's text, the only request of a run this long.
+        repasse.silenciarNoEnvio([](const QByteArray &pedaco) { return pedaco.size() > 400; });
+        armado = true;
+        break;
+    default:
+        teste::registrarDriverFalha(
+            [&repasse, momento, &armado](int n, const QVariantList &) {
+                if (n != 3 || armado)
+                    return;
+                armado = true;
+                const int lugar = momento == Momento::Transacao ? 0
+                    : momento == Momento::Insercao              ? 1
+                                                                : 2;
+                auto vistos = std::make_shared<int>(0);
+                repasse.silenciarNoEnvio(
+                    [vistos, lugar](const QByteArray &) { return (*vistos)++ == lugar; },
+                    momento == Momento::RespostaCommit);
+            },
+            engine::openInterbaseSession);
+        break;
+    }
+}
+
+void linhasDeMomentos()
+{
+    QTest::addColumn<int>("momento");
+    QTest::addColumn<int>("ficam"); // entries stored when the run gives up
+    QTest::newRow("attach: the login exchange") << int(Momento::Login) << 0;
+    QTest::newRow("attach: the encryption handshake") << int(Momento::Cifra) << 0;
+    QTest::newRow("attach: the attach") << int(Momento::Anexo) << 0;
+    QTest::newRow("the balance query") << int(Momento::Saldos) << 0;
+    QTest::newRow("the third post's transaction") << int(Momento::Transacao) << 2;
+    QTest::newRow("the third post's insert") << int(Momento::Insercao) << 2;
+    QTest::newRow("the third post's commit, lost on the way") << int(Momento::Commit) << 2;
+    QTest::newRow("the third post's commit, its answer lost") << int(Momento::RespostaCommit) << 3;
+}
+
+} // namespace
+
+void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime_data()
+{
+    linhasDeMomentos();
+}
+
+// A network path that goes silent at any moment of the attach or of a run: the window gives
+// up within LOGIN TIMEOUT (the attach) or TIMEOUT and the grace after it (a call), with a
+// message that says what happened; the server holds the entries posted before, each right,
+// and the next click, the path back, posts exactly what is still missing.
+void TestJanelaFirebird::serverSilentAtEachMomentGivesUpInTime()
+{
+    QFETCH(int, momento);
+    QFETCH(int, ficam);
+    const Momento m = Momento(momento);
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    const QString pelaRepasse = caminho(servidor, repasse.porta());
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    const QList<teste::Lancamento> todos
+        = teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false);
+    bool armado = false;
+    if (noAnexo(m))
+        armar(repasse, m, armado);
+    else if (m != Momento::Saldos)
+        armar(repasse, m, armado);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const auto janela = abrir(pelaRepasse,
+        noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA", "LOGIN TIMEOUT=2\nTIMEOUT=2\n");
+    qint64 esperou = relogio.elapsed();
+    if (noAnexo(m)) {
+        QVERIFY(repasse.silenciou());
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().tipo, TipoCaixa::Erro);
+        QCOMPARE(m_caixas.first().texto,
+            QStringLiteral("cannot attach database '%1': the server did not answer within 2 "
+                           "seconds (LOGIN TIMEOUT of the alias); check that the server is running "
+                           "and that the network reaches it.")
+                .arg(pelaRepasse));
+        // Bounds, not speed measurements: without them the start-up never ends.
+        QVERIFY2(esperou >= 1900 && esperou < 6000, qPrintable(QString::number(esperou)));
+        m_caixas.clear();
+    } else {
+        QCOMPARE(m_caixas.size(), 0);
+        if (m == Momento::Saldos)
+            armar(repasse, m, armado);
+    }
+    janela->DTPAtual->setDate(corte.date());
+
+    if (!noAnexo(m)) {
+        relogio.restart();
+        QTest::mouseClick(janela->Button1, Qt::LeftButton);
+        esperou = relogio.elapsed();
+        QVERIFY(armado);
+        QVERIFY(repasse.silenciou());
+        QCOMPARE(m_caixas.size(), 1);
+        QCOMPARE(m_caixas.first().tipo, TipoCaixa::Erro);
+        const QString texto = m_caixas.first().texto;
+        if (m == Momento::Commit || m == Momento::RespostaCommit) {
+            static const QRegularExpression comeco(QStringLiteral(
+                "^The entry of product 'P[0-9]', lot ('[^']*'|none) may have been stored: the "
+                "server's answer was lost \\(cannot append a row to table 'ESTOQUE' on '[^']+': "
+                "the answer to the commit was lost, so the row may have been stored \\(the server "
+                "did not answer within 2 seconds\\)\\)\\. "));
+            QVERIFY2(comeco.match(texto).hasMatch(), qPrintable(texto));
+            QVERIFY2(texto.endsWith(QStringLiteral("Press Executar again: a run works from the "
+                                                   "balances, so it posts only what is still "
+                                                   "missing.")),
+                qPrintable(texto));
+        } else {
+            QVERIFY2(texto.contains(QStringLiteral("on '%1': the server did not answer within 2 "
+                                                   "seconds.")
+                                        .arg(pelaRepasse)),
+                qPrintable(texto));
+        }
+        // TIMEOUT, then the grace before the link is closed (TIMEOUT again, at most 5).
+        QVERIFY2(esperou >= 1900 && esperou < 10000, qPrintable(QString::number(esperou)));
+        QCOMPARE(app::ponteiroAtual(), Ponteiro::Seta);
+        QVERIFY(!janela->Dados.TEstoque.active());
+        QVERIFY(!janela->Dados.QEstoque.active());
+    }
+    bool fixas = true;
+    const QList<teste::Lancamento> gravados = lancamentosNoServidor(servidor, corte, &fixas);
+    QCOMPARE(gravados.size(), ficam);
+    QVERIFY(fixas);
+    // The first ones of the run, each as the run meant it: never a wrong one.
+    for (const teste::Lancamento &gravado : gravados)
+        QVERIFY(todos.contains(gravado));
+
+    repasse.silenciar(false);
+    m_caixas.clear();
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(
+        teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)), teste::descrever(todos));
+}
+
+void TestJanelaFirebird::signalCutsABlockedCallShort_data()
+{
+    linhasDeMomentos();
+}
+
+// A signal to the window while a call waits on a silent server, at each moment of the attach and
+// of a run: the process takes its signals as the program does (engine::stopOnSignals in main),
+// and the stop cuts the call short within a second, no box is shown, and the server holds the
+// first entries of the run, each right; a run that goes on from there (the stop forgotten, as
+// the program itself would not) posts exactly what is still missing. Windows has no such
+// signals: there the stop is asked of the engine directly.
+void TestJanelaFirebird::signalCutsABlockedCallShort()
+{
+    QFETCH(int, momento);
+    QFETCH(int, ficam);
+    const Momento m = Momento(momento);
+    const teste::Banco banco = teste::bancoConferido();
+    QString falha;
+    const auto criado = bancoNoServidor(m_servidor, banco, &falha);
+    QVERIFY2(criado, qPrintable(falha));
+    const testsupport::FirebirdDatabase &servidor = *criado;
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    const QString pelaRepasse = caminho(servidor, repasse.porta());
+    const QDateTime corte = teste::dataHora(2024, 3, 10);
+    const QList<teste::Lancamento> todos
+        = teste::lancamentosEsperados(banco, corte, QStringLiteral("Todos"), false);
+    const auto esquecer = qScopeGuard([] { engine::forgetStop(); });
+
+    // Half a second into the silence, with no time limit to end a call otherwise.
+    QElapsedTimer desdeParada;
+    std::atomic<bool> parou { false };
+    std::thread parar([&] {
+        QDeadlineTimer prazo(20000);
+        while (!repasse.silenciou() && !prazo.hasExpired())
+            QThread::msleep(10);
+        if (!repasse.silenciou())
+            return;
+        QThread::msleep(500);
+        desdeParada.start();
+        parou = true;
+#ifdef Q_OS_WIN
+        engine::requestStop();
+#else
+        ::kill(::getpid(), SIGTERM);
+#endif
+    });
+    const auto juntar = qScopeGuard([&] {
+        if (parar.joinable())
+            parar.join();
+    });
+    bool armado = false;
+    if (m != Momento::Saldos)
+        armar(repasse, m, armado);
+    const auto janela = abrir(pelaRepasse,
+        noAnexo(m) || m == Momento::Saldos ? "INTRBASE" : "FALHA", "LOGIN TIMEOUT=10\nTIMEOUT=0\n");
+    if (!noAnexo(m)) {
+        QCOMPARE(m_caixas.size(), 0);
+        if (m == Momento::Saldos)
+            armar(repasse, m, armado);
+        janela->DTPAtual->setDate(corte.date());
+        QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    }
+    QVERIFY(parou);
+    const qint64 esperou = desdeParada.elapsed();
+    parar.join();
+    QVERIFY2(esperou < 1000, qPrintable(QString::number(esperou)));
+    QCOMPARE(m_caixas.size(), 0);
+    QCOMPARE(app::ponteiroAtual(), noAnexo(m) ? Ponteiro::Padrao : Ponteiro::Seta);
+    QVERIFY(!janela->Dados.TEstoque.active());
+    // The test's own connection would be refused too.
+    engine::forgetStop();
+    bool fixas = true;
+    const QList<teste::Lancamento> gravados = lancamentosNoServidor(servidor, corte, &fixas);
+    QCOMPARE(gravados.size(), ficam);
+    for (const teste::Lancamento &gravado : gravados)
+        QVERIFY(todos.contains(gravado));
+
+    repasse.silenciar(false);
+    janela->DTPAtual->setDate(corte.date());
+    QTest::mouseClick(janela->Button1, Qt::LeftButton);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.last().tipo, TipoCaixa::Mensagem);
+    QCOMPARE(
+        teste::descrever(lancamentosNoServidor(servidor, corte, &fixas)), teste::descrever(todos));
+}
+
 int main(int argc, char *argv[])
 {
+    // As the program's main() does, before any thread starts; the test forgets each stop.
+    engine::stopOnSignals({});
     app::fixarPixelsDaTela();
     QApplication aplicacao(argc, argv);
     TestJanelaFirebird teste;

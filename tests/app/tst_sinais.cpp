@@ -2,8 +2,14 @@
 // Firebird server (the client library would otherwise take the signals for itself and leave
 // the program running with a dead connection), connected to a Paradox folder, and with the
 // error box of a failed start-up open. Each must end within 2 seconds with exit code 0, and a
-// Firebird attachment must be gone from the server afterwards. The Firebird rows skip, saying
-// why, when no test server is configured (ZE_TEST_FIREBIRD).
+// Firebird attachment must be gone from the server afterwards. Then the window and
+// zerar-estoque-saldos through a relay that goes silent at a moment of the attach or of the
+// balance query: a signal there ends them within a second (the window with 0, the tool with
+// 128 and the signal's number), and without one the tool gives up within its timeouts with a
+// message that says so. The Firebird rows skip, saying why, when no test server is configured
+// (ZE_TEST_FIREBIRD).
+#include "tests/app/repasse_tcp.h"
+#include "tests/engine/fake_tds.h"
 #include "tests/engine/firebird_test_server.h"
 #include "tests/stock/banco_teste.h"
 
@@ -21,6 +27,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,8 +62,20 @@ private slots:
     void initTestCase();
     void signalEndsTheProgram_data();
     void signalEndsTheProgram();
+    void signalEndsAWaitOnASilentServer_data();
+    void signalEndsAWaitOnASilentServer();
+    void toolGivesUpOnASilentServer_data();
+    void toolGivesUpOnASilentServer();
+    void signalEndsAConnectToASilentSqlServer_data();
+    void signalEndsAConnectToASilentSqlServer();
 
 private:
+    // Starts `programa` (the window, or the tool with `argumentos`) on a database of its own
+    // reached through `repasse`, silent at `momento`'s chunk; returns once that chunk has come.
+    void iniciarPelaRepasse(QProcess &programa, const QString &caminhoPrograma,
+        const QStringList &argumentos, teste::RepasseTcp &repasse, const QString &momento,
+        QTemporaryDir &trabalho, std::unique_ptr<testsupport::FirebirdDatabase> &banco);
+
     testsupport::FirebirdServer m_servidor;
     QString m_semServidor;
 };
@@ -164,6 +183,225 @@ void TestSinais::signalEndsTheProgram()
             QThread::msleep(50);
         QCOMPARE(anexosDoProcesso(*banco, pid), 0);
     }
+}
+
+namespace {
+
+// The chunk a client sends at each moment: by its place on the connection in the attach (the
+// login exchange, the encryption handshake, the attach itself), the balance query by its size.
+std::function<bool(const QByteArray &)> momentoEscolhido(const QString &momento)
+{
+    if (momento == QLatin1String("balance query"))
+        return [](const QByteArray &pedaco) { return pedaco.size() > 400; };
+    const int lugar = momento == QLatin1String("login exchange") ? 1
+        : momento == QLatin1String("encryption handshake")       ? 2
+                                                                 : 3;
+    auto vistos = std::make_shared<int>(0);
+    return [vistos, lugar](const QByteArray &) { return (*vistos)++ == lugar; };
+}
+
+} // namespace
+
+void TestSinais::iniciarPelaRepasse(QProcess &programa, const QString &caminhoPrograma,
+    const QStringList &argumentos, teste::RepasseTcp &repasse, const QString &momento,
+    QTemporaryDir &trabalho, std::unique_ptr<testsupport::FirebirdDatabase> &banco)
+{
+    QVERIFY(trabalho.isValid());
+    QDir pasta(trabalho.path());
+    QVERIFY(pasta.mkpath(QStringLiteral("config/zerar-estoque")));
+    try {
+        banco = std::make_unique<testsupport::FirebirdDatabase>(
+            m_servidor, QStringLiteral("sinais"), QStringLiteral("WIN1252"));
+        engine::Connection direto;
+        direto.setDriverName(QStringLiteral("INTRBASE"));
+        direto.editParams() = banco->params();
+        teste::escreverFirebird(direto, teste::bancoConferido());
+    } catch (const engine::Error &erro) {
+        QFAIL(qPrintable(erro.message()));
+    }
+    escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")),
+        "[Dravik]\nDRIVER=INTRBASE\nLOGIN TIMEOUT=2\nTIMEOUT=2\n");
+    escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/zerar-estoque.ini")),
+        "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");
+    const QString arquivo = banco->attachName().mid(m_servidor.attachName(QString()).size());
+    escreverArquivo(pasta.filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=Interbase\r\nCaminho="
+            + QStringLiteral("127.0.0.1/%1:%2").arg(repasse.porta()).arg(arquivo).toUtf8()
+            + "\r\n");
+    repasse.silenciarNoEnvio(momentoEscolhido(momento));
+
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.filePath(QStringLiteral("config")));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_DIRS"), pasta.filePath(QStringLiteral("config")));
+    programa.setProcessEnvironment(ambiente);
+    programa.setWorkingDirectory(trabalho.path());
+    programa.start(caminhoPrograma, argumentos);
+    QVERIFY2(programa.waitForStarted(), qPrintable(programa.errorString()));
+    QDeadlineTimer prazo(20000);
+    while (!repasse.silenciou() && !prazo.hasExpired() && programa.state() == QProcess::Running)
+        QThread::msleep(10);
+    QVERIFY2(repasse.silenciou(), programa.readAllStandardError().constData());
+}
+
+void TestSinais::signalEndsAWaitOnASilentServer_data()
+{
+    QTest::addColumn<bool>("janela");
+    QTest::addColumn<QString>("momento");
+    QTest::addColumn<int>("sinal");
+    QTest::newRow("window, login exchange, SIGTERM") << true << "login exchange" << SIGTERM;
+    QTest::newRow("window, encryption handshake, SIGHUP")
+        << true << "encryption handshake" << SIGHUP;
+    QTest::newRow("window, attach, SIGINT") << true << "attach" << SIGINT;
+    QTest::newRow("tool, login exchange, SIGINT") << false << "login exchange" << SIGINT;
+    QTest::newRow("tool, encryption handshake, SIGTERM")
+        << false << "encryption handshake" << SIGTERM;
+    QTest::newRow("tool, attach, SIGHUP") << false << "attach" << SIGHUP;
+    QTest::newRow("tool, balance query, SIGTERM") << false << "balance query" << SIGTERM;
+}
+
+void TestSinais::signalEndsAWaitOnASilentServer()
+{
+    QFETCH(bool, janela);
+    QFETCH(QString, momento);
+    QFETCH(int, sinal);
+    if (!m_semServidor.isEmpty())
+        QSKIP(qPrintable(m_semServidor));
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    QTemporaryDir trabalho;
+    std::unique_ptr<testsupport::FirebirdDatabase> banco;
+    QProcess programa;
+    iniciarPelaRepasse(programa, QString::fromUtf8(janela ? ZE_PROGRAMA : ZE_SALDOS),
+        janela ? QStringList() : QStringList { "previa", "--data", "2024-03-10" }, repasse, momento,
+        trabalho, banco);
+    if (QTest::currentTestFailed())
+        return;
+    // Well inside the timeouts: the wait itself is what the signal must end.
+    QThread::msleep(300);
+    QCOMPARE(programa.state(), QProcess::Running);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(::kill(pid_t(programa.processId()), sinal) == 0);
+    const bool terminou = programa.waitForFinished(3000);
+    const qint64 esperou = relogio.elapsed();
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished();
+    }
+    const QByteArray erros = programa.readAllStandardError();
+    QVERIFY2(terminou, "still running 3 seconds after the signal");
+    QVERIFY2(esperou < 1000, qPrintable(QString::number(esperou)));
+    QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programa.exitCode(), janela ? 0 : 128 + sinal);
+    QVERIFY(!erros.contains(m_servidor.password.toUtf8()));
+    if (!janela)
+        QVERIFY2(erros.contains("zerar-estoque-saldos: ended by SIG"), erros.constData());
+}
+
+void TestSinais::toolGivesUpOnASilentServer_data()
+{
+    QTest::addColumn<QString>("momento");
+    QTest::addColumn<QString>("mensagem");
+    const QString anexo
+        = QStringLiteral("the server did not answer within 2 seconds (LOGIN TIMEOUT of the alias)");
+    QTest::newRow("login exchange") << "login exchange" << anexo;
+    QTest::newRow("encryption handshake") << "encryption handshake" << anexo;
+    QTest::newRow("attach") << "attach" << anexo;
+    QTest::newRow("balance query") << "balance query"
+                                   << "the server did not answer within 2 seconds";
+}
+
+void TestSinais::toolGivesUpOnASilentServer()
+{
+    QFETCH(QString, momento);
+    QFETCH(QString, mensagem);
+    if (!m_semServidor.isEmpty())
+        QSKIP(qPrintable(m_semServidor));
+    teste::RepasseTcp repasse(m_servidor.host, quint16(m_servidor.port));
+    QTemporaryDir trabalho;
+    std::unique_ptr<testsupport::FirebirdDatabase> banco;
+    QProcess programa;
+    QElapsedTimer relogio;
+    relogio.start();
+    iniciarPelaRepasse(programa, QStringLiteral(ZE_SALDOS), { "previa", "--data", "2024-03-10" },
+        repasse, momento, trabalho, banco);
+    if (QTest::currentTestFailed())
+        return;
+    const bool terminou = programa.waitForFinished(15000);
+    const qint64 esperou = relogio.elapsed();
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished();
+    }
+    const QString erros = QString::fromUtf8(programa.readAllStandardError());
+    QVERIFY2(terminou, "still running 15 seconds after it started");
+    QCOMPARE(programa.exitCode(), 3);
+    QVERIFY2(erros.contains(mensagem), qPrintable(erros));
+    QVERIFY(!erros.contains(m_servidor.password));
+    // LOGIN TIMEOUT, or TIMEOUT and its grace, and the start of a process: bounds, not speeds.
+    QVERIFY2(esperou < 10000, qPrintable(QString::number(esperou)));
+}
+
+void TestSinais::signalEndsAConnectToASilentSqlServer_data()
+{
+    QTest::addColumn<bool>("janela");
+    QTest::addColumn<int>("sinal");
+    QTest::newRow("window, SIGTERM") << true << SIGTERM;
+    QTest::newRow("window, SIGHUP") << true << SIGHUP;
+    QTest::newRow("tool, SIGINT") << false << SIGINT;
+}
+
+// A SQL Server that answers the login and then nothing holds the connect (Qt's driver asks it
+// things of its own); a signal ends the program within a second all the same.
+void TestSinais::signalEndsAConnectToASilentSqlServer()
+{
+    QFETCH(bool, janela);
+    QFETCH(int, sinal);
+    const QString tds = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    if (!QFile::exists(tds))
+        QSKIP("FreeTDS's ODBC driver (tdsodbc) is not installed");
+    testsupport::FakeTds servidor(testsupport::FakeTds::LoginThenSilent);
+    const quint16 porta = servidor.start();
+    QTemporaryDir trabalho;
+    QVERIFY(trabalho.isValid());
+    QDir pasta(trabalho.path());
+    QVERIFY(pasta.mkpath(QStringLiteral("config/zerar-estoque")));
+    escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")),
+        "[Loja]\nDRIVER=MSSQL\nSERVER NAME=127.0.0.1\nPORT=" + QByteArray::number(porta)
+            + "\nLOGIN TIMEOUT=30\n");
+    escreverArquivo(pasta.filePath(QStringLiteral("Tarvolin.ini")),
+        "[BDados]\r\nTipo=MSSQL\r\nCaminho=Loja\r\n");
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.filePath(QStringLiteral("config")));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_DIRS"), pasta.filePath(QStringLiteral("config")));
+    programa.setProcessEnvironment(ambiente);
+    programa.setWorkingDirectory(trabalho.path());
+    programa.start(QString::fromUtf8(janela ? ZE_PROGRAMA : ZE_SALDOS),
+        janela ? QStringList() : QStringList { "previa", "--data", "2024-03-10" });
+    QVERIFY2(programa.waitForStarted(), qPrintable(programa.errorString()));
+    QDeadlineTimer prazo(20000);
+    while (!servidor.loggedIn && !prazo.hasExpired() && programa.state() == QProcess::Running)
+        QThread::msleep(10);
+    QVERIFY2(servidor.loggedIn, programa.readAllStandardError().constData());
+    QThread::msleep(300);
+    QCOMPARE(programa.state(), QProcess::Running);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(::kill(pid_t(programa.processId()), sinal) == 0);
+    const bool terminou = programa.waitForFinished(3000);
+    const qint64 esperou = relogio.elapsed();
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished();
+    }
+    QVERIFY2(terminou, "still running 3 seconds after the signal");
+    QVERIFY2(esperou < 1000, qPrintable(QString::number(esperou)));
+    QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programa.exitCode(), janela ? 0 : 128 + sinal);
 }
 
 QTEST_GUILESS_MAIN(TestSinais)

@@ -8,7 +8,8 @@ target_link_libraries(firebird_test_server PUBLIC engine PRIVATE firebird_api)
 
 if(TARGET dataset_test_support)
     add_executable(tst_firebird tst_firebird.cpp)
-    target_link_libraries(tst_firebird PRIVATE firebird_test_server dataset_test_support Qt6::Test)
+    target_link_libraries(tst_firebird PRIVATE
+        firebird_test_server dataset_test_support Qt6::Test Qt6::Network)
     add_test(NAME engine.firebird COMMAND tst_firebird)
     set_tests_properties(engine.firebird PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endif()
@@ -28,7 +29,7 @@ if(WIN32)
     add_dependencies(tst_firebird_client ze_not_a_client)
 endif()
 
-add_executable(tst_mssql tst_mssql.cpp)
+add_executable(tst_mssql tst_mssql.cpp fake_tds.h)
 target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)
 add_test(NAME engine.mssql COMMAND tst_mssql)
 set_tests_properties(engine.mssql PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -11,6 +11,10 @@
 #include "tests/engine/firebird_test_server.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
@@ -83,6 +87,11 @@ private slots:
     void refusesEmptyServerName();
     void refusesTimeoutThatIsNoNumber_data();
     void refusesTimeoutThatIsNoNumber();
+    void findsThePortOfTheAttach_data();
+    void findsThePortOfTheAttach();
+    void saysWhenNoServerAnswers_data();
+    void saysWhenNoServerAnswers();
+    void attachesWithNoTimeouts();
     void turnsNamedParametersPositional_data();
     void turnsNamedParametersPositional();
 
@@ -222,6 +231,97 @@ void TestFirebird::refusesTimeoutThatIsNoNumber()
     params.add(QStringLiteral("SERVER NAME=127.0.0.1/1:/nowhere.fdb"));
     params.add(line);
     QCOMPARE(errorOf([&] { openInterbaseSession(params); }), message);
+}
+
+void TestFirebird::findsThePortOfTheAttach_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host and path") << "db.loja:/dados/confeccao.fdb" << 3050;
+    QTest::newRow("host, port and path") << "127.0.0.1/3051:/dados/c.fdb" << 3051;
+    QTest::newRow("host, service and path") << "db.loja/gds_db:/dados/c.fdb" << 0;
+    QTest::newRow("drive letter") << "db.loja:C:\\Dados\\c.fdb" << 3050;
+    QTest::newRow("inet with port") << "inet://db.loja:3052/dados/c.fdb" << 3052;
+    QTest::newRow("inet without port") << "inet://db.loja/dados/c.fdb" << 3050;
+    QTest::newRow("IPv6 with port") << "[::1]/3053:/dados/c.fdb" << 3053;
+}
+
+void TestFirebird::findsThePortOfTheAttach()
+{
+    QFETCH(QString, name);
+    QFETCH(int, port);
+    QCOMPARE(firebird::attachPort(name), port);
+}
+
+void TestFirebird::saysWhenNoServerAnswers_data()
+{
+    QTest::addColumn<bool>("takesTheConnection");
+    QTest::newRow("takes the connection, never answers") << true;
+    // A listener whose queue is full drops the client's SYN, as an address nobody answers at.
+    QTest::newRow("the address does not answer") << false;
+}
+
+// Neither a server that never answers nor an address that does not are a "connection rejected
+// by remote interface", as the client library words both: the message names the silence and
+// the time waited, and the attach gives up within LOGIN TIMEOUT.
+void TestFirebird::saysWhenNoServerAnswers()
+{
+    QFETCH(bool, takesTheConnection);
+#ifdef Q_OS_WIN
+    if (!takesTheConnection)
+        QSKIP("a full queue makes Windows refuse the connection rather than drop it");
+#endif
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> filling;
+    const auto drop = qScopeGuard([&] { qDeleteAll(filling); });
+    if (!takesTheConnection) {
+        // The kernel's queue holds a listen() backlog of 50 and one more; none are accepted.
+        listener.pauseAccepting();
+        for (int i = 0; i < 60; ++i) {
+            auto *socket = new QTcpSocket;
+            socket->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+            filling.append(socket);
+        }
+        for (QTcpSocket *socket : std::as_const(filling))
+            socket->waitForConnected(200);
+    }
+    ParamLines params;
+    const QString name = QStringLiteral("127.0.0.1/%1:/nowhere.fdb").arg(listener.serverPort());
+    params.add(QStringLiteral("SERVER NAME=") + name);
+    params.add(QStringLiteral("USER NAME=SYSDBA"));
+    params.add(QStringLiteral("PASSWORD=a"));
+    params.add(QStringLiteral("LOGIN TIMEOUT=2"));
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = errorOf([&] { openInterbaseSession(params); });
+    const qint64 elapsed = timer.elapsed();
+    if (message.startsWith(QLatin1String("INTRBASE: cannot load the Firebird client library")))
+        QSKIP(qPrintable(message));
+    QCOMPARE(message,
+        QStringLiteral("cannot attach database '%1': the server did not answer within 2 seconds "
+                       "(LOGIN TIMEOUT of the alias); check that the server is running and that "
+                       "the network reaches it")
+            .arg(name));
+    // Bounds, not speed measurements.
+    QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+}
+
+// 0 for either timeout sets no bound of ours; the library is then not told a connect timeout of
+// 0, which would make it give up at once.
+void TestFirebird::attachesWithNoTimeouts()
+{
+    REQUIRE_SERVER();
+    ParamLines params = m_win1252->params();
+    params.add(QStringLiteral("LOGIN TIMEOUT=0"));
+    params.add(QStringLiteral("TIMEOUT=0"));
+    try {
+        const auto session = openInterbaseSession(params);
+        QCOMPARE(query(*session, QStringLiteral("SELECT 1 FROM RDB$DATABASE")),
+            (QList<QVariantList> { { qint64(1) } }));
+    } catch (const Error &error) {
+        QFAIL(qPrintable(error.message()));
+    }
 }
 
 void TestFirebird::turnsNamedParametersPositional_data()

@@ -6,6 +6,7 @@
 #include "engine/drivers/builtin.h"
 #include "engine/drivers/odbc_driver.h"
 #include "engine/error.h"
+#include "tests/engine/fake_tds.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QUdpSocket>
+
+#include <atomic>
 
 #include <future>
 
@@ -154,6 +158,10 @@ private slots:
     void bracesTheLoginForEachManager();
     void tellsLinkFailures_data();
     void tellsLinkFailures();
+    void connectEndsWithinLoginTimeout_data();
+    void connectEndsWithinLoginTimeout();
+    void statementEndsWithinTimeout();
+    void appendWhoseAnswerIsLostMayBeStored();
 };
 
 void TestMssql::buildsConnectionString_data()
@@ -521,6 +529,130 @@ void TestMssql::tellsLinkFailures()
     QCOMPARE(odbc::isLinkFailure(
                  QSqlError(driverText, databaseText, QSqlError::StatementError, nativeCode)),
         lost);
+}
+
+void TestMssql::connectEndsWithinLoginTimeout_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("instance");
+    QTest::addColumn<QString>("reason");
+    const QString silence = QStringLiteral("the server did not answer within 2 seconds");
+    QTest::newRow("never answers") << int(testsupport::FakeTds::Silent) << false << silence;
+    // Qt's driver asks the server things of its own once logged in, which nothing else bounds.
+    QTest::newRow("answers the login, then nothing")
+        << int(testsupport::FakeTds::LoginThenSilent) << false << silence;
+    QTest::newRow("answers garbage") << int(testsupport::FakeTds::Garbage) << false << QString();
+    // FreeTDS asks the browser of the host (UDP 1434) for the instance's port up to 16 times.
+    QTest::newRow("named instance whose browser never answers")
+        << int(testsupport::FakeTds::Silent) << true << silence;
+}
+
+// The whole connect gives up within LOGIN TIMEOUT, whatever moment the server goes silent at,
+// and the message says why; a password of one letter leaves the message as the driver words
+// it and appears nowhere in it.
+void TestMssql::connectEndsWithinLoginTimeout()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, instance);
+    QFETCH(QString, reason);
+    if (const QString why = noFreeTds(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    testsupport::FakeTds fake { testsupport::FakeTds::Mode(mode) };
+    const quint16 port = fake.start();
+    QUdpSocket browser;
+    QStringList list
+        = { "DATABASE NAME=Confeccao", "LOGIN TIMEOUT=2", "USER NAME=sa", "password=a" };
+    if (instance) {
+        // A browser that takes the question and never answers; FreeTDS's port is fixed.
+        if (!browser.bind(QHostAddress::LocalHost, 1434))
+            QSKIP("UDP port 1434 on 127.0.0.1 is taken: no stand-in browser can listen there");
+        list << "HOST=127.0.0.1\\LOJA";
+    } else {
+        list << "SERVER NAME=127.0.0.1" << QStringLiteral("PORT=%1").arg(port);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        openMssqlSession(lines(list));
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(!message.isEmpty(), "the connection opened");
+    const QString server = instance ? QStringLiteral("127.0.0.1\\LOJA/Confeccao")
+                                    : QStringLiteral("127.0.0.1:%1/Confeccao").arg(port);
+    QVERIFY2(
+        message.startsWith(QStringLiteral("cannot connect to '%1' as user 'sa': ").arg(server)),
+        qPrintable(message));
+    if (!reason.isEmpty())
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(!message.contains(u'*'), qPrintable(message));
+    // Bounds, not speed measurements: 2 seconds, and room for a busy machine.
+    QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
+}
+
+// Logged in, a statement the server never answers gives up within TIMEOUT, and the session is
+// lost, so the connection opens a new one on its next use.
+void TestMssql::statementEndsWithinTimeout()
+{
+    if (const QString why = noFreeTds(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    testsupport::FakeTds fake(testsupport::FakeTds::Serving);
+    const quint16 port = fake.start();
+    std::unique_ptr<Session> session;
+    try {
+        session = openMssqlSession(lines({ "SERVER NAME=127.0.0.1",
+            QStringLiteral("PORT=%1").arg(port), "LOGIN TIMEOUT=5", "TIMEOUT=2", "USER NAME=sa" }));
+    } catch (const Error &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    QVERIFY(fake.loggedIn);
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        session->execute(QStringLiteral("SELECT 'zz_silence'"), {});
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(message,
+        QStringLiteral("statement failed on '127.0.0.1:%1': the server did not answer within 2 "
+                       "seconds (TIMEOUT of the alias)")
+            .arg(port));
+    QVERIFY(session->lost());
+    QVERIFY2(elapsed >= 2000 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+}
+
+// Autocommit stores an append the server got: one whose answer never comes is said to be
+// perhaps stored, not refused.
+void TestMssql::appendWhoseAnswerIsLostMayBeStored()
+{
+    if (const QString why = noFreeTds(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    testsupport::FakeTds fake(testsupport::FakeTds::Serving, QStringLiteral("INSERT"));
+    const quint16 port = fake.start();
+    QString message;
+    bool uncertain = false;
+    try {
+        const auto session = openMssqlSession(lines({ "SERVER NAME=127.0.0.1",
+            QStringLiteral("PORT=%1").arg(port), "LOGIN TIMEOUT=5", "TIMEOUT=2", "USER NAME=sa" }));
+        // The stand-in describes every table as one without columns.
+        const auto table = session->openTable(QStringLiteral("Estoque"));
+        table->append(table->newRow());
+    } catch (const UncertainWriteError &error) {
+        uncertain = true;
+        message = error.message();
+    } catch (const Error &error) {
+        message = error.message();
+    }
+    QVERIFY2(uncertain, qPrintable(message));
+    QCOMPARE(message,
+        QStringLiteral("cannot append a row to table 'Estoque' on '127.0.0.1:%1': the answer "
+                       "was lost, so the row may have been stored (the server did not answer "
+                       "within 2 seconds (TIMEOUT of the alias))")
+            .arg(port));
 }
 
 QTEST_GUILESS_MAIN(TestMssql)

@@ -163,7 +163,7 @@ void TestManualPage::balanceToolPageMatchesItsHelp()
             qPrintable(QStringLiteral("the page lacks ") + match.captured()));
 
     const QStringList codes = helpBlock(help, QStringLiteral("Códigos de saída:"));
-    QCOMPARE(codes, (QStringList { "0", "1", "2", "3" }));
+    QCOMPARE(codes, (QStringList { "0", "1", "2", "3", "128+N" }));
     QCOMPARE(sectionTags(page, QStringLiteral("CÓDIGOS DE SAÍDA")), codes);
 }
 

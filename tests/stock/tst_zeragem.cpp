@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
+#include "engine/stop.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
 #include "tests/engine/dataset_support.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +137,8 @@ private slots:
     void noBalanceStillCompletes();
     void failingPostKeepsEarlierEntries_data();
     void failingPostKeepsEarlierEntries();
+    void stopEndsTheRunBetweenTwoPosts_data();
+    void stopEndsTheRunBetweenTwoPosts();
     void missingTableCleansUp();
     void fixtureDatabaseMatchesPlainSql_data();
     void fixtureDatabaseMatchesPlainSql();
@@ -304,6 +308,47 @@ void TestZeragem::failingPostKeepsEarlierEntries()
     std::sort(segunda.begin(), segunda.end());
     QCOMPARE(segunda,
         teste::semSinalNoZero(teste::lancamentosEsperados(banco, tela.corte, tela.escolha, true)));
+}
+
+void TestZeragem::stopEndsTheRunBetweenTwoPosts_data()
+{
+    QTest::addColumn<int>("paraEm");
+    QTest::newRow("during the first post") << 1;
+    QTest::newRow("during the fourth post") << 4;
+}
+
+// A stop asked for while an entry is posted (a signal, over a slow share) lets that post end
+// and starts no other: the run ends as a failed one does, with the entries posted so far.
+void TestZeragem::stopEndsTheRunBetweenTwoPosts()
+{
+    QFETCH(int, paraEm);
+    const teste::Banco banco = teste::bancoConferido();
+    TelaFalsa tela;
+    const auto esquecer = qScopeGuard([] { engine::forgetStop(); });
+    teste::registrarDriverFalha([&](int n, const QVariantList &) {
+        if (n == paraEm)
+            engine::requestStop();
+    });
+    Ambiente ambiente(banco, QStringLiteral("FALHA"));
+
+    QString mensagem;
+    try {
+        stock::ZerarEstoque(*ambiente.dados, tela);
+    } catch (const engine::StopError &falha) {
+        mensagem = falha.message();
+    }
+    QVERIFY2(mensagem.startsWith(QStringLiteral("The run stopped before the entry of product '")),
+        qPrintable(mensagem));
+    QVERIFY2(mensagem.endsWith(QStringLiteral("the program is ending. Running again posts what "
+                                              "is still missing.")),
+        qPrintable(mensagem));
+    QCOMPARE(lancamentosApos(ambiente.estoque(), banco.estoque.size(), tela.corte).size(), paraEm);
+    QVERIFY(!ambiente.dados->TEstoque.active());
+    QVERIFY(!ambiente.dados->QEstoque.active());
+    QCOMPARE(ambiente.dados->QEstoque.sql(), stock::LinhasQEstoque());
+    QCOMPARE(tela.ponteiros, (QList<Ponteiro> { Ponteiro::Ampulheta, Ponteiro::Seta }));
+    QVERIFY(tela.mensagens.isEmpty());
+    teste::registrarDriverFalha({});
 }
 
 void TestZeragem::missingTableCleansUp()

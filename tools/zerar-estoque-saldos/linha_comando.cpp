@@ -141,6 +141,8 @@ Códigos de saída:
   2  linha de comando inválida, ou um supergrupo que não existe
   3  falharam as configurações, a conexão, as tabelas ou a saída (a mensagem diz
      por quê)
+  128+N  terminado pelo sinal N antes do fim: 130 (SIGINT, Ctrl+C), 143 (SIGTERM),
+     129 (SIGHUP); uma espera pelo servidor é cortada, e em menos de um segundo
 )");
 }
 

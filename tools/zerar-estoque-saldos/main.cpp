@@ -7,9 +7,15 @@
 #include "tools/zerar-estoque-saldos/saida.h"
 #include "traducoes/traducoes.h"
 
+#include "engine/stop.h"
+
 #include <QCoreApplication>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -23,10 +29,48 @@ void avisar(const QString &mensagem)
     std::fputs(mensagem.toLocal8Bit().constData(), stderr);
 }
 
+// A shell's code for a program a signal ended: 128 and the signal's number.
+int codigoDoSinal(int sinal)
+{
+    return 128 + sinal;
+}
+
+QString nomeDoSinal(int sinal)
+{
+#ifdef SIGHUP
+    if (sinal == SIGHUP)
+        return QStringLiteral("SIGHUP");
+#endif
+    if (sinal == SIGINT)
+        return QStringLiteral("SIGINT");
+    if (sinal == SIGTERM)
+        return QStringLiteral("SIGTERM");
+    return QString::number(sinal);
+}
+
+// After a failure that a signal caused (a call cut short), which is not news: the signal's
+// exit code.
+int terminarPeloSinal()
+{
+    const int sinal = engine::stopSignal();
+    avisar(QCoreApplication::translate(
+        "Saldos", "zerar-estoque-saldos: ended by %1 before finishing\n")
+               .arg(nomeDoSinal(sinal)));
+    return codigoDoSinal(sinal);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The engine cuts a server call under way short and the connection is let go as usual;
+    // whatever still holds the process (a file on a share that stopped answering) is not
+    // waited for beyond a second, since the tool writes nothing.
+    engine::stopOnSignals([](int sinal) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        std::fflush(stdout);
+        std::_Exit(codigoDoSinal(sinal));
+    });
     saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
     traducoes::CarregarTraducoes();
@@ -39,8 +83,11 @@ int main(int argc, char *argv[])
             std::fputs(ajuda.toLocal8Bit().constData(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 3;
         }
+        // A command that got to its end says what it found, a signal or not.
         return saldos::Executar(pedido);
     } catch (const saldos::ErroUso &erro) {
+        if (engine::stopSignal())
+            return terminarPeloSinal();
         avisar(QStringLiteral("zerar-estoque-saldos: %1 (veja 'zerar-estoque-saldos --help')\n")
                    .arg(erro.message()));
         return 2;
@@ -48,6 +95,8 @@ int main(int argc, char *argv[])
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(engine::messageForUser(erro)));
         return 3;
     } catch (const std::exception &erro) {
+        if (engine::stopSignal())
+            return terminarPeloSinal();
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(QString::fromUtf8(erro.what())));
         return 3;
     }
