@@ -296,20 +296,21 @@ void TestSinais::signalEndsAWaitOnASilentServer()
     QCOMPARE(programa.exitCode(), janela ? 0 : 128 + sinal);
     QVERIFY(!erros.contains(m_servidor.password.toUtf8()));
     if (!janela)
-        QVERIFY2(erros.contains("zerar-estoque-saldos: ended by SIG"), erros.constData());
+        QVERIFY2(erros.contains("zerar-estoque-saldos: encerrado por SIG"), erros.constData());
 }
 
 void TestSinais::toolGivesUpOnASilentServer_data()
 {
     QTest::addColumn<QString>("momento");
     QTest::addColumn<QString>("mensagem");
+    // The tool speaks Portuguese whatever the locale.
     const QString anexo
-        = QStringLiteral("the server did not answer within 2 seconds (LOGIN TIMEOUT of the alias)");
+        = QStringLiteral("o servidor não respondeu em 2 segundos (LOGIN TIMEOUT do alias)");
     QTest::newRow("login exchange") << "login exchange" << anexo;
     QTest::newRow("encryption handshake") << "encryption handshake" << anexo;
     QTest::newRow("attach") << "attach" << anexo;
     QTest::newRow("balance query") << "balance query"
-                                   << "the server did not answer within 2 seconds";
+                                   << "o servidor não respondeu em 2 segundos";
 }
 
 void TestSinais::toolGivesUpOnASilentServer()

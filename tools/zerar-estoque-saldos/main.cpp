@@ -92,6 +92,8 @@ int main(int argc, char *argv[])
                    .arg(erro.message()));
         return 2;
     } catch (const engine::Error &erro) {
+        if (engine::stopSignal())
+            return terminarPeloSinal();
         avisar(QStringLiteral("zerar-estoque-saldos: %1\n").arg(engine::messageForUser(erro)));
         return 3;
     } catch (const std::exception &erro) {
