@@ -6,6 +6,7 @@
 #include "tools/zerar-estoque-saldos/saida.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -27,10 +28,14 @@ int main(int argc, char *argv[])
 {
     saldos::prepararSaidas();
     QCoreApplication aplicacao(argc, argv);
+    // The tool's users read Brazilian Portuguese whatever the system's language.
+    QTranslator traducao;
+    if (traducao.load(QStringLiteral(":/traducoes/saldos_pt_BR.qm")))
+        QCoreApplication::installTranslator(&traducao);
     try {
         const saldos::Pedido pedido = saldos::LerLinhaComando(QCoreApplication::arguments().mid(1));
-        if (pedido.ajuda) {
-            const QString ajuda = saldos::TextoAjuda();
+        if (pedido.ajuda || pedido.versao) {
+            const QString ajuda = pedido.ajuda ? saldos::TextoAjuda() : saldos::TextoVersao();
             if (saldos::escreverNoConsole(stdout, ajuda))
                 return 0;
             std::fputs(ajuda.toLocal8Bit().constData(), stdout);
