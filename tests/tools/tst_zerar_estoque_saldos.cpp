@@ -53,10 +53,12 @@ struct Execucao
     QString erros;
 };
 
-Execucao executar(const QString &programa, const QStringList &argumentos, const QString &pasta)
+Execucao executar(const QString &programa, const QStringList &argumentos, const QString &pasta,
+    const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
     QProcess processo;
     processo.setWorkingDirectory(pasta);
+    processo.setProcessEnvironment(ambiente);
     processo.start(programa, argumentos);
     Execucao execucao;
     if (!processo.waitForFinished(60000) || processo.exitStatus() != QProcess::NormalExit) {
@@ -74,9 +76,10 @@ Execucao executar(const QString &programa, const QStringList &argumentos, const 
     return execucao;
 }
 
-Execucao saldos(const QStringList &argumentos, const QString &pasta)
+Execucao saldos(const QStringList &argumentos, const QString &pasta,
+    const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
-    return executar(Saldos, argumentos, pasta);
+    return executar(Saldos, argumentos, pasta, ambiente);
 }
 
 // RFC 4180 records, an empty unquoted field as NULL.
@@ -646,13 +649,17 @@ void TestZerarEstoqueSaldos::spreadsheetHoldsWhatTheCsvHolds_data()
     QTest::addColumn<QStringList>("argumentos");
     QTest::addColumn<QString>("aba");
     QTest::addColumn<QString>("supergrupo"); // the sheet's, empty where the command takes none
+    QTest::addColumn<bool>("brasileiro"); // run under the pt_BR locale, decimal comma and all
     // Camisas holds the remainders of rounding and a lot with letters outside ASCII.
     QTest::newRow("previa") << QStringList { "previa", "--supergrupo", "camisas" } << "Prévia"
-                            << "Camisas";
+                            << "Camisas" << false;
     QTest::newRow("lancamentos") << QStringList { "lancamentos" } << "Lançamentos"
-                                 << "";
+                                 << "" << false;
     QTest::newRow("conferir") << QStringList { "conferir" } << "Conferência"
-                              << "Todos";
+                              << "Todos" << false;
+    QTest::newRow("conferir, under a Brazilian locale")
+        << QStringList { "conferir" } << "Conferência"
+        << "Todos" << true;
 }
 
 // Read back by another reader than the writer (openpyxl): every amount of the CSV is a number
@@ -666,6 +673,21 @@ void TestZerarEstoqueSaldos::spreadsheetHoldsWhatTheCsvHolds()
     QFETCH(QStringList, argumentos);
     QFETCH(QString, aba);
     QFETCH(QString, supergrupo);
+    QFETCH(bool, brasileiro);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    if (brasileiro) {
+        // The locale made here from the C library's own definition, as a Brazilian desktop has it.
+        const QString locais = m_trabalho->filePath(QStringLiteral("locais"));
+        QVERIFY(QDir().mkpath(locais));
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+            { QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
+                QStringLiteral("UTF-8"), locais + QStringLiteral("/pt_BR.UTF-8") });
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
+            QSKIP("localedef cannot make pt_BR.UTF-8 (the package locales is missing)");
+        ambiente.insert(QStringLiteral("LOCPATH"), locais);
+        ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    }
     paradox(teste::bancoComRestos());
     if (argumentos.first() == u"lancamentos") {
         const auto form = janela();
@@ -674,8 +696,8 @@ void TestZerarEstoqueSaldos::spreadsheetHoldsWhatTheCsvHolds()
     const QString arquivo = m_trabalho->filePath(QStringLiteral("saldos de março.xlsx"));
     const QStringList comuns { "--data", "10/03/2024", "--csv" };
     const Execucao csv = saldos(argumentos + comuns, m_trabalho->path());
-    const Execucao com
-        = saldos(argumentos + comuns + QStringList { "--planilha", arquivo }, m_trabalho->path());
+    const Execucao com = saldos(
+        argumentos + comuns + QStringList { "--planilha", arquivo }, m_trabalho->path(), ambiente);
     QVERIFY2(csv.codigo == 0 || csv.codigo == 1, qPrintable(csv.erros));
     QCOMPARE(com.codigo, csv.codigo);
     QCOMPARE(com.saida, csv.saida);

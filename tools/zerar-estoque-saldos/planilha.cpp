@@ -1,6 +1,7 @@
 #include "tools/zerar-estoque-saldos/planilha.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -8,8 +9,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace saldos {
 
@@ -25,8 +28,8 @@ public:
     void texto(lxw_row_t linha, lxw_col_t coluna, const QString &texto, lxw_format *formato)
     {
         largura(coluna, texto.size());
-        verificar(worksheet_write_string(
-            m_folha, linha, coluna, texto.toUtf8().constData(), formato));
+        verificar(
+            worksheet_write_string(m_folha, linha, coluna, texto.toUtf8().constData(), formato));
     }
     void numero(lxw_row_t linha, lxw_col_t coluna, double valor)
     {
@@ -59,17 +62,17 @@ public:
     }
     void semLargura(lxw_row_t linha, lxw_col_t coluna, const QString &texto, lxw_format *formato)
     {
-        verificar(worksheet_write_string(
-            m_folha, linha, coluna, texto.toUtf8().constData(), formato));
+        verificar(
+            worksheet_write_string(m_folha, linha, coluna, texto.toUtf8().constData(), formato));
     }
     lxw_worksheet *folha() const { return m_folha; }
 
     void verificar(lxw_error erro) const
     {
         if (erro != LXW_NO_ERROR)
-            throw engine::Error(QCoreApplication::translate("Saldos",
-                "cannot write the spreadsheet '%1': %2")
-                                    .arg(m_arquivo, QString::fromUtf8(lxw_strerror(erro))));
+            throw engine::Error(
+                QCoreApplication::translate("Saldos", "cannot write the spreadsheet '%1': %2")
+                    .arg(m_arquivo, QString::fromUtf8(lxw_strerror(erro))));
     }
 
 private:
@@ -83,6 +86,24 @@ private:
     lxw_worksheet *m_folha;
     QString m_arquivo;
     QList<qsizetype> m_larguras;
+};
+
+// libxlsxwriter, as Debian builds it, writes numbers with printf, in the decimal separator of
+// the C library's locale, which Qt sets from the user's: under pt_BR "-7.5" would reach the
+// file as "-7,5", a number no spreadsheet reads.
+class NumerosComPonto
+{
+public:
+    NumerosComPonto() : m_antes(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~NumerosComPonto() { std::setlocale(LC_NUMERIC, m_antes.c_str()); }
+    NumerosComPonto(const NumerosComPonto &) = delete;
+    NumerosComPonto &operator=(const NumerosComPonto &) = delete;
+
+private:
+    std::string m_antes;
 };
 
 struct FecharPasta
@@ -103,15 +124,23 @@ void GravarPlanilha(const QString &arquivo, const Tabela &tabela, const Relatori
             QCoreApplication::translate("Saldos", "cannot write the spreadsheet '%1': %2")
                 .arg(arquivo, motivo));
     };
-    // libxlsxwriter opens files by 8-bit names (the system's code page on Windows), and assembles
-    // the workbook from temporary files of its own: both go to a folder of ours, and the
-    // finished workbook then reaches the user's file through Qt, whatever its name.
+    // libxlsxwriter opens files by 8-bit names, and assembles the workbook from temporary files
+    // of its own: both go to a folder of ours, and the finished workbook then reaches the
+    // user's file through Qt, whatever its name, replacing the old one only once it is whole.
+    // On Windows it takes the workbook's name in UTF-8 and the folder of its temporary files in
+    // the system's code page.
     QTemporaryDir pastaTemporaria;
     if (!pastaTemporaria.isValid())
         throw falha(pastaTemporaria.errorString());
-    const QByteArray temporario
-        = QFile::encodeName(pastaTemporaria.filePath(QStringLiteral("planilha.xlsx")));
+    const QString caminhoTemporario = pastaTemporaria.filePath(QStringLiteral("planilha.xlsx"));
+#ifdef Q_OS_WIN
+    const QByteArray temporario = QDir::toNativeSeparators(caminhoTemporario).toUtf8();
+    QByteArray pastaDosTemporarios = QDir::toNativeSeparators(pastaTemporaria.path()).toLocal8Bit();
+#else
+    const QByteArray temporario = QFile::encodeName(caminhoTemporario);
     QByteArray pastaDosTemporarios = QFile::encodeName(pastaTemporaria.path());
+#endif
+    const NumerosComPonto numeros;
     lxw_workbook_options opcoes = {};
     opcoes.tmpdir = pastaDosTemporarios.data();
     std::unique_ptr<lxw_workbook, FecharPasta> pasta(
@@ -172,7 +201,7 @@ void GravarPlanilha(const QString &arquivo, const Tabela &tabela, const Relatori
     const lxw_error fechada = workbook_close(pasta.release());
     if (fechada != LXW_NO_ERROR)
         throw falha(QString::fromUtf8(lxw_strerror(fechada)));
-    QFile feita(QFile::decodeName(temporario));
+    QFile feita(caminhoTemporario);
     if (!feita.open(QIODevice::ReadOnly))
         throw falha(feita.errorString());
     const QByteArray bytes = feita.readAll();
