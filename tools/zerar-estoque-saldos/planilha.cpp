@@ -124,22 +124,17 @@ void GravarPlanilha(const QString &arquivo, const Tabela &tabela, const Relatori
             QCoreApplication::translate("Saldos", "cannot write the spreadsheet '%1': %2")
                 .arg(arquivo, motivo));
     };
-    // libxlsxwriter opens files by 8-bit names, and assembles the workbook from temporary files
-    // of its own: both go to a folder of ours, and the finished workbook then reaches the
-    // user's file through Qt, whatever its name, replacing the old one only once it is whole.
-    // On Windows it takes the workbook's name in UTF-8 and the folder of its temporary files in
-    // the system's code page.
+    // libxlsxwriter opens files by 8-bit names (in the system's code page on Windows, as MinGW
+    // builds it), and assembles the workbook from temporary files of its own: both go to a
+    // folder of ours, and the finished workbook then reaches the user's file through Qt,
+    // whatever its name, replacing the old one only once it is whole.
     QTemporaryDir pastaTemporaria;
     if (!pastaTemporaria.isValid())
         throw falha(pastaTemporaria.errorString());
     const QString caminhoTemporario = pastaTemporaria.filePath(QStringLiteral("planilha.xlsx"));
-#ifdef Q_OS_WIN
-    const QByteArray temporario = QDir::toNativeSeparators(caminhoTemporario).toUtf8();
-    QByteArray pastaDosTemporarios = QDir::toNativeSeparators(pastaTemporaria.path()).toLocal8Bit();
-#else
-    const QByteArray temporario = QFile::encodeName(caminhoTemporario);
-    QByteArray pastaDosTemporarios = QFile::encodeName(pastaTemporaria.path());
-#endif
+    const QByteArray temporario = QFile::encodeName(QDir::toNativeSeparators(caminhoTemporario));
+    QByteArray pastaDosTemporarios
+        = QFile::encodeName(QDir::toNativeSeparators(pastaTemporaria.path()));
     const NumerosComPonto numeros;
     lxw_workbook_options opcoes = {};
     opcoes.tmpdir = pastaDosTemporarios.data();
