@@ -35,7 +35,8 @@ print(json.dumps({"sheets": len(wb.worksheets), "title": ws.title,
                   "rows": [[cell(c) for c in row] for row in ws.iter_rows()]}))
 )";
     QProcess python;
-    python.start(QStringLiteral(ZE_PYTHON3), { QStringLiteral("-c"), QString::fromUtf8(leitor), arquivo });
+    python.start(
+        QStringLiteral(ZE_PYTHON3), { QStringLiteral("-c"), QString::fromUtf8(leitor), arquivo });
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         qFatal("the sheet's reader failed (python3-openpyxl, from scripts/setup): %s",
             python.readAllStandardError().constData());
@@ -95,10 +96,11 @@ void TestPlanilha::placesEverythingOnTheSheet_data()
                QJsonArray { s("Data de corte"), d("2024-03-10") },
                QJsonArray { s("Supergrupo"), s("Camisas") } };
     // The spreadsheets' days start in 1900: an earlier one stays a text, as the table writes it.
-    QTest::newRow("a day before 1900") << "2 lançamentos" << QDate(1899, 12, 31) << QStringList()
-                                       << QJsonArray { QJsonArray { s("2 lançamentos"), QJsonValue() },
-                                              QJsonArray { s("Data de corte"), s("31/12/1899") },
-                                              QJsonArray { s("Supergrupo"), s("Camisas") } };
+    QTest::newRow("a day before 1900")
+        << "2 lançamentos" << QDate(1899, 12, 31) << QStringList()
+        << QJsonArray { QJsonArray { s("2 lançamentos"), QJsonValue() },
+               QJsonArray { s("Data de corte"), s("31/12/1899") },
+               QJsonArray { s("Supergrupo"), s("Camisas") } };
 }
 
 void TestPlanilha::placesEverythingOnTheSheet()
@@ -115,7 +117,8 @@ void TestPlanilha::placesEverythingOnTheSheet()
     tabela.adicionar({ QStringLiteral("P7"), QStringLiteral("Lã-Ção"), -1234567.891,
         std::numeric_limits<double>::infinity() });
     const QString arquivo = m_pasta.filePath(QStringLiteral("planilha.xlsx"));
-    saldos::GravarPlanilha(arquivo, tabela, { "Prévia", resumo, data, QStringLiteral("Camisas"), avisos });
+    saldos::GravarPlanilha(
+        arquivo, tabela, { "Prévia", resumo, data, QStringLiteral("Camisas"), avisos });
 
     const QJsonObject folha = lerPlanilha(arquivo);
     QCOMPARE(folha.value("sheets").toInt(), 1);
@@ -154,10 +157,12 @@ void TestPlanilha::replacesTheFileItNames()
 
     const QString semPasta = m_pasta.filePath(QStringLiteral("nao-existe/x.xlsx"));
     try {
-        saldos::GravarPlanilha(semPasta, tabela, { "Conferência", "ok", QDate(2024, 3, 10), {}, {} });
+        saldos::GravarPlanilha(
+            semPasta, tabela, { "Conferência", "ok", QDate(2024, 3, 10), {}, {} });
         QFAIL("a sheet in a folder that does not exist was written");
     } catch (const engine::Error &erro) {
-        QVERIFY2(erro.message().startsWith(QStringLiteral("não foi possível gravar a planilha '%1': ").arg(semPasta)),
+        QVERIFY2(erro.message().startsWith(
+                     QStringLiteral("não foi possível gravar a planilha '%1': ").arg(semPasta)),
             qPrintable(erro.message()));
     }
 }

@@ -510,6 +510,9 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
     QTest::newRow("a day of three digits")
         << QStringList { "previa", "--data", "010/3/2024" } << 2
         << "a data '010/3/2024' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+    // Digits of another script are no date of ours, not a day that "does not exist".
+    QTest::newRow("digits of another script") << QStringList { "previa", "--data",
+        "١/٣/٢٠٢٤" } << 2 << "a data '١/٣/٢٠٢٤' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
     QTest::newRow("month 13, of two digits and one") << QStringList { "previa", "--data",
         "1/13/2024" } << 2 << "a data '1/13/2024' não existe" + dica;
     QTest::newRow("30 February, in one-digit form") << QStringList { "previa", "--data",

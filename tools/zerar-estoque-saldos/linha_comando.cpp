@@ -120,8 +120,9 @@ Escolha EscolherNome(const QString &texto, const QStringList &nomes)
 
 QDate LerData(const QString &texto)
 {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    static const QRegularExpression brasileira(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    static const QRegularExpression brasileira(
+        QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
     QDate data;
     if (const QRegularExpressionMatch m = iso.match(texto); m.hasMatch())
         data = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
