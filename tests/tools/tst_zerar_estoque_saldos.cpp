@@ -533,7 +533,8 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
             + dica;
     QTest::newRow("a spreadsheet not named .xlsx")
         << QStringList { "previa", "--data", "2024-03-10", "--planilha", "previa.csv" } << 2
-        << "o nome da planilha 'previa.csv' precisa terminar em .xlsx, o tipo de arquivo que ela é"
+        << "o nome da planilha, 'previa.csv', precisa terminar em .xlsx: é esse o tipo de arquivo "
+           "gravado"
             + dica;
     QTest::newRow("unknown encoding")
         << QStringList { "previa", "--data", "2024-03-10", "--codificacao", "latin1" } << 2

@@ -192,7 +192,8 @@ Pedido LerLinhaComando(const QStringList &argumentos)
             // as text, or not at all.
             if (!valor->endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
                 throw ErroUso(QCoreApplication::translate("Saldos",
-                    "the spreadsheet '%1' needs a name ending in .xlsx, the kind of file it is")
+                    "the spreadsheet's name, '%1', has to end in .xlsx: that is the kind of file "
+                    "written")
                                   .arg(*valor));
             pedido.planilha = *valor;
         } else if (argumentos.at(i) == QLatin1String("--csv")) {

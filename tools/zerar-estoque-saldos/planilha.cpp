@@ -141,7 +141,9 @@ void GravarPlanilha(const QString &arquivo, const Tabela &tabela, const Relatori
     std::unique_ptr<lxw_workbook, FecharPasta> pasta(
         workbook_new_opt(temporario.constData(), &opcoes));
     if (!pasta)
-        throw falha(QCoreApplication::translate("Saldos", "the workbook could not be made"));
+        throw falha(QCoreApplication::translate(
+            "Saldos", "it could not be created in the temporary folder '%1'")
+                        .arg(QDir::toNativeSeparators(pastaTemporaria.path())));
 
     const QByteArray aba = relatorio.aba.left(31).toUtf8();
     lxw_worksheet *planilha = workbook_add_worksheet(pasta.get(), aba.constData());
@@ -154,7 +156,7 @@ void GravarPlanilha(const QString &arquivo, const Tabela &tabela, const Relatori
     format_set_num_format(dia, "dd/mm/yyyy");
     format_set_align(dia, LXW_ALIGN_LEFT);
     if (!planilha || !negrito || !titulo || !dia)
-        throw falha(QCoreApplication::translate("Saldos", "the workbook could not be made"));
+        throw falha(QCoreApplication::translate("Saldos", "its sheet could not be made"));
     Folha folha(planilha, arquivo);
 
     // Above the table what the terminal shows after it: the summary, then the choice and the

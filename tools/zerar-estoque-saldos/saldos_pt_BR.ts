@@ -25,8 +25,8 @@
             <translation>'%1' não é um comando: use previa, lancamentos ou conferir</translation>
         </message>
         <message>
-            <source>the spreadsheet '%1' needs a name ending in .xlsx, the kind of file it is</source>
-            <translation>o nome da planilha '%1' precisa terminar em .xlsx, o tipo de arquivo que ela é</translation>
+            <source>the spreadsheet's name, '%1', has to end in .xlsx: that is the kind of file written</source>
+            <translation>o nome da planilha, '%1', precisa terminar em .xlsx: é esse o tipo de arquivo gravado</translation>
         </message>
         <message>
             <source>--data DD/MM/YYYY is missing</source>
@@ -213,8 +213,12 @@ Códigos de saída:
             <translation>não foi possível gravar a planilha '%1': %2</translation>
         </message>
         <message>
-            <source>the workbook could not be made</source>
-            <translation>a pasta de trabalho não pôde ser montada</translation>
+            <source>it could not be created in the temporary folder '%1'</source>
+            <translation>não foi possível criá-la na pasta temporária '%1'</translation>
+        </message>
+        <message>
+            <source>its sheet could not be made</source>
+            <translation>não foi possível montar a folha dela</translation>
         </message>
         <message>
             <source>Cut-off date</source>
