@@ -596,9 +596,11 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     const Execucao execucao = saldos(argumentos, m_trabalho->path());
     QCOMPARE(execucao.codigo, codigo);
     QCOMPARE(execucao.saida, QByteArray());
-    QCOMPARE(execucao.erros,
-        QStringLiteral("zerar-estoque-saldos: %1\n")
-            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))));
+    // A pipe on Windows carries the system's 8-bit code page, which lacks some characters
+    // quoted (the digits of another script): they reach it as the code page gives them.
+    const QString esperada = QStringLiteral("zerar-estoque-saldos: %1\n")
+                                 .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta)));
+    QCOMPARE(execucao.erros, QString::fromLocal8Bit(esperada.toLocal8Bit()));
 }
 
 void TestZerarEstoqueSaldos::takesNamesAndDatesAsTyped_data()
