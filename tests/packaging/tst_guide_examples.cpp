@@ -1,7 +1,10 @@
 // The example settings files of the user's guide (docs/exemplos/), read as an installation
 // would read them: the guide shows them verbatim, the Standard example opens the sample
 // database, and the server examples configure the connection with the lines the guide
-// promises. Each test runs in a temporary working directory with temporary XDG directories.
+// promises. The guide's shell commands run as written, in a folder standing for the machine's
+// root: the user's own shortcut, zerar-estoque-saldos on the sample database, and the copy of
+// Estoque's files that puts a run back. Each test runs in a temporary working directory with
+// temporary XDG directories.
 #include "engine/aliases.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
@@ -12,6 +15,7 @@
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
 #include "tests/config_folders.h"
+#include "tests/stock/banco_teste.h"
 #include "tests/write_file.h"
 
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using testsupport::writeFile;
 
@@ -38,6 +43,7 @@ const QString ExamplesDir = fromBuild(ZE_EXAMPLES_DIR);
 const QString Guide = fromBuild(ZE_GUIDE);
 const QString Pxtool = fromBuild(ZE_PXTOOL);
 const QString PackagingDir = fromBuild(ZE_PACKAGING_DIR);
+const QString Saldos = fromBuild(ZE_SALDOS);
 
 QByteArray readFile(const QString &path)
 {
@@ -85,6 +91,114 @@ public:
 
 QStringList g_recordedLines;
 
+// The fenced blocks of kind `kind` ("sh", or "" for output) in the guide's part that starts
+// with the heading `heading` ("## 8."), in order.
+QList<QByteArray> guideBlocks(const QByteArray &heading, const QByteArray &kind)
+{
+    const QByteArray guide = readFile(Guide);
+    const qsizetype start = guide.indexOf("\n" + heading);
+    if (start < 0)
+        qFatal("the guide has no part '%s'", heading.constData());
+    qsizetype end = guide.indexOf("\n## ", start + 1);
+    if (end < 0)
+        end = guide.size();
+    QList<QByteArray> blocks;
+    std::optional<QByteArray> block; // inside a fence of the kind wanted
+    bool fenced = false;
+    for (const QByteArray &line : guide.mid(start, end - start).split('\n')) {
+        if (!fenced && line.startsWith("```")) {
+            fenced = true;
+            if (line.mid(3) == kind)
+                block = QByteArray();
+        } else if (fenced && line == "```") {
+            fenced = false;
+            if (block)
+                blocks.append(*block);
+            block.reset();
+        } else if (block) {
+            *block += line + '\n';
+        }
+    }
+    return blocks;
+}
+
+// The machine's folders the guide names, moved under `root`.
+QByteArray underRoot(QByteArray commands, const QString &root)
+{
+    const QByteArray prefix = QFile::encodeName(root);
+    for (const char *folder : { "/etc/zerar-estoque", "/srv/confeccao", "/usr/share/applications" })
+        commands.replace(folder, prefix + folder);
+    return commands;
+}
+
+struct ShellRun
+{
+    int status = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// `commands` run by bash in `folder`, as a user types them: each line on its own, and the run
+// stops at the first that ends with a status above 1 (1 is conferir's "balances left"), saying
+// which.
+ShellRun runAsTyped(const QByteArray &commands, const QString &folder,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QByteArray script = "set -u\n";
+    for (const QByteArray &line : commands.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QByteArray quoted = line;
+        quoted.replace('\'', "'\\''");
+        script += line + "\ns=$?; if [ $s -gt 1 ]; then echo 'the line ended with '$s': " + quoted
+            + "' >&2; exit 1; fi\n";
+    }
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("bash"), { QStringLiteral("-c"), QString::fromUtf8(script) });
+    ShellRun run;
+    if (!shell.waitForFinished(120000)) {
+        shell.kill();
+        shell.waitForFinished();
+        run.errors = "bash did not finish in two minutes";
+        return run;
+    }
+    run.status = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    run.output = shell.readAllStandardOutput();
+    run.errors = shell.readAllStandardError();
+    return run;
+}
+
+// The guide's commands are bash for a Linux terminal; wine has no bash.
+#ifdef Q_OS_WIN
+#define ZE_SKIP_ON_WINDOWS() QSKIP("the guide's commands are bash for Linux, and wine has no bash")
+#else
+#define ZE_SKIP_ON_WINDOWS()
+#endif
+
+// What the window's run reads from the window, for a run without one.
+class RunChoice : public stock::TelaZeragem
+{
+public:
+    QDateTime dataCorte() const override
+    {
+        return QDateTime(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC);
+    }
+    QString supergrupo() const override { return QStringLiteral("Todos"); }
+    void definirPonteiro(stock::Ponteiro) override { }
+    void ShowMessage(const QString &) override { }
+};
+
+// Every file of `folder` whose name starts with "Estoque.", with its bytes.
+QMap<QString, QByteArray> estoqueFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("Estoque.*") }, QDir::Files))
+        files.insert(name, readFile(QDir(folder).filePath(name)));
+    return files;
+}
+
 const QString RecordingDriver = QStringLiteral("GUIDE EXAMPLE RECORDER");
 
 } // namespace
@@ -103,7 +217,11 @@ private slots:
     void standardExampleOpensTheSampleDatabase();
     void serverExampleConfiguresTheConnection_data();
     void serverExampleConfiguresTheConnection();
+    void shippedSettingsFileIsWindows1252AndConfiguresNothing_data();
     void shippedSettingsFileIsWindows1252AndConfiguresNothing();
+    void usersShortcutStepsRunAsWritten();
+    void balanceToolCommandsRunAsWritten();
+    void copyOfEstoqueUndoesARun();
     void encoderGivesWhatTheProgramDecodes_data();
     void encoderGivesWhatTheProgramDecodes();
 
@@ -274,16 +392,24 @@ void TestGuideExamples::serverExampleConfiguresTheConnection()
     QCOMPARE(g_recordedLines, resolved.params.lines());
 }
 
-// The commented-out Tarvolin.ini of the package is the installations' own kind of file: saved
-// in Windows-1252, which its first line says, so that an accented value written into it
-// names what it says; read as it stands, it gives the defaults.
+void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("the Debian package's") << QStringLiteral("Tarvolin.ini");
+    QTest::newRow("the Windows installer's") << QStringLiteral("windows/Tarvolin.ini");
+}
+
+// The commented-out Tarvolin.ini of the packages is the installations' own kind of file, read
+// as Windows-1252, which its first line says; its comments are ASCII, so that an editor that
+// takes it for UTF-8 shows them as one that takes it for Windows-1252 does. Read as it
+// stands, it gives the defaults.
 void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
 {
-    const QByteArray bytes = readFile(PackagingDir + QStringLiteral("/Tarvolin.ini"));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString comoUtf8 = utf8.decode(bytes);
-    QVERIFY2(utf8.hasError(), "the file is UTF-8, not Windows-1252");
-    QVERIFY(bytes.contains("Configura\xE7\xE3o"));
+    QFETCH(QString, file);
+    const QByteArray bytes = readFile(PackagingDir + u'/' + file);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        QVERIFY2(
+            uchar(bytes.at(i)) < 0x80, qPrintable(QStringLiteral("byte %1 is not ASCII").arg(i)));
     const QByteArray primeira = bytes.left(bytes.indexOf('\n'));
     QVERIFY2(primeira.startsWith(';') && primeira.contains("Windows-1252"), primeira.constData());
     writeFile(QStringLiteral("Tarvolin.ini"), bytes);
@@ -291,6 +417,120 @@ void TestGuideExamples::shippedSettingsFileIsWindows1252AndConfiguresNothing()
     QCOMPARE(lida.Tipo, QByteArray("Standard"));
     QCOMPARE(lida.Caminho, QByteArray("C:\\Sistemas\\Dados"));
     QCOMPARE(lida.SenhaCriptografada, QByteArray("Vazio"));
+}
+
+// Section 2: a user's own shortcut, started in a folder of their own with a copy of the
+// machine's settings; the shortcut names the user's folder in full.
+void TestGuideExamples::usersShortcutStepsRunAsWritten()
+{
+    ZE_SKIP_ON_WINDOWS();
+    const QList<QByteArray> blocks = guideBlocks("## 2.", "sh");
+    QByteArray steps;
+    for (const QByteArray &block : blocks) {
+        if (block.contains("zerar-estoque.desktop"))
+            steps = block;
+    }
+    QVERIFY2(!steps.isEmpty(), "section 2 has no steps for a user's shortcut");
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    const QString home = m_dir->filePath(QStringLiteral("root/home/maria"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/usr/share/applications")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/etc/zerar-estoque")));
+    QVERIFY(QDir().mkpath(home));
+    const QByteArray desktop = readFile(fromBuild(ZE_DESKTOP_FILE));
+    QVERIFY(desktop.contains("\nPath=/etc/zerar-estoque\n"));
+    writeFile(root + QStringLiteral("/usr/share/applications/zerar-estoque.desktop"), desktop);
+    const QByteArray settings = readFile(PackagingDir + QStringLiteral("/Tarvolin.ini"));
+    writeFile(root + QStringLiteral("/etc/zerar-estoque/Tarvolin.ini"), settings);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    const ShellRun run = runAsTyped(underRoot(steps, root), home, environment);
+    QVERIFY2(run.status == 0, run.errors.constData());
+    QByteArray expected = desktop;
+    expected.replace(
+        "\nPath=/etc/zerar-estoque\n", "\nPath=" + QFile::encodeName(home) + "/estoque-filial\n");
+    QCOMPARE(readFile(home + QStringLiteral("/.local/share/applications/zerar-estoque.desktop")),
+        expected);
+    QCOMPARE(readFile(home + QStringLiteral("/estoque-filial/Tarvolin.ini")), settings);
+}
+
+// Section 8 on the sample database in the machine's working folder: every command the guide
+// shows runs, the preview prints what the guide shows, and the spreadsheets are written.
+void TestGuideExamples::balanceToolCommandsRunAsWritten()
+{
+    ZE_SKIP_ON_WINDOWS();
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    const QString data = root + QStringLiteral("/srv/confeccao/dados");
+    const QString working = root + QStringLiteral("/etc/zerar-estoque");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(working));
+    QProcess sample;
+    sample.start(Pxtool, { QStringLiteral("sample"), data });
+    QVERIFY(sample.waitForFinished());
+    QVERIFY2(sample.exitCode() == 0, sample.readAllStandardError().constData());
+    writeFile(working + QStringLiteral("/Tarvolin.ini"),
+        "[BDados]\r\nTipo=Standard\r\nCaminho=" + QFile::encodeName(data) + "\r\n");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+        QFileInfo(Saldos).absolutePath() + u':' + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const QList<QByteArray> blocks = guideBlocks("## 8.", "sh");
+    QVERIFY(blocks.size() >= 4);
+    for (const QByteArray &block : blocks) {
+        const ShellRun run = runAsTyped(underRoot(block, root), working, environment);
+        QVERIFY2(run.status == 0, (block + run.errors).constData());
+        QVERIFY2(!run.errors.contains("zerar-estoque-saldos: "), run.errors.constData());
+        if (block.contains("previa --data 31/12/2024 --supergrupo 'Acessórios'")) {
+            QByteArray shown;
+            for (const QByteArray &output : guideBlocks("## 8.", "")) {
+                if (output.startsWith("Produto "))
+                    shown = output;
+            }
+            QCOMPARE(QString::fromUtf8(run.output), QString::fromUtf8(shown));
+        }
+    }
+    for (const char *sheet : { "previa.xlsx", "lancamentos.xlsx" })
+        QVERIFY2(readFile(working + u'/' + QLatin1String(sheet)).startsWith("PK\x03\x04"), sheet);
+    QVERIFY(readFile(working + QStringLiteral("/previa.csv"))
+                .startsWith("Produto,Lote,Quantidade,Unidade\r\n"));
+}
+
+// Section 9: the copy of Estoque's files, taken before a run as the guide says, puts back every
+// byte of the table, its primary and secondary indexes included, once the run has appended
+// its entries.
+void TestGuideExamples::copyOfEstoqueUndoesARun()
+{
+    ZE_SKIP_ON_WINDOWS();
+    const QList<QByteArray> blocks = guideBlocks("## 9.", "sh");
+    QCOMPARE(blocks.size(), 2);
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    const QString data = root + QStringLiteral("/srv/confeccao/dados");
+    QVERIFY(QDir().mkpath(data));
+    teste::escreverParadoxChaveado(data, teste::bancoConferido(), QStringLiteral("ascii"));
+    const QMap<QString, QByteArray> before = estoqueFiles(data);
+    QVERIFY2(before.contains(QStringLiteral("Estoque.PX")), qPrintable(before.keys().join(u' ')));
+
+    const ShellRun copy = runAsTyped(underRoot(blocks.at(0), root), root);
+    QVERIFY2(copy.status == 0, copy.errors.constData());
+    for (const QString &name : before.keys())
+        QVERIFY2(copy.output.contains(name.toUtf8()), copy.output.constData());
+
+    writeFile(QStringLiteral("Tarvolin.ini"),
+        "[BDados]\nTipo=Standard\nCaminho=" + QFile::encodeName(data) + "\n");
+    {
+        engine::Connection database(QStringLiteral("Confeccao"));
+        settings::ConectarBanco(
+            database, settings::LerConfiguracaoBanco(), QByteArray(), QByteArray());
+        stock::DadosEstoque dados(&database);
+        RunChoice choice;
+        stock::ZerarEstoque(dados, choice);
+    }
+    QVERIFY(estoqueFiles(data) != before);
+
+    const ShellRun restore = runAsTyped(underRoot(blocks.at(1), root), root);
+    QVERIFY2(restore.status == 0, restore.errors.constData());
+    QCOMPARE(estoqueFiles(data), before);
 }
 
 void TestGuideExamples::encoderGivesWhatTheProgramDecodes_data()

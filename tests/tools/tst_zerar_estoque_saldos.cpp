@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,10 +55,12 @@ struct Execucao
     QString erros;
 };
 
-Execucao executar(const QString &programa, const QStringList &argumentos, const QString &pasta)
+Execucao executar(const QString &programa, const QStringList &argumentos, const QString &pasta,
+    const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
     QProcess processo;
     processo.setWorkingDirectory(pasta);
+    processo.setProcessEnvironment(ambiente);
     processo.start(programa, argumentos);
     Execucao execucao;
     if (!processo.waitForFinished(60000) || processo.exitStatus() != QProcess::NormalExit) {
@@ -73,9 +78,10 @@ Execucao executar(const QString &programa, const QStringList &argumentos, const 
     return execucao;
 }
 
-Execucao saldos(const QStringList &argumentos, const QString &pasta)
+Execucao saldos(const QStringList &argumentos, const QString &pasta,
+    const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
 {
-    return executar(Saldos, argumentos, pasta);
+    return executar(Saldos, argumentos, pasta, ambiente);
 }
 
 // RFC 4180 records, an empty unquoted field as NULL.
@@ -131,6 +137,22 @@ QList<teste::Lancamento> lancamentosDoCsv(const QByteArray &csv)
     return lancamentos;
 }
 
+// The summary of lancamentos for `total` entries of which `contam` count, as a reader of
+// Portuguese expects it: real plurals, no "(s)".
+QString resumoLancamentos(qsizetype total, qsizetype contam)
+{
+    if (total == 0)
+        return QStringLiteral("Nenhum lançamento de zeragem no Estoque com data 10/03/2024.");
+    QString resumo = total == 1
+        ? QStringLiteral("1 lançamento de zeragem no Estoque com data 10/03/2024; ")
+        : QStringLiteral("%1 lançamentos de zeragem no Estoque com data 10/03/2024; ").arg(total);
+    if (contam == 0)
+        return resumo + QStringLiteral("nenhum conta no saldo (Cancelado \"F\").");
+    return resumo
+        + (contam == 1 ? QStringLiteral("1 conta no saldo (Cancelado \"F\").")
+                       : QStringLiteral("%1 contam no saldo (Cancelado \"F\").").arg(contam));
+}
+
 QStringList tabelasDe(const QString &pasta)
 {
     QStringList arquivos;
@@ -164,7 +186,12 @@ private slots:
     void printsAlignedTableAndCsv();
     void refusesBadCommandLine_data();
     void refusesBadCommandLine();
-    void takesBothDateForms();
+    void takesNamesAndDatesAsTyped_data();
+    void takesNamesAndDatesAsTyped();
+    void spreadsheetHoldsWhatTheCsvHolds_data();
+    void spreadsheetHoldsWhatTheCsvHolds();
+    void spreadsheetThatCannotBeWrittenStopsTheCommand();
+    void printsItsVersion();
     void leavesFilesAndLocksAlone_data();
     void leavesFilesAndLocksAlone();
     void readsWhileAnotherProcessHoldsTheLock();
@@ -334,10 +361,15 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
     const QList<teste::Lancamento> previstos = lancamentosDoCsv(previa.saida);
     QCOMPARE(antes.codigo, previstos.isEmpty() ? 0 : 1);
     QCOMPARE(previstos.isEmpty(), escolha == u"Moda: Íntima");
-    QVERIFY2(previa.erros.endsWith(
-                 QStringLiteral(" seriam acrescentados ao Estoque %1.\n")
-                     .arg(escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
-                                              : "(supergrupo \"" + escolha + "\")"))
+    const QString acrescentados = previstos.size() == 1
+        ? QStringLiteral("1 lançamento com data 10/03/2024 seria acrescentado ao Estoque")
+        : QStringLiteral("%1 lançamentos com data 10/03/2024 seriam acrescentados ao Estoque")
+              .arg(previstos.size());
+    QVERIFY2(previa.erros
+                == QStringLiteral("%1 %2.\n")
+                       .arg(acrescentados,
+                           escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
+                                               : "(supergrupo \"" + escolha + "\")")
             || previstos.isEmpty(),
         qPrintable(previa.erros));
 
@@ -358,11 +390,8 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
     QList<teste::Lancamento> ordenados = teste::semSinalNoZero(primeira);
     std::sort(ordenados.begin(), ordenados.end());
     QCOMPARE(lancamentosDoCsv(listados.saida), ordenados);
-    QCOMPARE(listados.erros,
-        QStringLiteral("%1 lançamento(s) de zeragem no Estoque com data 10/03/2024; %2 "
-                       "conta(m) no saldo (Cancelado \"F\").\n")
-            .arg(primeira.size())
-            .arg(contam ? primeira.size() : 0));
+    QCOMPARE(
+        listados.erros, resumoLancamentos(primeira.size(), contam ? primeira.size() : 0) + u'\n');
 
     // Where the entries count the check passes, save for a remainder the server's summation
     // leaves once the entry is among the rows it adds up; where they do not, nothing changed.
@@ -396,16 +425,17 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
     QCOMPARE(duas.codigo, 0);
     const qsizetype total = primeira.size() + segundaPrevia.size();
     const QString tabela = u'\n' + QString::fromUtf8(duas.saida);
-    QVERIFY2(tabela.contains(QStringLiteral("\n%1 lançamento(s) de zeragem no Estoque com data "
-                                            "10/03/2024; %2 conta(m) no saldo")
-                                 .arg(total)
-                                 .arg(contam ? total : 0)),
+    QVERIFY2(tabela.contains(u'\n' + resumoLancamentos(total, contam ? total : 0) + u'\n'),
         qPrintable(tabela));
     if (!contam && !primeira.isEmpty())
         QVERIFY(QString::fromUtf8(duas.saida)
-                    .contains(QStringLiteral(
-                        "%1 produto(s) e lote(s) têm mais de um lançamento nesta data: a "
-                        "zeragem foi executada mais de uma vez.")
+                    .endsWith(primeira.size() == 1
+                            ? QStringLiteral("\n1 par de produto e lote tem mais de um "
+                                             "lançamento nesta data: a zeragem foi executada "
+                                             "mais de uma vez.\n")
+                            : QStringLiteral("\n%1 pares de produto e lote têm mais de um "
+                                             "lançamento nesta data: a zeragem foi executada "
+                                             "mais de uma vez.\n")
                                   .arg(primeira.size())));
 }
 
@@ -636,9 +666,9 @@ void TestZerarEstoqueSaldos::printsAlignedTableAndCsv_data()
                                  "P1                                   -5                       0\n"
                                  "P1       L1                          -6                      -1\n"
                                  "P1       L2                          -3                       0\n"
-                                 "P7       Lã-Ção  -5.551115123125783e-17  1.1102230246251565e-16\n"
+                                 "P7       Lã-Ção  -5,551115123125783e-17  1,1102230246251565e-16\n"
                                  "\n"
-                                 "4 lançamento(s) com data 10/03/2024 seriam acrescentados ao "
+                                 "4 lançamentos com data 10/03/2024 seriam acrescentados ao "
                                  "Estoque (supergrupo \"Camisas\").\n";
     QTest::newRow("aligned table") << QStringList() << conferida;
     QTest::newRow("aligned table in Windows-1252") << QStringList { "--codificacao",
@@ -676,20 +706,42 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
                                 << "falta o comando: previa, lancamentos ou conferir" + dica;
     QTest::newRow("an option first") << QStringList { "--data", "2024-03-10" } << 2
                                      << "falta o comando: previa, lancamentos ou conferir" + dica;
-    QTest::newRow("unknown command") << QStringList { "zerar", "--data",
-        "2024-03-10" } << 2 << "'zerar' não é um comando: previa, lancamentos ou conferir" + dica;
-    QTest::newRow("no date") << QStringList { "previa" } << 2 << "falta --data AAAA-MM-DD" + dica;
+    QTest::newRow("unknown command")
+        << QStringList { "zerar", "--data", "2024-03-10" } << 2
+        << "'zerar' não é um comando: use previa, lancamentos ou conferir" + dica;
+    QTest::newRow("a command a letter short") << QStringList { "previ", "--data",
+        "2024-03-10" } << 2 << "'previ' não é um comando: você quis dizer 'previa'?" + dica;
+    QTest::newRow("a command with a letter wrong, in capitals")
+        << QStringList { "LANCAMENTOZ", "--data", "2024-03-10" } << 2
+        << "'LANCAMENTOZ' não é um comando: você quis dizer 'lancamentos'?" + dica;
+    QTest::newRow("the start of a command") << QStringList { "conf", "--data",
+        "2024-03-10" } << 2 << "'conf' não é um comando: você quis dizer 'conferir'?" + dica;
+    QTest::newRow("no date") << QStringList { "previa" } << 2 << "falta --data DD/MM/AAAA" + dica;
     QTest::newRow("date without a value")
         << QStringList { "previa", "--data" } << 2 << "--data precisa de um valor" + dica;
     QTest::newRow("month of one digit")
         << QStringList { "previa", "--data", "2024-3-10" } << 2
-        << "a data '2024-3-10' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+        << "a data '2024-3-10' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
     QTest::newRow("dashes in the Brazilian order")
         << QStringList { "conferir", "--data", "10-03-2024" } << 2
-        << "a data '10-03-2024' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+        << "a data '10-03-2024' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
     QTest::newRow("a time after the date")
         << QStringList { "previa", "--data", "2024-03-10 00:00" } << 2
-        << "a data '2024-03-10 00:00' não está na forma AAAA-MM-DD nem DD/MM/AAAA" + dica;
+        << "a data '2024-03-10 00:00' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+    QTest::newRow("a year of two digits") << QStringList { "previa", "--data", "10/3/24" } << 2
+                                          << "a data '10/3/24' não está na forma DD/MM/AAAA nem "
+                                             "AAAA-MM-DD"
+            + dica;
+    QTest::newRow("a day of three digits")
+        << QStringList { "previa", "--data", "010/3/2024" } << 2
+        << "a data '010/3/2024' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+    // Digits of another script are no date of ours, not a day that "does not exist".
+    QTest::newRow("digits of another script") << QStringList { "previa", "--data",
+        "١/٣/٢٠٢٤" } << 2 << "a data '١/٣/٢٠٢٤' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+    QTest::newRow("month 13, of two digits and one") << QStringList { "previa", "--data",
+        "1/13/2024" } << 2 << "a data '1/13/2024' não existe" + dica;
+    QTest::newRow("30 February, in one-digit form") << QStringList { "previa", "--data",
+        "30/2/2024" } << 2 << "a data '30/2/2024' não existe" + dica;
     QTest::newRow("a day the calendar lacks") << QStringList { "previa", "--data=2023-02-29" } << 2
                                               << "a data '2023-02-29' não existe" + dica;
     QTest::newRow("month 13 in the Brazilian order") << QStringList { "previa", "--data",
@@ -702,15 +754,38 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
         "2024-03-11" } << 2 << "--data foi dada mais de uma vez" + dica;
     QTest::newRow("supergroup for the entries")
         << QStringList { "lancamentos", "--data", "2024-03-10", "--supergrupo", "Camisas" } << 2
-        << "lancamentos lista as entradas de todos os supergrupos: não aceita --supergrupo" + dica;
+        << "lancamentos lista os lançamentos de todos os supergrupos: não aceita --supergrupo"
+            + dica;
+    QTest::newRow("a spreadsheet not named .xlsx")
+        << QStringList { "previa", "--data", "2024-03-10", "--planilha", "previa.csv" } << 2
+        << "o nome da planilha, 'previa.csv', precisa terminar em .xlsx: é esse o tipo de arquivo "
+           "gravado"
+            + dica;
     QTest::newRow("unknown encoding")
         << QStringList { "previa", "--data", "2024-03-10", "--codificacao", "latin1" } << 2
         << "a codificação 'latin1' não é UTF-8 nem Windows-1252" + dica;
-    // The window offers only the registered descriptions: letter case counts, as there.
+    // The window offers only the registered descriptions, listed as it sorts them.
     QTest::newRow("supergroup that is not registered")
-        << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "camisas" } << 2
-        << "o supergrupo 'camisas' não está em Cad_SuperGruposProdutos, que tem 'Camisas', "
-           "'Calças d'Água', 'Moda: Íntima'"
+        << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "Meias" } << 2
+        << "o supergrupo 'Meias' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+           "'Camisas' e 'Moda: Íntima'"
+            + dica;
+    QTest::newRow("supergroup a letter short")
+        << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "camisa" } << 2
+        << "o supergrupo 'camisa' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+           "'Camisas' e 'Moda: Íntima'; você quis dizer 'Camisas'?"
+            + dica;
+    QTest::newRow("the start of a supergroup, without accents")
+        << QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "calcas" } << 2
+        << "o supergrupo 'calcas' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+           "'Camisas' e 'Moda: Íntima'; você quis dizer 'Calças d'Água'?"
+            + dica;
+    // The table holds "CAMISAS" beside "Camisas": which one is meant is the user's to say.
+    QTest::newRow("two supergroups that fold alike")
+        << QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "camisas", "CAMISAS" }
+        << 2
+        << "o supergrupo 'camisas' pode ser 'CAMISAS' ou 'Camisas', que só diferem em "
+           "maiúsculas, minúsculas ou acentos: escreva-o exatamente como um deles"
             + dica;
     // The tool speaks Portuguese, the engine's messages included; %w: the working folder.
     QTest::newRow("malformed stored password")
@@ -729,7 +804,12 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     QFETCH(QStringList, argumentos);
     QFETCH(int, codigo);
     QFETCH(QString, mensagem);
-    paradox(teste::bancoConferido());
+    teste::Banco banco = teste::bancoConferido();
+    if (argumentos.endsWith(QStringLiteral("CAMISAS"))) {
+        argumentos.removeLast();
+        banco.supergrupos.append({ QStringLiteral("S9"), QStringLiteral("CAMISAS") });
+    }
+    paradox(banco);
     // The last two rows break the settings instead of the command line. %1: the data folder
     // Tarvolin.ini names, as the system writes paths.
     QString pasta = dados();
@@ -747,24 +827,216 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine()
     const Execucao execucao = saldos(argumentos, m_trabalho->path());
     QCOMPARE(execucao.codigo, codigo);
     QCOMPARE(execucao.saida, QByteArray());
-    QCOMPARE(execucao.erros,
-        QStringLiteral("zerar-estoque-saldos: %1\n")
-            .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))
-                     .replace("%w",
-                         QDir::toNativeSeparators(
-                             m_trabalho->filePath(QStringLiteral("Tarvolin.ini"))))));
+    // A pipe on Windows carries the system's 8-bit code page, which lacks some characters
+    // quoted (the digits of another script): they reach it as the code page gives them.
+    const QString esperada = QStringLiteral("zerar-estoque-saldos: %1\n")
+                                 .arg(mensagem.replace("%1", QDir::toNativeSeparators(pasta))
+                                          .replace("%w",
+                                              QDir::toNativeSeparators(m_trabalho->filePath(
+                                                  QStringLiteral("Tarvolin.ini")))));
+    QCOMPARE(execucao.erros, QString::fromLocal8Bit(esperada.toLocal8Bit()));
 }
 
-void TestZerarEstoqueSaldos::takesBothDateForms()
+void TestZerarEstoqueSaldos::takesNamesAndDatesAsTyped_data()
 {
+    QTest::addColumn<QStringList>("digitado");
+    QTest::addColumn<QStringList>("forma"); // what it stands for, written the usual way
+    for (const char *comando : { "previa", "lancamentos", "conferir" })
+        QTest::newRow(qPrintable(QStringLiteral("ISO date, ") + QLatin1String(comando)))
+            << QStringList { comando, "--data", "2024-03-10" }
+            << QStringList { comando, "--data", "10/03/2024" };
+    QTest::newRow("day and month of one digit") << QStringList { "conferir", "--data",
+        "1/3/2024" } << QStringList { "conferir", "--data", "01/03/2024" };
+    QTest::newRow("month of one digit") << QStringList { "previa", "--data", "10/3/2024" }
+                                        << QStringList { "previa", "--data", "10/03/2024" };
+    QTest::newRow("command in capitals") << QStringList { "PREVIA", "--data", "10/03/2024" }
+                                         << QStringList { "previa", "--data", "10/03/2024" };
+    QTest::newRow("command with its accent") << QStringList { "prévia", "--data", "10/03/2024" }
+                                             << QStringList { "previa", "--data", "10/03/2024" };
+    QTest::newRow("command with its cedilla") << QStringList { "Lançamentos", "--data",
+        "10/03/2024" } << QStringList { "lancamentos", "--data", "10/03/2024" };
+    QTest::newRow("supergroup in lower case")
+        << QStringList { "previa", "--data", "10/03/2024", "--supergrupo", "camisas" }
+        << QStringList { "previa", "--data", "10/03/2024", "--supergrupo", "Camisas" };
+    QTest::newRow("supergroup without its accents")
+        << QStringList { "previa", "--data", "10/03/2024", "--supergrupo", "calcas d'agua" }
+        << QStringList { "previa", "--data", "10/03/2024", "--supergrupo", "Calças d'Água" };
+    QTest::newRow("supergroup in capitals")
+        << QStringList { "conferir", "--data", "10/03/2024", "--supergrupo", "MODA: ÍNTIMA" }
+        << QStringList { "conferir", "--data", "10/03/2024", "--supergrupo", "Moda: Íntima" };
+    QTest::newRow("todos in lower case") << QStringList { "previa", "--data", "10/03/2024",
+        "--supergrupo", "todos" } << QStringList { "previa", "--data", "10/03/2024" };
+}
+
+// The user's writing of a date, a command or a supergroup gives what the usual one gives, to
+// the byte; the summary names the supergroup as the table does.
+void TestZerarEstoqueSaldos::takesNamesAndDatesAsTyped()
+{
+    QFETCH(QStringList, digitado);
+    QFETCH(QStringList, forma);
     paradox(teste::bancoComRestos());
-    for (const char *comando : { "previa", "conferir", "lancamentos" }) {
-        const Execucao iso = saldos({ comando, "--data", "2024-03-10" }, m_trabalho->path());
-        const Execucao brasileira = saldos({ comando, "--data", "10/03/2024" }, m_trabalho->path());
-        QCOMPARE(brasileira.codigo, iso.codigo);
-        QCOMPARE(brasileira.saida, iso.saida);
-        QVERIFY(!iso.saida.isEmpty());
+    const Execucao como = saldos(digitado, m_trabalho->path());
+    const Execucao usual = saldos(forma, m_trabalho->path());
+    QVERIFY2(usual.codigo == 0 || usual.codigo == 1, qPrintable(usual.erros));
+    QCOMPARE(como.erros, usual.erros);
+    QCOMPARE(como.codigo, usual.codigo);
+    QCOMPARE(como.saida, usual.saida);
+    QVERIFY(!usual.saida.isEmpty());
+}
+
+void TestZerarEstoqueSaldos::spreadsheetHoldsWhatTheCsvHolds_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("aba");
+    QTest::addColumn<QString>("supergrupo"); // the sheet's, empty where the command takes none
+    QTest::addColumn<bool>("brasileiro"); // run under the pt_BR locale, decimal comma and all
+    // Camisas holds the remainders of rounding and a lot with letters outside ASCII.
+    QTest::newRow("previa") << QStringList { "previa", "--supergrupo", "camisas" } << "Prévia"
+                            << "Camisas" << false;
+    QTest::newRow("lancamentos") << QStringList { "lancamentos" } << "Lançamentos"
+                                 << "" << false;
+    QTest::newRow("conferir") << QStringList { "conferir" } << "Conferência"
+                              << "Todos" << false;
+    QTest::newRow("conferir, under a Brazilian locale")
+        << QStringList { "conferir" } << "Conferência"
+        << "Todos" << true;
+}
+
+// Read back by another reader than the writer (openpyxl): every amount of the CSV is a number
+// cell of the same value, every text a text, the date a date shown dd/mm/yyyy, the summary on
+// top, the columns as wide as their texts, and the header row stays in view.
+void TestZerarEstoqueSaldos::spreadsheetHoldsWhatTheCsvHolds()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the sheet's reader, python3-openpyxl, is a Linux program, which wine does not run");
+#endif
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, aba);
+    QFETCH(QString, supergrupo);
+    QFETCH(bool, brasileiro);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    if (brasileiro) {
+        // The locale made here from the C library's own definition, as a Brazilian desktop has it.
+        const QString locais = m_trabalho->filePath(QStringLiteral("locais"));
+        QVERIFY(QDir().mkpath(locais));
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+            { QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
+                QStringLiteral("UTF-8"), locais + QStringLiteral("/pt_BR.UTF-8") });
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
+            QSKIP("localedef cannot make pt_BR.UTF-8 (the package locales is missing)");
+        ambiente.insert(QStringLiteral("LOCPATH"), locais);
+        ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
     }
+    paradox(teste::bancoComRestos());
+    if (argumentos.first() == u"lancamentos") {
+        const auto form = janela();
+        clicar(*form, QStringLiteral("Todos"));
+    }
+    const QString arquivo = m_trabalho->filePath(QStringLiteral("saldos de março.xlsx"));
+    const QStringList comuns { "--data", "10/03/2024", "--csv" };
+    const Execucao csv = saldos(argumentos + comuns, m_trabalho->path());
+    const Execucao com = saldos(
+        argumentos + comuns + QStringList { "--planilha", arquivo }, m_trabalho->path(), ambiente);
+    QVERIFY2(csv.codigo == 0 || csv.codigo == 1, qPrintable(csv.erros));
+    QCOMPARE(com.codigo, csv.codigo);
+    QCOMPARE(com.saida, csv.saida);
+    QCOMPARE(com.erros, csv.erros);
+
+    // Each cell as {"n": number}, {"s": text}, {"d": ISO day, "f": its format} or null.
+    static const char *leitor = R"(
+import json, sys, datetime, openpyxl
+from openpyxl.utils import get_column_letter
+ws = openpyxl.load_workbook(sys.argv[1]).active
+def cell(c):
+    v = c.value
+    if v is None: return None
+    if isinstance(v, datetime.datetime): return {"d": v.date().isoformat(), "f": c.number_format}
+    if isinstance(v, (int, float)) and not isinstance(v, bool): return {"n": v}
+    return {"s": v}
+rows = [[cell(c) for c in row] for row in ws.iter_rows()]
+widths = [ws.column_dimensions[get_column_letter(i + 1)].width for i in range(ws.max_column)]
+print(json.dumps({"title": ws.title, "rows": rows, "widths": widths, "freeze": ws.freeze_panes}))
+)";
+    QProcess python;
+    python.start(
+        QStringLiteral(ZE_PYTHON3), { QStringLiteral("-c"), QString::fromUtf8(leitor), arquivo });
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0,
+        qPrintable(
+            QStringLiteral("the sheet's reader failed (python3-openpyxl, from scripts/setup):"
+                           " ")
+            + QString::fromUtf8(python.readAllStandardError())));
+    const QJsonObject folha = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    QCOMPARE(folha.value("title").toString(), aba);
+    const QJsonArray linhas = folha.value("rows").toArray();
+    auto texto = [](const QJsonValue &celula) { return celula.toObject().value("s").toString(); };
+
+    QCOMPARE(texto(linhas.at(0).toArray().at(0)), csv.erros.split(u'\n').first());
+    qsizetype cabecalho = -1;
+    bool data = false, escolha = supergrupo.isEmpty();
+    for (qsizetype i = 0; i < linhas.size() && cabecalho < 0; ++i) {
+        const QJsonArray linha = linhas.at(i).toArray();
+        if (texto(linha.at(0)) == u"Produto")
+            cabecalho = i;
+        if (texto(linha.at(0)) == u"Data de corte") {
+            QCOMPARE(linha.at(1).toObject().value("d").toString(), QStringLiteral("2024-03-10"));
+            QCOMPARE(linha.at(1).toObject().value("f").toString(), QStringLiteral("dd/mm/yyyy"));
+            data = true;
+        }
+        if (texto(linha.at(0)) == u"Supergrupo") {
+            QCOMPARE(texto(linha.at(1)), supergrupo);
+            escolha = true;
+        }
+    }
+    QVERIFY(data && escolha && cabecalho > 0);
+    QCOMPARE(folha.value("freeze").toString(), QStringLiteral("A%1").arg(cabecalho + 2));
+
+    const auto registros = lerCsv(QString::fromUtf8(csv.saida));
+    QCOMPARE(linhas.size() - cabecalho, registros.size());
+    QVERIFY(registros.size() > 1);
+    const QJsonArray larguras = folha.value("widths").toArray();
+    for (qsizetype r = 0; r < registros.size(); ++r) {
+        const QJsonArray linha = linhas.at(cabecalho + r).toArray();
+        for (qsizetype c = 0; c < registros.at(r).size(); ++c) {
+            const std::optional<QString> &campo = registros.at(r).at(c);
+            const QJsonValue celula = linha.at(c);
+            const QString onde = QStringLiteral("row %1, column %2").arg(r).arg(c);
+            if (!campo) {
+                QVERIFY2(celula.isNull(), qPrintable(onde));
+            } else if (r > 0 && (c == 2 || c == 3)) {
+                QVERIFY2(celula.toObject().contains("n"), qPrintable(onde));
+                QCOMPARE(celula.toObject().value("n").toDouble(), campo->toDouble());
+            } else {
+                QCOMPARE(texto(celula), *campo);
+                QVERIFY2(larguras.at(c).toDouble() >= campo->size(), qPrintable(onde));
+            }
+        }
+    }
+}
+
+// A sheet the tool cannot write is a failure that names it, with nothing on standard output.
+void TestZerarEstoqueSaldos::spreadsheetThatCannotBeWrittenStopsTheCommand()
+{
+    paradox(teste::bancoConferido());
+    const QString arquivo = m_trabalho->filePath(QStringLiteral("nao-existe/previa.xlsx"));
+    const Execucao execucao
+        = saldos({ "previa", "--data", "10/03/2024", "--planilha", arquivo }, m_trabalho->path());
+    QCOMPARE(execucao.codigo, 3);
+    QCOMPARE(execucao.saida, QByteArray());
+    QVERIFY2(execucao.erros.startsWith(
+                 QStringLiteral("zerar-estoque-saldos: não foi possível gravar a planilha '%1': ")
+                     .arg(arquivo)),
+        qPrintable(execucao.erros));
+    QVERIFY(!QFileInfo::exists(arquivo));
+}
+
+void TestZerarEstoqueSaldos::printsItsVersion()
+{
+    const Execucao versao = saldos({ "--version" }, m_trabalho->path());
+    QCOMPARE(versao.codigo, 0);
+    QCOMPARE(versao.erros, QString());
+    QCOMPARE(versao.saida, QByteArray("zerar-estoque-saldos " ZE_VERSAO "\n"));
 }
 
 void TestZerarEstoqueSaldos::leavesFilesAndLocksAlone_data()

@@ -8,8 +8,10 @@
 #include "stock/saldos.h"
 #include "stock/zeragem.h"
 #include "tools/zerar-estoque-saldos/avisos.h"
+#include "tools/zerar-estoque-saldos/planilha.h"
 #include "tools/zerar-estoque-saldos/saida.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -32,10 +34,23 @@ void escrever(std::FILE *arquivo, const QString &texto, const QByteArray &bytes)
                                 .arg(engine::systemErrorText(errno)));
 }
 
-// The table on standard output, and the summary after it or, beside a CSV that a program
-// reads, on standard error.
-void mostrar(const Pedido &pedido, const Tabela &tabela, const QString &resumo)
+// Before the table and its summary, so that the summary stays the last line of the output.
+void avisar(const QStringList &avisos)
 {
+    for (const QString &aviso : avisos) {
+        const QString linha = QStringLiteral("Aviso: ") + aviso + u'\n';
+        escrever(stderr, linha, linha.toLocal8Bit());
+    }
+}
+
+// The table on standard output, and the summary after it or, beside a CSV that a program
+// reads, on standard error. The spreadsheet first: where it cannot be written, nothing else is.
+void mostrar(const Pedido &pedido, const Tabela &tabela, const Relatorio &relatorio)
+{
+    if (pedido.planilha)
+        GravarPlanilha(*pedido.planilha, tabela, relatorio);
+    avisar(relatorio.avisos);
+    const QString &resumo = relatorio.resumo;
     if (pedido.csv) {
         const QString csv = tabela.csv();
         escrever(stdout, csv, codificar(csv, pedido.codificacao));
@@ -55,15 +70,7 @@ QString supergrupoEscolhido(stock::DadosEstoque &dados, const Pedido &pedido)
         return QStringLiteral("Todos");
     QStringList descricoes;
     stock::LerSupergrupos(dados, [&](const QString &descricao) { descricoes.append(descricao); });
-    if (!descricoes.contains(*pedido.supergrupo)) {
-        QStringList citadas;
-        for (const QString &descricao : std::as_const(descricoes))
-            citadas.append(u'\'' + descricao + u'\'');
-        throw ErroUso(QStringLiteral("o supergrupo '%1' não está em Cad_SuperGruposProdutos, "
-                                     "que tem %2")
-                          .arg(*pedido.supergrupo, citadas.join(QStringLiteral(", "))));
-    }
-    return *pedido.supergrupo;
+    return EscolherSupergrupo(*pedido.supergrupo, descricoes);
 }
 
 QString escolhaNoResumo(const QString &supergrupo)
@@ -71,15 +78,6 @@ QString escolhaNoResumo(const QString &supergrupo)
     return supergrupo == QLatin1String("Todos")
         ? QStringLiteral("(todos os supergrupos)")
         : QStringLiteral("(supergrupo \"%1\")").arg(supergrupo);
-}
-
-// Before the table and its summary, so that the summary stays the last line of the output.
-void avisar(const QStringList &avisos)
-{
-    for (const QString &aviso : avisos) {
-        const QString linha = QStringLiteral("Aviso: ") + aviso + u'\n';
-        escrever(stderr, linha, linha.toLocal8Bit());
-    }
 }
 
 int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &corte)
@@ -91,18 +89,20 @@ int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &co
     const QList<stock::LancamentoZeragem> lancamentos
         = stock::PreverZeragem(dados, corte, supergrupo);
     for (const stock::LancamentoZeragem &l : lancamentos)
-        tabela.adicionar(
-            { l.Produto, celulaLote(l.Lote), textoNumero(l.Quantidade), textoNumero(l.Unidade) });
-    avisar(AvisosPrevia(*dados.QEstoque.connection(), corte));
+        tabela.adicionar({ l.Produto, celulaLote(l.Lote), l.Quantidade, l.Unidade });
     const QString data = textoData(pedido.data);
+    // What the user should know before a run, one text each: on the sheet as on standard error.
+    const QStringList avisos = AvisosPrevia(*dados.QEstoque.connection(), corte);
     mostrar(pedido, tabela,
-        lancamentos.isEmpty()
-            ? QStringLiteral("Nenhum lançamento: até %1 todos os saldos são zero %2.")
-                  .arg(data, escolhaNoResumo(supergrupo))
-            : QStringLiteral("%1 lançamento(s) com data %2 seriam acrescentados ao "
-                             "Estoque %3.")
-                  .arg(lancamentos.size())
-                  .arg(data, escolhaNoResumo(supergrupo)));
+        { QCoreApplication::translate("Saldos", "Preview"),
+            lancamentos.isEmpty()
+                ? QStringLiteral("Nenhum lançamento: até %1 todos os saldos são zero %2.")
+                      .arg(data, escolhaNoResumo(supergrupo))
+                : QCoreApplication::translate("Saldos",
+                    "%n entries dated %1 would be appended to Estoque %2.", nullptr,
+                    int(lancamentos.size()))
+                      .arg(data, escolhaNoResumo(supergrupo)),
+            pedido.data, supergrupo, avisos });
     return 0;
 }
 
@@ -116,9 +116,8 @@ int lancamentos(engine::Connection &banco, const Pedido &pedido, const QDateTime
     QSet<QString> vistos, repetidos;
     for (const stock::LancamentoGravado &g : gravados) {
         const stock::LancamentoZeragem &l = g.lancamento;
-        tabela.adicionar(
-            { l.Produto, celulaLote(l.Lote), textoNumero(l.Quantidade), textoNumero(l.Unidade),
-                g.contaNoSaldo ? QStringLiteral("sim") : QStringLiteral("não") });
+        tabela.adicionar({ l.Produto, celulaLote(l.Lote), l.Quantidade, l.Unidade,
+            g.contaNoSaldo ? QStringLiteral("sim") : QStringLiteral("não") });
         contam += g.contaNoSaldo;
         // A NULL lot and an empty one are two pairs.
         const QString par
@@ -127,16 +126,28 @@ int lancamentos(engine::Connection &banco, const Pedido &pedido, const QDateTime
             repetidos.insert(par);
         vistos.insert(par);
     }
-    QString resumo = QStringLiteral("%1 lançamento(s) de zeragem no Estoque com data %2; %3 "
-                                    "conta(m) no saldo (Cancelado \"F\").")
-                         .arg(gravados.size())
-                         .arg(textoData(pedido.data))
-                         .arg(contam);
+    const QString data = textoData(pedido.data);
+    QString resumo;
+    if (gravados.isEmpty())
+        resumo = QCoreApplication::translate("Saldos", "No zeroing entry in Estoque dated %1.")
+                     .arg(data);
+    else
+        resumo = QCoreApplication::translate("Saldos", "%n zeroing entries in Estoque dated %1; ",
+                     nullptr, int(gravados.size()))
+                     .arg(data)
+            + (contam == 0 ? QCoreApplication::translate(
+                   "Saldos", "none of them counts in the balance (Cancelado \"F\").")
+                           : QCoreApplication::translate("Saldos",
+                               "%n count in the balance (Cancelado \"F\").", nullptr, contam));
     if (!repetidos.isEmpty())
-        resumo += QStringLiteral("\n%1 produto(s) e lote(s) têm mais de um lançamento nesta data: "
-                                 "a zeragem foi executada mais de uma vez.")
-                      .arg(repetidos.size());
-    mostrar(pedido, tabela, resumo);
+        resumo += u'\n'
+            + QCoreApplication::translate("Saldos",
+                "%n pairs of product and lot have more than one entry on this date: the "
+                "zeroing was run more than once.",
+                nullptr, int(repetidos.size()));
+    mostrar(pedido, tabela,
+        { QCoreApplication::translate("Saldos", "Entries"), resumo, pedido.data, std::nullopt,
+            {} });
     return 0;
 }
 
@@ -148,17 +159,17 @@ int conferir(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &
         { false, false, true, true });
     const QList<stock::SaldoEstoque> saldos = stock::LerSaldos(dados, corte, supergrupo);
     for (const stock::SaldoEstoque &s : saldos)
-        tabela.adicionar(
-            { s.Produto, celulaLote(s.Lote), textoNumero(s.Estoque), textoNumero(s.Volumes) });
+        tabela.adicionar({ s.Produto, celulaLote(s.Lote), s.Estoque, s.Volumes });
     const QString data = textoData(pedido.data);
     mostrar(pedido, tabela,
-        saldos.isEmpty()
-            ? QStringLiteral("Conferido: até %1 todos os saldos são zero %2.")
-                  .arg(data, escolhaNoResumo(supergrupo))
-            : QStringLiteral("%1 produto(s) e lote(s) têm saldo diferente de zero até %2 "
-                             "%3.")
-                  .arg(saldos.size())
-                  .arg(data, escolhaNoResumo(supergrupo)));
+        { QCoreApplication::translate("Saldos", "Check"),
+            saldos.isEmpty()
+                ? QStringLiteral("Conferido: até %1 todos os saldos são zero %2.")
+                      .arg(data, escolhaNoResumo(supergrupo))
+                : QCoreApplication::translate("Saldos", "%n balances other than zero up to %1 %2.",
+                    nullptr, int(saldos.size()))
+                      .arg(data, escolhaNoResumo(supergrupo)),
+            pedido.data, supergrupo, {} });
     return saldos.isEmpty() ? 0 : 1;
 }
 

@@ -76,8 +76,8 @@ int main(int argc, char *argv[])
     traducoes::CarregarTraducoes();
     try {
         const saldos::Pedido pedido = saldos::LerLinhaComando(QCoreApplication::arguments().mid(1));
-        if (pedido.ajuda) {
-            const QString ajuda = saldos::TextoAjuda();
+        if (pedido.ajuda || pedido.versao) {
+            const QString ajuda = pedido.ajuda ? saldos::TextoAjuda() : saldos::TextoVersao();
             if (saldos::escreverNoConsole(stdout, ajuda))
                 return 0;
             std::fputs(ajuda.toLocal8Bit().constData(), stdout);

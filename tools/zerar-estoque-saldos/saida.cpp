@@ -19,16 +19,21 @@ namespace {
 
 QString textoCelula(const Celula &celula)
 {
-    if (!celula)
-        return QString();
-    return celula->isEmpty() ? QStringLiteral("\"\"") : *celula;
+    if (const auto *numero = std::get_if<double>(&celula))
+        return textoNumero(*numero, true);
+    if (const auto *texto = std::get_if<QString>(&celula))
+        return texto->isEmpty() ? QStringLiteral("\"\"") : *texto;
+    return QString();
 }
 
 QString campoCsv(const Celula &celula)
 {
-    if (!celula)
+    if (const auto *numero = std::get_if<double>(&celula))
+        return textoNumero(*numero);
+    const auto *texto = std::get_if<QString>(&celula);
+    if (!texto)
         return QString();
-    QString campo = *celula;
+    QString campo = *texto;
     if (campo.isEmpty() || campo.contains(u',') || campo.contains(u'"') || campo.contains(u'\r')
         || campo.contains(u'\n')) {
         campo.replace(u'"', QStringLiteral("\"\""));
@@ -97,17 +102,20 @@ QString Tabela::csv() const
     return saida;
 }
 
-QString textoNumero(double valor)
+QString textoNumero(double valor, bool virgula)
 {
     if (valor == 0)
         valor = 0.0; // drops the sign of negative zero
-    return QString::number(valor, 'g', QLocale::FloatingPointShortest);
+    QString texto = QString::number(valor, 'g', QLocale::FloatingPointShortest);
+    if (virgula)
+        texto.replace(u'.', u',');
+    return texto;
 }
 
 Celula celulaLote(const QVariant &lote)
 {
     if (!lote.isValid())
-        return std::nullopt;
+        return std::monostate();
     return lote.toString();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the commands print: a table of texts, laid out in aligned columns for a person or as
-// CSV for a program, and the bytes of a text in the chosen encoding.
+// What the commands print: a table of texts and numbers, laid out in aligned columns for a
+// person or as CSV for a program, and the bytes of a text in the chosen encoding.
 #include "tools/zerar-estoque-saldos/linha_comando.h"
 
 #include <QByteArray>
@@ -11,11 +11,12 @@
 
 #include <cstdio>
 #include <optional>
+#include <variant>
 
 namespace saldos {
 
-// A cell; std::nullopt is NULL, which an empty text is not.
-using Celula = std::optional<QString>;
+// A cell: NULL (std::monostate), which an empty text is not, a text or a number.
+using Celula = std::variant<std::monostate, QString, double>;
 
 class Tabela
 {
@@ -25,13 +26,16 @@ public:
     // Requires: one cell per column.
     void adicionar(const QList<Celula> &linha);
     bool vazia() const { return m_linhas.isEmpty(); }
+    const QStringList &titulos() const { return m_titulos; }
+    const QList<QList<Celula>> &linhas() const { return m_linhas; }
 
     // The titles and the rows in columns two blanks apart, each as wide as its widest cell,
-    // one line each ending in LF; a NULL cell is blank and an empty text "".
+    // one line each ending in LF; a NULL cell is blank, an empty text "" and a number has a
+    // decimal comma, as a Brazilian reader writes it.
     QString alinhada() const;
     // RFC 4180: a header line of the titles, then the rows, fields joined by commas, every line
-    // ending in CR LF; a NULL is an empty field and an empty text "", and a field holding a
-    // comma, a quote, CR or LF is quoted with its quotes doubled.
+    // ending in CR LF; a NULL is an empty field and an empty text "", a number has a decimal
+    // point, and a field holding a comma, a quote, CR or LF is quoted with its quotes doubled.
     QString csv() const;
 
 private:
@@ -40,9 +44,10 @@ private:
     QList<QList<Celula>> m_linhas;
 };
 
-// A double in the shortest form that reads back to the same value, with a decimal point;
-// negative zero, which the entries carry where a sum was zero, is "0".
-QString textoNumero(double valor);
+// A double with as many digits as it takes to read back as the same value, with a decimal
+// point, or a comma where `virgula`; negative zero, which the entries carry where a sum was
+// zero, is "0".
+QString textoNumero(double valor, bool virgula = false);
 // A lot as a cell: NULL when the QVariant is invalid.
 Celula celulaLote(const QVariant &lote);
 // A day as DD/MM/AAAA.
