@@ -365,7 +365,10 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
         ? QStringLiteral("1 lançamento com data 10/03/2024 seria acrescentado ao Estoque")
         : QStringLiteral("%1 lançamentos com data 10/03/2024 seriam acrescentados ao Estoque")
               .arg(previstos.size());
-    QVERIFY2(previa.erros
+    // The warnings before the summary are previewWarns's.
+    QStringList resumo = previa.erros.split(u'\n');
+    resumo.removeIf([](const QString &linha) { return linha.startsWith(u"Aviso: "); });
+    QVERIFY2(resumo.join(u'\n')
                 == QStringLiteral("%1 %2.\n")
                        .arg(acrescentados,
                            escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
@@ -972,7 +975,15 @@ print(json.dumps({"title": ws.title, "rows": rows, "widths": widths, "freeze": w
     const QJsonArray linhas = folha.value("rows").toArray();
     auto texto = [](const QJsonValue &celula) { return celula.toObject().value("s").toString(); };
 
-    QCOMPARE(texto(linhas.at(0).toArray().at(0)), csv.erros.split(u'\n').first());
+    // Standard error: the warnings, then the summary; the sheet: the summary first.
+    QStringList avisos = csv.erros.split(u'\n', Qt::SkipEmptyParts);
+    const QString resumo = avisos.takeLast();
+    QCOMPARE(texto(linhas.at(0).toArray().at(0)), resumo);
+    QStringList avisosDaFolha;
+    for (const QJsonValue &linha : linhas)
+        if (texto(linha.toArray().at(0)) == u"Aviso")
+            avisosDaFolha.append(QStringLiteral("Aviso: ") + texto(linha.toArray().at(1)));
+    QCOMPARE(avisosDaFolha, avisos);
     qsizetype cabecalho = -1;
     bool data = false, escolha = supergrupo.isEmpty();
     for (qsizetype i = 0; i < linhas.size() && cabecalho < 0; ++i) {
