@@ -141,8 +141,10 @@ void TableReader::Impl::rollBack()
 {
     const QString journal = QFileInfo(journalPath(path)).fileName();
     try {
-        rollBackJournal(path);
+        rollBackJournalWaiting(path, options.lockWaitMs);
     } catch (const FormatError &) {
+        throw;
+    } catch (const TableBusyError &) {
         throw;
     } catch (const Error &error) {
         throw Error(QStringLiteral("%1: an append that did not finish left '%2', which must be "
@@ -163,7 +165,7 @@ void TableReader::Impl::lockClean()
         return;
     }
     for (int attempt = 1;; ++attempt) {
-        scanLock.lock(file.handle(), path);
+        scanLock.lock(file.handle(), path, options.lockWaitMs);
         if (!journalLeft())
             return;
         scanLock.unlock();
