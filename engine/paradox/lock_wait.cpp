@@ -34,13 +34,12 @@ void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int 
 
 void throwLockBusy(const QString &path, int waitMs)
 {
-    throw TableBusyError(
-        QCoreApplication::translate("Paradox",
-            "%1: another process of this program holds the table (it is reading it or "
-            "appending to it) and has not let go of it after a wait of %2 s; wait for it to "
-            "finish, or close the program that holds it, then try again")
-            .arg(QFileInfo(path).fileName())
-            .arg(std::max(1, (waitMs + 999) / 1000)));
+    throw TableBusyError(QCoreApplication::translate("Paradox",
+        "%1: another process of this program holds the table (it is reading it or "
+        "appending to it) and has not let go of it after a wait of %2 s; wait for it to "
+        "finish, or close the program that holds it, then try again")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(std::max(1, (waitMs + 999) / 1000)));
 }
 
 } // namespace engine::paradox::io
