@@ -637,6 +637,17 @@ void TestParadoxRecovery::damagedTableIsRefused_data()
         << ""
         << "t.db: block 2: key " + key("K00050") + " does not follow " + key("K00055")
             + "; refusing to append";
+    auto indexKey = [](const char *grupo, const char *codigo) {
+        return QString::fromLatin1((QByteArray(grupo).leftJustified(120, '\0')
+            + QByteArray(codigo).leftJustified(120, '\0'))
+                                       .toHex(' '));
+    };
+    QTest::newRow("a secondary index's rows out of order")
+        << "indexed"
+        << "x order"
+        << ""
+        << "t.X02: block 1: key " + indexKey("G00030", "K00030") + " does not follow "
+            + indexKey("G00035", "K00020") + "; refusing to append";
     QTest::newRow("unkeyed, a middle block's size")
         << "unkeyed"
         << "size"
@@ -682,6 +693,13 @@ void TestParadoxRecovery::damagedTableIsRefused()
         patch(path, block1 + 6 + 248, QByteArray("K00035"));
     if (damage == QLatin1String("order across blocks"))
         patch(path, block1 + 6 + 3 * 248, QByteArray("K00055"));
+    if (damage == QLatin1String("x order")) {
+        // The .X02's second row (G00020, K00020) becomes G00035, past the third.
+        const QString x = QDir(dir.path()).filePath(QStringLiteral("t.X02"));
+        const QByteArray head = fileBytes(x).left(4);
+        const qint64 xBlock1 = qFromLittleEndian<quint16>(head.constData() + 2);
+        patch(x, xBlock1 + 6 + 242, QByteArray("G00035"));
+    }
     if (damage == QLatin1String("x chain"))
         patch(QDir(dir.path()).filePath(QStringLiteral("t.X02")), 2048, le16(9));
     const QMap<QString, QByteArray> before = tableFiles(dir.path());
