@@ -67,12 +67,15 @@ bool lockWhole(int fd, short type, const QString &path)
 
 // The signal that ends a wait for a lock at its bound: a real-time one that nothing else in
 // the program uses, whose handler does nothing, installed without SA_RESTART so that the wait's
-// call returns EINTR.
+// call returns EINTR. 0 when something else has taken it: the waits then ask again and again.
 int wakeSignal()
 {
     static const int number = [] {
         const int n = SIGRTMIN + 5;
         struct sigaction action;
+        if (::sigaction(n, nullptr, &action) != 0 || action.sa_handler != SIG_DFL
+            || (action.sa_flags & SA_SIGINFO) != 0)
+            return 0;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = [](int) {};
         sigemptyset(&action.sa_mask);
