@@ -84,10 +84,10 @@ int wakeSignal()
     return number;
 }
 
-// Waits in the system's call, which wakes a waiter as soon as the lock is let go (asking again
-// and again would let a stream of short appends keep a reader out for ever), with a timer of
-// this thread interrupting it every little while to look at the bound; a tick that comes just
-// before the call begins to wait is made up for by the next one.
+// Waits in the system's call, which wakes a waiter as soon as the lock is let go (one that asked
+// again and again would find it free only when a pause happened to end between two appends),
+// with a timer of this thread interrupting it every little while to look at the bound; a tick
+// that comes just before the call begins to wait is made up for by the next one.
 void lockWhole(int fd, short type, const QString &path, int waitMs)
 {
     if (lockWhole(fd, type, path))
