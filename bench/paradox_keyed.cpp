@@ -108,6 +108,24 @@ int run(int argc, char **argv)
     const double buildKeyed = appendAll(keyed, before).wall;
     const double buildUnkeyed = appendAll(unkeyed, before).wall;
 
+    // The first append of an appender checks the whole table first (each keyed file's chain,
+    // its key order and its index), about what a scan of the table costs; the row takes ID 1,
+    // which no other row has.
+    QElapsedTimer first;
+    first.start();
+    {
+        engine::paradox::TableAppender table(keyed);
+        table.append(withId(1, generator.next()));
+        table.close();
+    }
+    const double firstAppend = first.nsecsElapsed() / 1e9;
+    first.restart();
+    {
+        engine::paradox::TableReader reader(keyed);
+        while (reader.next()) { }
+    }
+    const double scan = first.nsecsElapsed() / 1e9;
+
     const Times unkeyedTime = appendAll(unkeyed, rows);
     const Times keyedTime = appendAll(keyed, rows);
     engine::paradox::verifyIndexes(keyed);
@@ -121,5 +139,8 @@ int run(int argc, char **argv)
                 "the keyed appends' system time alone is %.2fx the unkeyed appends' wall time\n",
         keyedTime.user, keyedTime.system, unkeyedTime.user, unkeyedTime.system,
         keyedTime.system / unkeyedTime.wall);
+    std::printf("  the first append, with its check of the keyed table and its index: %.3f s; a "
+                "scan of the table's rows: %.3f s\n",
+        firstAppend, scan);
     return 0;
 }

@@ -1121,10 +1121,6 @@
         <translation>&apos;%1&apos; (%2)</translation>
     </message>
     <message>
-        <source>%1: an append that did not finish left its old bytes in &apos;%2&apos;; the next open of the table puts them back</source>
-        <translation>%1: uma inclusão que não terminou deixou os bytes antigos em &apos;%2&apos;; a próxima abertura da tabela os põe de volta</translation>
-    </message>
-    <message>
         <source>%1: the table is encrypted</source>
         <translation>%1: a tabela é criptografada</translation>
     </message>
@@ -1183,10 +1179,6 @@
     <message>
         <source>the link &apos;%1&apos;</source>
         <translation>o vínculo &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>%1: %2 names field %3, which is another field by position than by field id; which the engine means is not known</source>
-        <translation>%1: %2 cita o campo %3, que pela posição é outro campo que pelo número de campo; não se sabe qual o sistema quer dizer</translation>
     </message>
     <message>
         <source>%1: %2 joins the autoincrement field &apos;%3&apos;, whose value is given only as the row is written</source>
@@ -1571,6 +1563,26 @@
     <message>
         <source>Table &apos;%1&apos; has no column &apos;%2&apos;: check that the settings name the stock system&apos;s tables</source>
         <translation>A tabela &apos;%1&apos; não tem a coluna &apos;%2&apos;: confira se as configurações apontam para as tabelas do sistema de estoque</translation>
+    </message>
+    <message>
+        <source>TIMEOUT &apos;%1&apos; is not a number of seconds from 1 to 86400: it bounds how long a table that another process of this program holds is waited for</source>
+        <translation>TIMEOUT &apos;%1&apos; não é um número de segundos de 1 a 86400: ele limita quanto tempo se espera por uma tabela que outro processo deste programa está usando</translation>
+    </message>
+    <message>
+        <source>%1: another process of this program holds the table (it is reading it or appending to it) and has not let go of it after a wait of %2 s; wait for it to finish, or close the program that holds it, then try again</source>
+        <translation>%1: outro processo deste programa está com a tabela (lendo ou incluindo linhas nela) e não a soltou depois de uma espera de %2 s; espere ele terminar, ou feche o programa que está com ela, e tente de novo</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos; holds an unfinished append again after %3 rollbacks; another process may be appending to the table and dying each time</source>
+        <translation>%1: &apos;%2&apos; tem de novo uma inclusão inacabada depois de %3 tentativas de desfazê-la; outro processo pode estar incluindo linhas na tabela e parando no meio a cada vez</translation>
+    </message>
+    <message>
+        <source>%1: an append to it that did not finish left &apos;%2&apos;, which must be put back before its rows can be looked up, and this user cannot write the table (%3); open the table once as a user who may write its folder and files</source>
+        <translation>%1: uma inclusão inacabada deixou &apos;%2&apos;, que precisa ser desfeita antes de consultar as linhas da tabela, e este usuário não pode gravar na tabela (%3); abra a tabela uma vez com um usuário que possa gravar na pasta e nos arquivos dela</translation>
+    </message>
+    <message>
+        <source>%1: %2 is kept by the index on the field %3 but names %4; which of them the link joins is not known, so no row is appended past it</source>
+        <translation>%1: %2 é mantido pelo índice do campo %3, mas cita %4; não se sabe qual dos dois o vínculo liga, por isso nenhuma linha é incluída através dele</translation>
     </message>
 </context>
 <context>

@@ -179,6 +179,18 @@ std::unique_ptr<Session> openStandardSession(const ParamLines &params)
                 QCoreApplication::translate("Paradox", "CODEPAGE '%1' is not a code page number")
                     .arg(codePage));
     }
+    const QString timeout = params.value(QStringLiteral("TIMEOUT")).trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.toInt(&ok);
+        // Every wait has a bound, so no value waits for ever.
+        if (!ok || seconds <= 0 || seconds > 24 * 3600)
+            throw Error(QCoreApplication::translate("Paradox",
+                "TIMEOUT '%1' is not a number of seconds from 1 to 86400: it bounds how long a "
+                "table that another process of this program holds is waited for")
+                            .arg(timeout));
+        options.lockWaitMs = seconds * 1000;
+    }
     return std::make_unique<StandardSession>(QFileInfo(directory).absoluteFilePath(), options);
 }
 

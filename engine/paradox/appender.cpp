@@ -15,7 +15,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
             QCoreApplication::translate("Paradox", "%1: the table is open read-only").arg(d->name));
     d->fd = fileSystem().open(path, OpenMode::ReadWrite);
 
-    const auto lock = fileSystem().lock(d->fd, path);
+    const auto lock = fileSystem().lock(d->fd, path, options.lockWaitMs);
     // Before anything reads the table or its indexes: an append of ours that died part-way may
     // have left one of them torn.
     rollBackJournal(path, d->fd);
@@ -177,7 +177,7 @@ void TableAppender::append(const QVariantList &values)
         d->references->check(record, *d->codec);
     // The .DB's lock stands for every file of the table: whatever of ours reads or writes the
     // .MB, the .PX or a secondary index takes it first.
-    const auto lock = fileSystem().lock(d->fd, d->path);
+    const auto lock = fileSystem().lock(d->fd, d->path, d->options.lockWaitMs);
     // Again under our lock: another program may have opened the table since.
     d->directoryAlone = d->lockFiles->check() == DirectoryUse::Alone;
     d->appendLocked(std::move(record));
@@ -191,7 +191,7 @@ void TableAppender::close()
     for (const JournalFile &file : d->openFiles())
         fileSystem().sync(file.fd, file.path);
     if (d->indexFd >= 0) {
-        const auto lock = fileSystem().lock(d->fd, d->path);
+        const auto lock = fileSystem().lock(d->fd, d->path, d->options.lockWaitMs);
         // Not while held open: Windows would leave it there.
         d->journal.close();
         removeEmptyJournal(journalPath(d->path));

@@ -182,7 +182,7 @@ struct TableAppender::Impl
         }
         if (fd >= 0 && indexFd >= 0) {
             try {
-                const auto lock = fileSystem().lock(fd, path);
+                const auto lock = fileSystem().lock(fd, path, options.lockWaitMs);
                 journal.close();
                 removeEmptyJournal(journalPath(path));
             } catch (const Error &) {

@@ -8,6 +8,7 @@
 
 #include <QBitArray>
 #include <QCoreApplication>
+#include <QHash>
 
 #include <cstring>
 #include <functional>
@@ -35,11 +36,21 @@ QString hex(const QByteArray &key)
     return QString::fromLatin1(key.toHex(' '));
 }
 
+// As the index checker says it (index_check.cpp), after the file's name.
+QString outOfOrder(int block, const char *key, const char *before, int size)
+{
+    return QStringLiteral("block %1: key %2 does not follow %3")
+        .arg(block)
+        .arg(hex(QByteArray(key, size)), hex(QByteArray(before, size)));
+}
+
 } // namespace
 
 QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &header,
-    const QByteArray &fixed, qint64 size, int last, int keySize, const QString &name)
+    const QByteArray &fixed, qint64 size, int last, int keySize, const QString &name,
+    const KeyOrder *order)
 {
+    Q_ASSERT(!order || order->keySize() == keySize);
     TableHeader h = header;
     h.numRecords = u32At(fixed, NumRecords);
     h.fileBlocks = u16At(fixed, FileBlocks);
@@ -51,6 +62,30 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
     // Of each block: its header and first key, and how much of it the file holds.
     QByteArray heads(qsizetype(h.fileBlocks) * kept, '\0');
     QList<qint64> present(h.fileBlocks, 0);
+    // With an order, the key of each block's last row, and the first pair out of order inside
+    // a block, by block number: worked out for every block as the file is read, free ones too,
+    // and looked at only for the blocks of the chain, whose counts the walk checks.
+    QByteArray lastKeys(order ? qsizetype(h.fileBlocks) * keySize : 0, '\0');
+    QHash<int, QString> disordered;
+    auto orderOf = [&](const char *block, qint64 got, int number) {
+        const int addDataSize = storedAddDataSize(block);
+        if (addDataSize < 0 || addDataSize % h.recordSize != 0)
+            return;
+        const int count = countedRecords(addDataSize, h.recordSize);
+        if (BlockHeaderSize + qint64(count) * h.recordSize > got)
+            return;
+        const char *rows = block + BlockHeaderSize;
+        for (int i = 1; i < count; ++i) {
+            const char *before = rows + qsizetype(i - 1) * h.recordSize;
+            const char *key = before + h.recordSize;
+            if (order->compare(before, key) >= 0) {
+                disordered.insert(number, outOfOrder(number, key, before, keySize));
+                break;
+            }
+        }
+        std::memcpy(lastKeys.data() + qsizetype(number - 1) * keySize,
+            rows + qsizetype(count - 1) * h.recordSize, size_t(keySize));
+    };
     const qint64 end = qMin(size, h.headerSize + qint64(h.fileBlocks) * blockSize);
     const qint64 perRead = qMax<qint64>(1, ReadSize / blockSize) * blockSize;
     QByteArray chunk;
@@ -64,6 +99,8 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
             present[number - 1] = got;
             std::memcpy(heads.data() + qsizetype(number - 1) * kept, chunk.constData() + at,
                 size_t(qMin<qint64>(kept, got)));
+            if (order && got >= BlockHeaderSize)
+                orderOf(chunk.constData() + at, got, number);
         }
     }
 
@@ -71,6 +108,7 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
     QBitArray visited(h.fileBlocks);
     quint32 rows = 0;
     int previous = 0;
+    int lastRows = 0; // the last block of the chain so far that holds rows
     int number = h.firstBlock;
     for (;;) {
         if (number == 0 && last != 0)
@@ -92,6 +130,18 @@ QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &head
             = detail::blockRecords(p, present.at(number - 1), number, start, size, h, name);
         if (block.records > 0)
             block.firstKey = QByteArray(p + BlockHeaderSize, keySize);
+        if (order && block.records > 0) {
+            const auto found = disordered.constFind(number);
+            if (found != disordered.constEnd())
+                inconsistent(name, *found);
+            if (lastRows > 0) {
+                const char *before = lastKeys.constData() + qsizetype(lastRows - 1) * keySize;
+                if (order->compare(before, block.firstKey.constData()) >= 0)
+                    inconsistent(
+                        name, outOfOrder(number, block.firstKey.constData(), before, keySize));
+            }
+            lastRows = number;
+        }
         rows += quint32(block.records);
         chain << block;
         if (number == last)

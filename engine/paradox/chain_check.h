@@ -12,6 +12,8 @@
 
 namespace engine::paradox {
 
+class KeyOrder;
+
 // A block of a chain, in chain order: its number, its rows, and the key of its first row.
 struct ChainBlock
 {
@@ -26,8 +28,13 @@ struct ChainBlock
 // is 0, each with the first `keySize` bytes of its first row. Throws FormatError naming `name`
 // with the reader's message for a block the reader would refuse, a chain that ends before the
 // rows the header counts (or before `last`), leaves the file's blocks or comes back on itself.
+// With `order` (a keyed file, whose keys are its first order->keySize() == keySize bytes), also
+// when a row's key does not follow the one before it in the chain, inside a block or across two
+// (the index checker's message): a search by halves over rows out of order misses a key that is
+// there, and the append would store it twice. Pairs the order does not decide pass.
 QList<ChainBlock> readChain(int fd, const QString &path, const TableHeader &header,
-    const QByteArray &fixed, qint64 size, int last, int keySize, const QString &name);
+    const QByteArray &fixed, qint64 size, int last, int keySize, const QString &name,
+    const KeyOrder *order = nullptr);
 
 // Throws FormatError, subject `name` and ending in "; refusing to append", when the keyed file
 // `file` (its header counters in `fixed`, `chain` as readChain() gives it to its end) does

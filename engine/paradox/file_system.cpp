@@ -121,9 +121,9 @@ int FileSystem::openScratch(const QString &directory)
     return io::openScratchFile(directory);
 }
 
-std::unique_ptr<io::FileLock> FileSystem::lock(int fd, const QString &path)
+std::unique_ptr<io::FileLock> FileSystem::lock(int fd, const QString &path, int waitMs)
 {
-    return std::make_unique<io::FileLock>(fd, path);
+    return std::make_unique<io::FileLock>(fd, path, waitMs);
 }
 
 QString FileSystem::writeAccessProblem(const QString &path)

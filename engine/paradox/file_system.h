@@ -62,8 +62,10 @@ public:
     virtual void link(const QString &existing, const QString &target);
     virtual int openScratch(const QString &directory);
 
-    // Exclusive, on the whole file, until the lock is destroyed (io::FileLock).
-    virtual std::unique_ptr<io::FileLock> lock(int fd, const QString &path);
+    // Exclusive, on the whole file, until the lock is destroyed (io::FileLock), waited for
+    // `waitMs` at most.
+    virtual std::unique_ptr<io::FileLock> lock(
+        int fd, const QString &path, int waitMs = io::DefaultLockWaitMs);
 
     virtual QString writeAccessProblem(const QString &path);
     virtual QString directoryAccessProblem(const QString &directory);

@@ -158,12 +158,12 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
 void TableAppender::Impl::checkKeyedFiles(
     const QList<JournalFile> &files, const QList<QByteArray> &heads) const
 {
-    auto check = [&](int dataFile, const TableHeader &h, int keySize) {
+    auto check = [&](int dataFile, const TableHeader &h, const KeyOrder &order) {
         const JournalFile &data = files.at(dataFile);
         const JournalFile &index = files.at(indexFileOf(dataFile));
         const QString dataName = QFileInfo(data.path).fileName();
-        const QList<ChainBlock> chain
-            = readChain(data.fd, data.path, h, heads.at(dataFile), data.size, 0, keySize, dataName);
+        const QList<ChainBlock> chain = readChain(data.fd, data.path, h, heads.at(dataFile),
+            data.size, 0, order.keySize(), dataName, &order);
         checkKeyedFile(name, dataName, heads.at(dataFile), chain, QFileInfo(index.path).fileName(),
             fileSystem().readAt(index.fd, 0, index.size, index.path));
     };
@@ -171,12 +171,9 @@ void TableAppender::Impl::checkKeyedFiles(
     // damage its blocks would show.
     for (int i = 0; i < secondary.size(); ++i)
         checkInStep(secondary.at(i), heads.at(secondaryDataFile(i)), heads.at(TableFile), name);
-    int keySize = 0;
-    for (int i = 0; i < header.primaryKeyFields; ++i)
-        keySize += storedSize(header.fields.at(i));
-    check(TableFile, header, keySize);
+    check(TableFile, header, *keyOrder);
     for (int i = 0; i < secondary.size(); ++i)
-        check(secondaryDataFile(i), secondary.at(i).header, secondary.at(i).header.recordSize - 2);
+        check(secondaryDataFile(i), secondary.at(i).header, *secondary.at(i).order);
 }
 
 // The record's entry in secondary index `i`, which points at the data block the record went

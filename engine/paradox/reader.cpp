@@ -146,8 +146,10 @@ void TableReader::Impl::rollBack()
 {
     const QString journal = QFileInfo(journalPath(path)).fileName();
     try {
-        rollBackJournal(path);
+        rollBackJournalWaiting(path, options.lockWaitMs);
     } catch (const FormatError &) {
+        throw;
+    } catch (const TableBusyError &) {
         throw;
     } catch (const Error &error) {
         throw Error(QCoreApplication::translate("Paradox",
@@ -169,7 +171,7 @@ void TableReader::Impl::lockClean()
         return;
     }
     for (int attempt = 1;; ++attempt) {
-        scanLock.lock(file.handle(), path);
+        scanLock.lock(file.handle(), path, options.lockWaitMs);
         if (!journalLeft())
             return;
         scanLock.unlock();

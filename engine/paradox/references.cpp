@@ -35,6 +35,7 @@ using namespace layout;
 //   298 bytes ("tables that refer to this one": 64 link name, 82 detail table at 0x40, 114
 //   detail index at 0x92, u16 id at 0x104, u16 flag at 0x106, u16 zero, 16 x u16 at 0x10A).
 constexpr int DetailSize = 480;
+constexpr int DetailIndex = 0xB2;
 constexpr int DetailMaster = 0xD4;
 constexpr int DetailMasterEnd = 0x19A;
 constexpr int DetailRule = 0x19A;
@@ -86,18 +87,17 @@ QString described(const FieldDesc &field)
     return QCoreApplication::translate("Paradox", "'%1' (%2)").arg(field.name).arg(letter);
 }
 
-// The field a stored field number names. The numbers of every sample are the fields'
-// positions; whether the engine means positions or field ids is not known, so a number that
-// would name another field by id than by position is refused (a table whose ids were never
-// reordered by a restructure has the two equal).
+// The field a stored field number names: its 1-based position, not its field id (FORMAT.md
+// 12.1: a real table whose ids differ from its positions links by position).
 std::optional<int> namedField(const TableHeader &table, int number)
 {
     if (number < 1 || number > table.fields.size())
         return std::nullopt;
-    if (!table.fieldNumbers.isEmpty() && table.fieldNumbers.at(number - 1) != number)
-        return std::nullopt;
     return number - 1;
 }
+
+// Index ids below this name the single-field .Xnn on the field at position n.
+constexpr int FirstCompositeIndex = 256;
 
 // A table read for one lookup: opened read-only and held under a shared lock of the .DB, which
 // every appender of ours takes exclusively for each append, so that no append of ours is seen
@@ -105,25 +105,25 @@ std::optional<int> namedField(const TableHeader &table, int number)
 class LookedUpTable
 {
 public:
-    explicit LookedUpTable(const QString &path) : m_path(path), m_name(QFileInfo(path).fileName())
+    LookedUpTable(const QString &path, const OpenOptions &options)
+        : m_path(path), m_name(QFileInfo(path).fileName())
     {
         m_fd = fileSystem().open(path, OpenMode::Read);
-        m_lock.lock(m_fd, path);
-        // An append of ours that died part-way is put back by the next open that may write;
-        // until then the files may hold half of it, and a check holding a shared lock cannot.
-        if (hasUnfinishedAppend(path))
-            throw Error(QCoreApplication::translate("Paradox",
-                "%1: an append that did not finish left its old bytes in "
-                "'%2'; the next open of the table puts them back")
-                            .arg(m_name, QFileInfo(journalPath(path)).fileName()));
-        const QByteArray fixed = fileSystem().readAt(m_fd, 0, FixedPartSize, path);
-        const int headerSize = u16At(fixed, HeaderSize);
-        m_header = detail::decodeHeader(
-            headerSize > FixedPartSize ? fileSystem().readAt(m_fd, 0, headerSize, path) : fixed,
-            m_name, 0);
-        if (m_header.encrypted)
-            throw Error(
-                QCoreApplication::translate("Paradox", "%1: the table is encrypted").arg(m_name));
+        try {
+            lockClean(options);
+            const QByteArray fixed = fileSystem().readAt(m_fd, 0, FixedPartSize, path);
+            const int headerSize = u16At(fixed, HeaderSize);
+            m_header = detail::decodeHeader(
+                headerSize > FixedPartSize ? fileSystem().readAt(m_fd, 0, headerSize, path) : fixed,
+                m_name, 0);
+            if (m_header.encrypted)
+                throw Error(QCoreApplication::translate("Paradox", "%1: the table is encrypted")
+                                .arg(m_name));
+        } catch (...) {
+            m_lock.unlock();
+            fileSystem().close(m_fd);
+            throw;
+        }
     }
     ~LookedUpTable()
     {
@@ -206,6 +206,41 @@ public:
     }
 
 private:
+    // The shared lock, with no unfinished append of ours beside the table. Under that lock no
+    // appender of ours is at work, so a journal that holds a record was left by one that died:
+    // it is rolled back under the table's exclusive lock, as an open for writing would, since a
+    // run may append to this table's details without ever opening the table itself.
+    void lockClean(const OpenOptions &options)
+    {
+        const QString journal = QFileInfo(journalPath(m_path)).fileName();
+        for (int attempt = 1;; ++attempt) {
+            m_lock.lock(m_fd, m_path, options.lockWaitMs);
+            if (!hasUnfinishedAppend(m_path))
+                return;
+            m_lock.unlock();
+            // Each pass rolls back one dead append; more than a few in a row is no crash.
+            if (attempt > 3)
+                throw Error(QCoreApplication::translate("Paradox",
+                    "%1: '%2' holds an unfinished append again after %3 rollbacks; another "
+                    "process may be appending to the table and dying each time")
+                                .arg(m_name, journal)
+                                .arg(attempt - 1));
+            try {
+                rollBackJournalWaiting(m_path, options.lockWaitMs);
+            } catch (const FormatError &) {
+                throw;
+            } catch (const TableBusyError &) {
+                throw;
+            } catch (const Error &error) {
+                throw Error(QCoreApplication::translate("Paradox",
+                    "%1: an append to it that did not finish left '%2', which must be put back "
+                    "before its rows can be looked up, and this user cannot write the table "
+                    "(%3); open the table once as a user who may write its folder and files")
+                                .arg(m_name, journal, error.message()));
+            }
+        }
+    }
+
     QString m_path;
     QString m_name;
     int m_fd = -1;
@@ -238,6 +273,7 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
         link.name = nulTerminated(p, LinkNameSize, text);
         link.masterTable = nulTerminated(p + DetailMaster, DetailMasterEnd - DetailMaster, text);
         link.cascade = u16At(p + DetailRule) == 1;
+        link.index = u16At(p + DetailIndex);
         const int count = u16At(p + DetailCount);
         if (count < 1 || count > MaxLinkedFields)
             throw fail(QCoreApplication::translate("Paradox", "link '%1' joins %2 fields")
@@ -312,14 +348,26 @@ ReferenceChecks::ReferenceChecks(const ValidityChecks &checks, const QString &ta
         Link link;
         link.name = stored.name;
         link.master = stored.masterTable;
+        // A link carried by a single-field index joins that index's field. Where its own
+        // numbers name another, which of the two the engine goes by is not known.
+        if (stored.index > 0 && stored.index < FirstCompositeIndex
+            && (stored.fields.size() != 1 || stored.fields.first() != stored.index)) {
+            QStringList named;
+            for (int number : stored.fields)
+                named << QStringLiteral("'%1'").arg(table.fields.at(number - 1).name);
+            const QString carrier = stored.index <= table.fields.size()
+                ? QStringLiteral("'%1'").arg(table.fields.at(stored.index - 1).name)
+                : QString::number(stored.index);
+            throw ValidityCheckError(
+                QCoreApplication::translate("Paradox",
+                    "%1: %2 is kept by the index on the field %3 but names %4; which of them "
+                    "the link joins is not known, so no row is appended past it")
+                    .arg(m_tableName, what, carrier, named.join(QStringLiteral(", "))));
+        }
         for (qsizetype k = 0; k < stored.fields.size(); ++k) {
+            // decodeLinks() has refused numbers past the table's fields.
             const std::optional<int> field = namedField(table, stored.fields.at(k));
-            if (!field)
-                throw ValidityCheckError(QCoreApplication::translate("Paradox",
-                    "%1: %2 names field %3, which is another field by position "
-                    "than by field id; which the engine means is not known")
-                                             .arg(m_tableName, what)
-                                             .arg(stored.fields.at(k)));
+            Q_ASSERT(field);
             if (table.fields.at(*field).type == FieldType::AutoInc)
                 throw ValidityCheckError(QCoreApplication::translate("Paradox",
                     "%1: %2 joins the autoincrement field '%3', whose value is "
@@ -365,11 +413,15 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
     auto readOther
         = [&](const QString &path, const QString &what, QString &name, const auto &look) {
               try {
-                  const LookedUpTable table(path);
+                  const LookedUpTable table(path, m_options);
                   name = table.name();
                   return look(table);
               } catch (const ValidityCheckError &) {
                   throw;
+              } catch (const TableBusyError &error) {
+                  throwWithMessage(error,
+                      QCoreApplication::translate("Paradox", "%1: %2 cannot be checked: %3")
+                          .arg(m_tableName, what, error.message()));
               } catch (const Error &error) {
                   throw ValidityCheckError(
                       QCoreApplication::translate("Paradox", "%1: %2 cannot be checked: %3")
@@ -405,7 +457,7 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
                   const TableHeader &h = master.header();
                   bool isKey = h.fileType == 0 && h.primaryKeyFields == link.masterFields.size();
                   for (qsizetype k = 0; isKey && k < link.masterFields.size(); ++k)
-                      isKey = link.masterFields.at(k) == k && namedField(h, int(k) + 1);
+                      isKey = link.masterFields.at(k) == k;
                   if (!isKey)
                       throw ValidityCheckError(QCoreApplication::translate("Paradox",
                           "%1: %2 refers to fields of '%3' that "

@@ -24,9 +24,9 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
 
 // The links and lookups of one table as the appender checks them. Opening refuses, with
 // ValidityCheckError naming the link or the field, what cannot be checked whatever the row:
-// a field number that names one field by position and another by id, a linked or looked-up
-// autoincrement field (its value is only known under the lock), a master or lookup table named
-// with a path.
+// a link kept by a single-field index whose field numbers (positions, FORMAT.md 12.1) name
+// another field, a linked or looked-up autoincrement field (its value is only known under the
+// lock), a master or lookup table named with a path.
 class ReferenceChecks
 {
 public:

@@ -58,6 +58,9 @@ struct OpenOptions
     // table left with one is refused), no appender is opened, and no lock of ours is waited
     // for or held: a read is checked against appends instead (ScanMode).
     bool readOnly = false;
+    // TIMEOUT: how long a lock that another process of ours holds is waited for before the
+    // table is given up as busy (TableBusyError).
+    int lockWaitMs = 30000;
 };
 
 // How a TableReader keeps its rows those of one moment while appenders of ours write.

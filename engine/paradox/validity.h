@@ -38,6 +38,9 @@ struct DetailLink
     QString masterTable; // the master's file name as stored
     QList<int> fields; // this table's field numbers as stored, 1-based
     QList<int> masterFields; // the master's, 1-based
+    // The index of this table that carries the link: 0 the primary, n the single-field .Xnn
+    // on field n, 256 + k the .XGk.
+    int index = 0;
     bool cascade = false; // the update rule (1 = cascade), which an append never needs
 };
 

@@ -6,6 +6,7 @@ target_sources(engine PRIVATE
     paradox/chain_check.cpp
     paradox/create.cpp
     paradox/file_system.cpp
+    paradox/lock_wait.cpp
     paradox/write_journal.cpp
 )
 # The operating system's side: positioned I/O, locks, directory listings and stamps.

@@ -3,19 +3,26 @@
 #include "engine/error.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include <csignal>
+#include <ctime>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -41,8 +48,8 @@ constexpr int LockNow = F_SETLK;
 // process: a thread that waits for an exclusive lock on a file it reads would wait forever.
 thread_local std::vector<FileStamp> sharedByThisThread;
 
-// False, without waiting, when `wait` is false and another lock holds the file.
-bool lockWhole(int fd, short type, const QString &path, bool wait = true)
+// False, without waiting, when another lock holds the file.
+bool lockWhole(int fd, short type, const QString &path)
 {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
@@ -50,14 +57,82 @@ bool lockWhole(int fd, short type, const QString &path, bool wait = true)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end of the file, however far it grows
-    while (::fcntl(fd, wait ? LockWait : LockNow, &lock) != 0) {
-        if (!wait && (errno == EAGAIN || errno == EACCES))
+    while (::fcntl(fd, LockNow, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
             return false;
         if (errno != EINTR)
             throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
                             .arg(path, systemText(errno)));
     }
     return true;
+}
+
+// The signal that ends a wait for a lock at its bound: a real-time one that nothing else in
+// the program uses, whose handler does nothing, installed without SA_RESTART so that the wait's
+// call returns EINTR. 0 when something else has taken it: the waits then ask again and again.
+int wakeSignal()
+{
+    static const int number = [] {
+        const int n = SIGRTMIN + 5;
+        struct sigaction action;
+        if (::sigaction(n, nullptr, &action) != 0 || action.sa_handler != SIG_DFL
+            || (action.sa_flags & SA_SIGINFO) != 0)
+            return 0;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(n, &action, nullptr) == 0 ? n : 0;
+    }();
+    return number;
+}
+
+// Waits in the system's call, which wakes a waiter as soon as the lock is let go (one that asked
+// again and again would find it free only when a pause happened to end between two appends),
+// with a timer of this thread interrupting it every little while to look at the bound; a tick
+// that comes just before the call begins to wait is made up for by the next one.
+void lockWhole(int fd, short type, const QString &path, int waitMs)
+{
+    if (lockWhole(fd, type, path))
+        return;
+    const int signal = wakeSignal();
+    sigevent event;
+    std::memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+#ifdef sigev_notify_thread_id
+    event.sigev_notify_thread_id = pid_t(::syscall(SYS_gettid));
+#else
+    event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
+#endif
+    timer_t timer;
+    if (signal == 0 || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+        waitForLock([&] { return lockWhole(fd, type, path); }, path, waitMs);
+        return;
+    }
+    sigset_t wake, before;
+    sigemptyset(&wake);
+    sigaddset(&wake, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before);
+    const auto done = qScopeGuard([&] {
+        ::timer_delete(timer);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    });
+    itimerspec tick;
+    std::memset(&tick, 0, sizeof tick);
+    tick.it_value.tv_nsec = 50 * 1000 * 1000;
+    tick.it_interval.tv_nsec = 50 * 1000 * 1000;
+    ::timer_settime(timer, 0, &tick, nullptr);
+    const QDeadlineTimer deadline(std::max(waitMs, 0));
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, LockWait, &lock) != 0) {
+        if (errno != EINTR)
+            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+        if (deadline.hasExpired())
+            throwLockBusy(path, waitMs);
+    }
 }
 
 void unlockWhole(int fd) noexcept
@@ -405,13 +480,13 @@ bool onLocalDisk(const QString &directory)
 
 bool lockIsFree(int fd, const QString &path)
 {
-    if (!lockWhole(fd, F_WRLCK, path, false))
+    if (!lockWhole(fd, F_WRLCK, path))
         return false;
     unlockWhole(fd);
     return true;
 }
 
-FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
+FileLock::FileLock(int fd, const QString &path, int waitMs) : m_fd(fd)
 {
     if (!sharedByThisThread.empty()) {
         FileStamp file = fileStamp(fd, path);
@@ -424,7 +499,7 @@ FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
                 "thread; read it to the end or close it first")
                             .arg(path));
     }
-    lockWhole(fd, F_WRLCK, path);
+    lockWhole(fd, F_WRLCK, path, waitMs);
 }
 
 FileLock::~FileLock()
@@ -432,12 +507,12 @@ FileLock::~FileLock()
     unlockWhole(m_fd);
 }
 
-void SharedLock::lock(int fd, const QString &path)
+void SharedLock::lock(int fd, const QString &path, int waitMs)
 {
     Q_ASSERT(m_fd < 0);
     FileStamp file = fileStamp(fd, path);
     file.size = -1;
-    lockWhole(fd, F_RDLCK, path);
+    lockWhole(fd, F_RDLCK, path, waitMs);
     m_fd = fd;
     m_file = file;
     sharedByThisThread.push_back(file);
@@ -448,7 +523,7 @@ bool SharedLock::tryLock(int fd, const QString &path)
     Q_ASSERT(m_fd < 0);
     FileStamp file = fileStamp(fd, path);
     file.size = -1;
-    if (!lockWhole(fd, F_RDLCK, path, false))
+    if (!lockWhole(fd, F_RDLCK, path))
         return false;
     m_fd = fd;
     m_file = file;

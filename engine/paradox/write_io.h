@@ -117,16 +117,29 @@ bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &
 // user space), so that its stamps come from this machine's clock.
 bool onLocalDisk(const QString &directory);
 
+// How long a lock that another process of ours holds is waited for, when the connection does
+// not say (its TIMEOUT line): a reader or appender that has stopped (a process that hangs, a
+// reader whose output nobody takes) would otherwise keep every other one waiting for ever.
+constexpr int DefaultLockWaitMs = 30000;
+
+// Calls `tryOnce` until it gives true, pausing a little longer each time, for `waitMs` at most;
+// then throws TableBusyError naming the table of `path` and that another process of this
+// program holds it.
+void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int waitMs);
+// The TableBusyError waitForLock() throws at its bound.
+[[noreturn]] void throwLockBusy(const QString &path, int waitMs);
+
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike
 // those, are not dropped when this process closes some other descriptor of the same file (a
 // TableReader of the same table, say), and they exclude two appenders in one process too.
-// Blocks until granted; throws engine::Error, and waits for nothing, when this thread itself
-// holds a SharedLock on the file, which would never be released while it waits.
+// Waits until granted, for `waitMs` at most (waitForLock()); throws engine::Error, and waits
+// for nothing, when this thread itself holds a SharedLock on the file, which would never be
+// released while it waits.
 class FileLock
 {
 public:
-    FileLock(int fd, const QString &path);
+    FileLock(int fd, const QString &path, int waitMs = DefaultLockWaitMs);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
@@ -151,8 +164,9 @@ public:
     SharedLock(const SharedLock &) = delete;
     SharedLock &operator=(const SharedLock &) = delete;
 
-    // Blocks until granted. Requires: not held. Throws engine::Error with the system's text.
-    void lock(int fd, const QString &path);
+    // Waits until granted, for `waitMs` at most (waitForLock()). Requires: not held. Throws
+    // engine::Error with the system's text.
+    void lock(int fd, const QString &path, int waitMs = DefaultLockWaitMs);
     // The same without waiting: false when a FileLock holds the file.
     bool tryLock(int fd, const QString &path);
     void unlock() noexcept;

@@ -152,8 +152,8 @@ std::unordered_map<HANDLE, int> exclusiveHeld;
 
 thread_local std::vector<FileStamp> sharedByThisThread;
 
-// False, without waiting, when `wait` is false and another lock holds the file.
-bool lockRange(int fd, bool exclusive, const QString &path, bool wait = true)
+// False, without waiting, when another lock holds the file.
+bool lockRange(int fd, bool exclusive, const QString &path)
 {
     const HANDLE handle = handleOf(fd);
     if (exclusive) {
@@ -167,11 +167,10 @@ bool lockRange(int fd, bool exclusive, const QString &path, bool wait = true)
     OVERLAPPED at {};
     at.Offset = DWORD(LockOffset);
     at.OffsetHigh = DWORD(LockOffset >> 32);
-    const DWORD flags
-        = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
     if (!LockFileEx(handle, flags, 0, 1, 0, &at)) {
         const DWORD error = GetLastError();
-        if (!wait && (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING))
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
             return false;
         throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
                         .arg(path, systemText(error)));
@@ -181,6 +180,12 @@ bool lockRange(int fd, bool exclusive, const QString &path, bool wait = true)
         exclusiveHeld[handle] = 1;
     }
     return true;
+}
+
+// A wait in the system's own call could not be bounded; the lock is asked for again and again.
+void lockRange(int fd, bool exclusive, const QString &path, int waitMs)
+{
+    waitForLock([&] { return lockRange(fd, exclusive, path); }, path, waitMs);
 }
 
 void unlockRange(int fd, bool exclusive) noexcept
@@ -570,13 +575,13 @@ bool lockIsFree(int fd, const QString &path)
         if (exclusiveHeld.count(handleOf(fd)))
             return false;
     }
-    if (!lockRange(fd, true, path, false))
+    if (!lockRange(fd, true, path))
         return false;
     unlockRange(fd, true);
     return true;
 }
 
-FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
+FileLock::FileLock(int fd, const QString &path, int waitMs) : m_fd(fd)
 {
     if (!sharedByThisThread.empty()) {
         const FileStamp file = identityOf(fd, path);
@@ -588,7 +593,7 @@ FileLock::FileLock(int fd, const QString &path) : m_fd(fd)
                 "thread; read it to the end or close it first")
                             .arg(path));
     }
-    lockRange(fd, true, path);
+    lockRange(fd, true, path, waitMs);
 }
 
 FileLock::~FileLock()
@@ -596,11 +601,11 @@ FileLock::~FileLock()
     unlockRange(m_fd, true);
 }
 
-void SharedLock::lock(int fd, const QString &path)
+void SharedLock::lock(int fd, const QString &path, int waitMs)
 {
     Q_ASSERT(m_fd < 0);
     const FileStamp file = identityOf(fd, path);
-    lockRange(fd, false, path);
+    lockRange(fd, false, path, waitMs);
     m_fd = fd;
     m_file = file;
     sharedByThisThread.push_back(file);
@@ -610,7 +615,7 @@ bool SharedLock::tryLock(int fd, const QString &path)
 {
     Q_ASSERT(m_fd < 0);
     const FileStamp file = identityOf(fd, path);
-    if (!lockRange(fd, false, path, false))
+    if (!lockRange(fd, false, path))
         return false;
     m_fd = fd;
     m_file = file;

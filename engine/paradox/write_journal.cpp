@@ -500,9 +500,14 @@ bool rollBackJournal(const QString &tablePath, int tableFd)
 
 bool rollBackJournal(const QString &tablePath)
 {
+    return rollBackJournalWaiting(tablePath, io::DefaultLockWaitMs);
+}
+
+bool rollBackJournalWaiting(const QString &tablePath, int waitMs)
+{
     const int fd = fileSystem().open(tablePath, OpenMode::ReadWrite);
     const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
-    const auto lock = fileSystem().lock(fd, tablePath);
+    const auto lock = fileSystem().lock(fd, tablePath, waitMs);
     return rollBackJournal(tablePath, fd);
 }
 

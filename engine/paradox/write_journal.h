@@ -84,6 +84,8 @@ bool rollBackJournal(const QString &tablePath, int tableFd);
 // The same for a table the caller has no descriptor of for writing (a reader's is read-only):
 // opens it read-write and holds its exclusive lock for the rollback.
 bool rollBackJournal(const QString &tablePath);
+// The same, the lock waited for `waitMs` at most (io::waitForLock()).
+bool rollBackJournalWaiting(const QString &tablePath, int waitMs);
 
 // The 8 bytes that end a journal's record: a digest of the bytes before them.
 QByteArray journalDigest(QByteArrayView bytes);

@@ -22,6 +22,12 @@
 //                                                     stress table, seq FIRST, FIRST+1, ...
 //   paradox_append_child balance DIR COUNT            COUNT times the balance query and a count
 //                                                     over DIR's Estoque, one line each read
+//   paradox_append_child stop-reading TABLE           reads TABLE's first row, which takes the
+//                                                     scan's lock, writes "reading" and stops
+//                                                     there until its standard input ends
+//   paradox_append_child stop-appending TABLE         takes TABLE's lock as an appender does,
+//                                                     writes "appending" and stops there until
+//                                                     its standard input ends
 // Messages go to standard error; exit 1 on failure.
 #include "tests/engine/paradox_child_rows.h"
 
@@ -29,6 +35,7 @@
 #include "engine/driver.h"
 #include "engine/error.h"
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_io.h"
 #include "tests/faulty_file_system.h"
 
 #include <QCoreApplication>
@@ -37,6 +44,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -171,6 +182,30 @@ int main(int argc, char **argv)
         }
         if (args.size() == 3 && args.at(0) == QLatin1String("balance"))
             return readBalances(args.at(1), args.at(2).toInt());
+        if (args.size() == 2
+            && (args.at(0) == QLatin1String("stop-reading")
+                || args.at(0) == QLatin1String("stop-appending"))) {
+            // A reader whose output nobody takes, or a process that hangs, mid-way.
+            const bool reading = args.at(0) == QLatin1String("stop-reading");
+            std::optional<engine::paradox::TableReader> reader;
+            std::unique_ptr<engine::paradox::io::FileLock> lock;
+            int fd = -1;
+            if (reading) {
+                reader.emplace(args.at(1));
+                reader->next();
+            } else {
+                fd = engine::paradox::io::openFile(args.at(1), O_RDWR);
+                lock = std::make_unique<engine::paradox::io::FileLock>(fd, args.at(1));
+            }
+            std::puts(reading ? "reading" : "appending");
+            std::fflush(stdout);
+            char rest[256];
+            while (std::fread(rest, 1, sizeof rest, stdin) > 0) { }
+            lock.reset();
+            if (fd >= 0)
+                engine::paradox::io::closeFile(fd);
+            return 0;
+        }
         std::fprintf(stderr, "usage: paradox_append_child crash|append ...\n");
         return 1;
     } catch (const engine::Error &error) {

@@ -1,3 +1,5 @@
+#include "engine/connection.h"
+#include "engine/dataset.h"
 #include "engine/error.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -134,6 +137,8 @@ private slots:
     void failedWriteLeavesOldTable_data();
     void failedWriteLeavesOldTable();
     void concurrentAppendersLoseNothing();
+    void lockWaitsHaveABound_data();
+    void lockWaitsHaveABound();
     void startsWhereAScanEnded_data();
     void startsWhereAScanEnded();
     void pxlibReadsWhatWeAppend();
@@ -560,6 +565,83 @@ void TestParadoxAppend::concurrentAppendersLoseNothing()
     }
     QCOMPARE(walkChain(path).sum(), 2 * each);
     QCOMPARE(pxlibDisagreement(path), QString());
+}
+
+void TestParadoxAppend::lockWaitsHaveABound_data()
+{
+    QTest::addColumn<QString>("holder"); // what the other process stopped in
+    QTest::addColumn<QString>("waiter");
+    QTest::newRow("an append behind a reader stopped mid-scan") << "stop-reading"
+                                                                << "append";
+    QTest::newRow("a keyed append behind a reader stopped mid-scan") << "stop-reading"
+                                                                     << "keyed append";
+    QTest::newRow("a scan behind an appender that hangs") << "stop-appending"
+                                                          << "scan";
+    QTest::newRow("an open for appending, the connection's TIMEOUT") << "stop-reading"
+                                                                     << "connection";
+}
+
+// Another process of ours that stops while it holds a table (a reader whose output pipe is
+// full, a process that hangs) keeps the table for as long as it lives: a wait for it ends,
+// naming the table and who holds it, and writes nothing; once it lets go, the table is used.
+void TestParadoxAppend::lockWaitsHaveABound()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, waiter);
+    QTemporaryDir dir;
+    QString path = makeSmallTable(dir.path(), 3);
+    QVariantList row = smallRow(4);
+    if (waiter == QLatin1String("keyed append")) {
+        path = dir.filePath(QStringLiteral("keyed.db"));
+        createKeyedTable(path, smallFields, 1, {});
+        TableAppender table(path);
+        table.append(smallRow(1));
+        table.close();
+    }
+    OpenOptions options;
+    options.lockWaitMs = 300;
+    auto wait = [&] {
+        if (waiter == QLatin1String("scan")) {
+            TableReader reader(path, options);
+            while (reader.next()) { }
+        } else if (waiter == QLatin1String("connection")) {
+            engine::Connection connection(QStringLiteral("Confeccao"));
+            connection.setDriverName(QStringLiteral("STANDARD"));
+            connection.editParams().add(QStringLiteral("PATH=") + dir.path());
+            connection.editParams().add(QStringLiteral("TIMEOUT=1"));
+            engine::Table table(QStringLiteral("TSmall"), &connection);
+            table.setTableName(QStringLiteral("small"));
+            table.open();
+        } else {
+            TableAppender table(path, options);
+            table.append(row);
+            table.close();
+        }
+    };
+
+    QProcess other;
+    other.start(childPath(), { holder, path });
+    QVERIFY(other.waitForReadyRead(20000));
+    QCOMPARE(other.readLine().trimmed(),
+        QByteArray(holder == QLatin1String("stop-reading") ? "reading" : "appending"));
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QString message;
+    try {
+        wait();
+    } catch (const engine::TableBusyError &error) {
+        message = error.message();
+    }
+    QCOMPARE(message,
+        QStringLiteral("%1: another process of this program holds the table (it is reading it "
+                       "or appending to it) and has not let go of it after a wait of 1 s; wait "
+                       "for it to finish, or close the program that holds it, then try again")
+            .arg(QFileInfo(path).fileName()));
+    QCOMPARE(folderBytes(dir.path()), before);
+
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(20000));
+    QCOMPARE(other.exitCode(), 0);
+    wait();
 }
 
 namespace {

@@ -137,6 +137,7 @@ private slots:
     void keepsKeyOrder();
     void refusesDuplicateKey_data();
     void refusesDuplicateKey();
+    void refusesRowsOutOfKeyOrder();
     void refusesTextKeysUnderOtherSortOrders_data();
     void refusesTextKeysUnderOtherSortOrders();
     void refusesMoreBlocksThanAnIndexCanName_data();
@@ -287,6 +288,40 @@ void TestParadoxKeyedAppend::refusesTextKeysUnderOtherSortOrders_data()
            "table's sort order 'intl850' is not established (only that of 'ascii', 'DBWINUS0', "
            "'ANSIINTL' and of tables with no sort-order name is), so the row could land out of "
            "key order";
+}
+
+// dbdemos' customer.db with one bit of a key flipped, 5163 made 5675, which puts it out of key
+// order: the append of a row with the key 5675 is refused as the checker finds it, before a
+// byte is written, where it used to store a second row with that key.
+void TestParadoxKeyedAppend::refusesRowsOutOfKeyOrder()
+{
+    const QString table = QStringLiteral("paradox-real/dbdemos/customer.db");
+    ZE_REQUIRE_REAL_TABLE(table);
+    QTemporaryDir dir;
+    const QString path = copyTableFiles(realtables::path(table), dir.path());
+    QByteArray bytes = fileBytes(path);
+    const QByteArray stored = QByteArray::fromHex("c0b42b0000000000"); // 5163, sign-flipped
+    const qsizetype at = bytes.indexOf(stored);
+    QVERIFY(at > 0 && bytes.indexOf(stored, at + 1) < 0);
+    bytes[at + 1] = char(0xB6);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const QStringList problems = checkIndexes(path).problems;
+    QVERIFY(!problems.isEmpty() && problems.first().contains(u"does not follow"));
+
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QString raised;
+    try {
+        TableAppender appender(path);
+        QVariantList row(appender.columns().size());
+        row[0] = 5675.0;
+        appender.append(row);
+    } catch (const engine::FormatError &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, problems.first() + QStringLiteral("; refusing to append"));
+    QCOMPARE(folderBytes(dir.path()), before);
 }
 
 // intl850 and the other orders whose collation the fixtures do not show: a key that holds text

@@ -627,6 +627,33 @@ void TestParadoxRecovery::damagedTableIsRefused_data()
         << "x chain"
         << ""
         << "t.X02: the block chain leaves the file at block 9";
+    // Rows out of key order: a search by halves over them may miss a key that is there, and
+    // the row would be stored twice. The keys are 120 bytes, the records 248.
+    auto key = [](const char *text) {
+        return QString::fromLatin1(QByteArray(text).leftJustified(120, '\0').toHex(' '));
+    };
+    QTest::newRow("a key out of order inside a block") << "keyed"
+                                                       << "order in block"
+                                                       << ""
+                                                       << "t.db: block 1: key " + key("K00030")
+            + " does not follow " + key("K00035") + "; refusing to append";
+    QTest::newRow("a block's first key not after the last key of the block before")
+        << "keyed"
+        << "order across blocks"
+        << ""
+        << "t.db: block 2: key " + key("K00050") + " does not follow " + key("K00055")
+            + "; refusing to append";
+    auto indexKey = [](const char *grupo, const char *codigo) {
+        return QString::fromLatin1((QByteArray(grupo).leftJustified(120, '\0')
+            + QByteArray(codigo).leftJustified(120, '\0'))
+                                       .toHex(' '));
+    };
+    QTest::newRow("a secondary index's rows out of order")
+        << "indexed"
+        << "x order"
+        << ""
+        << "t.X02: block 1: key " + indexKey("G00030", "K00030") + " does not follow "
+            + indexKey("G00035", "K00020") + "; refusing to append";
     QTest::newRow("unkeyed, a middle block's size")
         << "unkeyed"
         << "size"
@@ -666,14 +693,31 @@ void TestParadoxRecovery::damagedTableIsRefused()
         patch(QDir(dir.path()).filePath(QStringLiteral("t.PX")), 2048 + 6 + 126 + 120,
             QByteArray::fromHex("8001"));
     }
+    // The second row of block 1 (K00020) becomes K00035, past the third; the last (K00040)
+    // becomes K00055, past the first of block 2.
+    if (damage == QLatin1String("order in block"))
+        patch(path, block1 + 6 + 248, QByteArray("K00035"));
+    if (damage == QLatin1String("order across blocks"))
+        patch(path, block1 + 6 + 3 * 248, QByteArray("K00055"));
+    if (damage == QLatin1String("x order")) {
+        // The .X02's second row (G00020, K00020) becomes G00035, past the third.
+        const QString x = QDir(dir.path()).filePath(QStringLiteral("t.X02"));
+        const QByteArray head = fileBytes(x).left(4);
+        const qint64 xBlock1 = qFromLittleEndian<quint16>(head.constData() + 2);
+        patch(x, xBlock1 + 6 + 242, QByteArray("G00035"));
+    }
     if (damage == QLatin1String("x chain"))
         patch(QDir(dir.path()).filePath(QStringLiteral("t.X02")), 2048, le16(9));
     const QMap<QString, QByteArray> before = tableFiles(dir.path());
 
     QCOMPARE(::message([&] { readOurs(path); }), reader);
+    // The row has the damaged key where there is one, which the table would then hold twice.
+    const int added = damage == QLatin1String("order in block")
+        ? 35
+        : (damage == QLatin1String("order across blocks") ? 55 : 15);
     QCOMPARE(::message([&] {
         TableAppender table(path);
-        table.append(row(kind, 15));
+        table.append(row(kind, added));
     }),
         appender);
     QCOMPARE(tableFiles(dir.path()), before);

@@ -11,11 +11,13 @@
 #include "tests/engine/paradox_write_support.h"
 #include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <fcntl.h>
 
@@ -110,6 +112,11 @@ private slots:
     void findsKeysTheCollationCannotPlace();
     void refusesLinksItCannotCheck_data();
     void refusesLinksItCannotCheck();
+    void rollsBackTheMastersJournal_data();
+    void rollsBackTheMastersJournal();
+    void refusesAMasterJournalItCannotRollBack();
+    void linksFieldsByPosition_data();
+    void linksFieldsByPosition();
     void checksRealLinks_data();
     void checksRealLinks();
     void checksLookups_data();
@@ -252,11 +259,10 @@ void TestParadoxReferences::refusesLinksItCannotCheck_data()
         << "damaged master"
         << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: version "
            "byte 0 at offset 0x39 is not a known table level";
-    QTest::newRow("an append to the master did not finish")
-        << "journal"
-        << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: an append "
-           "that did not finish left its old bytes in 'Cad_Produtos.DB-journal'; the next open "
-           "of the table puts them back";
+    QTest::newRow("beside the master, another table's journal")
+        << "journal not ours"
+        << "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: "
+           "'Cad_Produtos.DB-journal' is not this table's journal: it names 'Estoque.DB'";
     QTest::newRow("the master is named with a path")
         << "path"
         << "Estoque.DB: the link 'ProdutoEstoque' names the table '..\\Cad_Produtos.DB', which is "
@@ -281,15 +287,15 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
         bytes[0x39] = 0;
         writeFile(produtos, bytes);
     }
-    if (damage == QLatin1String("journal")) {
-        // What an append leaves when its process dies right after writing the journal: a whole
-        // record, and the register not yet touched.
-        const int fd = io::openFile(produtos, O_RDWR);
+    if (damage == QLatin1String("journal not ours")) {
+        // A whole record of an append to Estoque, under the register's name: putting it back
+        // would write Estoque's bytes into the register.
+        const int fd = io::openFile(path, O_RDWR);
         JournalHandle handle;
         try {
             testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, 1);
             const FileSystemOverride use(stopping);
-            writeJournaled(journalPath(produtos), { { fd, produtos } },
+            writeJournaled(journalPath(produtos), { { fd, path } },
                 { { 0, 0x100, QByteArray(4, 'X') } }, handle);
         } catch (const testsupport::FaultyFileSystem::Stopped &) { }
         handle.close();
@@ -315,6 +321,158 @@ void TestParadoxReferences::refusesLinksItCannotCheck()
     const QMap<QString, QByteArray> before = folderBytes(dir.path());
     QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), message);
     QCOMPARE(folderBytes(dir.path()), before);
+}
+
+void TestParadoxReferences::rollsBackTheMastersJournal_data()
+{
+    QTest::addColumn<int>("stopAt");
+    // An append to the keyed register writes its journal, the table header, the data block and
+    // the .PX's record, in that order.
+    QTest::newRow("the journal written") << 2;
+    QTest::newRow("the register's header written") << 3;
+    QTest::newRow("its data block written") << 4;
+}
+
+// An append to the register that died on another desk leaves its journal; nothing in a zeroing
+// run opens the register for writing, so the detail's append puts it back, as an open for
+// writing would, and goes on: the register as before that append, the journal gone.
+void TestParadoxReferences::rollsBackTheMastersJournal()
+{
+    QFETCH(int, stopAt);
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path());
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    auto registerBytes = [&] {
+        QMap<QString, QByteArray> files = folderBytes(dir.path());
+        files.removeIf([](const auto &file) { return !file.key().startsWith(u"Cad_Produtos"); });
+        return files;
+    };
+    const QMap<QString, QByteArray> before = registerBytes();
+    try {
+        testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, stopAt);
+        const FileSystemOverride use(stopping);
+        TableAppender table(produtos);
+        table.append({ QStringLiteral("CAM-09"), QStringLiteral("G1") });
+        QFAIL("the append was not stopped");
+    } catch (const testsupport::FaultyFileSystem::Stopped &) { }
+    QVERIFY(hasUnfinishedAppend(produtos));
+
+    QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), QString());
+    QVERIFY(!QFile::exists(journalPath(produtos)));
+    QCOMPARE(registerBytes(), before);
+    QCOMPARE(appendError(path, { qint64(2), QStringLiteral("CAM-09"), 1.0 }),
+        QStringLiteral("Estoque.DB: the link 'ProdutoEstoque' needs a row of its master table "
+                       "'Cad_Produtos.DB' with the key 'CAM-09', and there is none"));
+    QCOMPARE(readOurs(path).values,
+        QList<QVariantList>({ { qint64(1), QStringLiteral("CAM-01"), 1.0 } }));
+    QCOMPARE(checkIndexes(produtos).problems, QStringList());
+}
+
+// Where this user cannot write the register, its journal cannot be put back: the row is
+// refused, saying why and what to do, and nothing is written.
+void TestParadoxReferences::refusesAMasterJournalItCannotRollBack()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no POSIX permissions on Windows");
+#endif
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path());
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    try {
+        testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, 3);
+        const FileSystemOverride use(stopping);
+        TableAppender table(produtos);
+        table.append({ QStringLiteral("CAM-09"), QStringLiteral("G1") });
+    } catch (const testsupport::FaultyFileSystem::Stopped &) { }
+    QVERIFY(hasUnfinishedAppend(produtos));
+    // Estoque may be written by anyone, the register by nobody.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    QVERIFY(QFile::setPermissions(
+        dir.path(), all | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+        QVERIFY(QFile::setPermissions(dir.filePath(name),
+            name.startsWith(u"Estoque")
+                ? all
+                : QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QString message;
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        message = appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 });
+    }
+    QCOMPARE(message,
+        QStringLiteral("Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: "
+                       "an append to it that did not finish left 'Cad_Produtos.DB-journal', "
+                       "which must be put back before its rows can be looked up, and this user "
+                       "cannot write the table (cannot open '%1': Permission denied); open the "
+                       "table once as a user who may write its folder and files")
+            .arg(produtos));
+    QCOMPARE(folderBytes(dir.path()), before);
+    QVERIFY(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+void TestParadoxReferences::linksFieldsByPosition_data()
+{
+    QTest::addColumn<int>("keptBy"); // the link's index id, 0: as our creator writes it
+    QTest::addColumn<QVariant>("produto");
+    QTest::addColumn<QString>("message"); // empty: stored
+
+    QTest::newRow("a registered product") << 0 << QVariant("CAM-02") << QString();
+    QTest::newRow("a product not registered")
+        << 0 << QVariant("CAM-03")
+        << "Estoque.DB: the link 'ProdutoEstoque' needs a row of its master table "
+           "'Cad_Produtos.DB' with the key 'CAM-03', and there is none";
+    QTest::newRow("kept by the primary index") << -1 << QVariant("CAM-02") << QString();
+    QTest::newRow("kept by the index on another field")
+        << 3 << QVariant("CAM-02")
+        << "Estoque.DB: the link 'ProdutoEstoque' is kept by the index on the field "
+           "'Quantidade' but names 'Produto'; which of them the link joins is not known, so no "
+           "row is appended past it";
+}
+
+// The link's field numbers are positions (FORMAT.md 12.1): in a table whose field ids are not
+// its positions (Produto, the second field, has the id 3 and Quantidade the id 2, as a
+// restructure leaves them), the link on field 2, kept by the single-field index on the second
+// field, joins Produto.
+void TestParadoxReferences::linksFieldsByPosition()
+{
+    QFETCH(int, keptBy);
+    QFETCH(QVariant, produto);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path());
+    QByteArray header = fileBytes(path);
+    const QByteArray ids = QByteArrayLiteral("Quantidade\0\x01\0\x02\0\x03\0");
+    const qsizetype at = header.indexOf(ids);
+    QVERIFY(at > 0 && at < 2048);
+    header.replace(at, ids.size(), QByteArrayLiteral("Quantidade\0\x01\0\x03\0\x02\0"));
+    writeFile(path, header);
+    QCOMPARE(TableReader(path).header().fieldNumbers, QList<int>({ 1, 3, 2 }));
+    const QString val = dir.filePath(QStringLiteral("Estoque.VAL"));
+    QVERIFY(QFile::remove(val));
+    createValidity(path,
+        { {}, {},
+            { { QStringLiteral("ProdutoEstoque"), { 1 }, QStringLiteral("Cad_Produtos.DB") } },
+            {} });
+    QByteArray checks = fileBytes(val);
+    const qsizetype link = qsizetype(qFromLittleEndian<quint16>(checks.constData() + 0x0D)) + 2;
+    QCOMPARE(qFromLittleEndian<quint16>(checks.constData() + link + 0xB2), quint16(2));
+    QCOMPARE(qFromLittleEndian<quint16>(checks.constData() + link + 0x1A0), quint16(2));
+    if (keptBy != 0) {
+        qToLittleEndian<quint16>(quint16(qMax(keptBy, 0)), checks.data() + link + 0xB2);
+        QFile::remove(val);
+        writeFile(val, checks);
+    }
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QCOMPARE(appendError(path, { qint64(1), produto, 2.0 }), message);
+    if (!message.isEmpty()) {
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+    QCOMPARE(readOurs(path).values, QList<QVariantList>({ { qint64(1), produto, 2.0 } }));
 }
 
 void TestParadoxReferences::checksRealLinks_data()

@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
+#include "engine/paradox/write_journal.h"
 #include "engine/stop.h"
 #include "stock/dados_estoque.h"
 #include "stock/zeragem.h"
@@ -498,19 +499,31 @@ void TestZeragem::keyedEstoqueLeftWithAJournal()
 void TestZeragem::runsOnAKeyedLinkedStockTable_data()
 {
     QTest::addColumn<QString>("ordem");
-    QTest::newRow("DBWINUS0") << "DBWINUS0";
-    QTest::newRow("ANSIINTL, ASCII product codes") << "ANSIINTL";
+    QTest::addColumn<bool>("diario"); // an append to the register died on another desk
+    QTest::newRow("DBWINUS0") << "DBWINUS0" << false;
+    QTest::newRow("ANSIINTL, ASCII product codes") << "ANSIINTL" << false;
+    QTest::newRow("DBWINUS0, a journal left beside the register") << "DBWINUS0" << true;
 }
 
 // A stock table as a real installation keeps it: keyed, indexed on Produto and linked to the
 // product register. Every entry goes in where its key belongs, each one checked against the
-// register, and the indexes stay true to the rows.
+// register, and the indexes stay true to the rows. A journal that an append to the register
+// left when it died is put back by the first entry's check of its link, which the run needs
+// (nothing in it opens the register for writing): the register is then as it was.
 void TestZeragem::runsOnAKeyedLinkedStockTable()
 {
     QFETCH(QString, ordem);
+    QFETCH(bool, diario);
     const teste::Banco banco = teste::bancoConferido();
     QTemporaryDir pasta;
     teste::escreverParadoxChaveado(pasta.path(), banco, ordem);
+    const QString produtos = QDir(pasta.path()).filePath(QStringLiteral("Cad_Produtos.DB"));
+    const QByteArray cadastro
+        = teste::bytesDaPasta(pasta.path()).value(QStringLiteral("Cad_Produtos.DB"));
+    if (diario) {
+        teste::deixarDiarioInacabado(produtos);
+        QVERIFY(engine::paradox::hasUnfinishedAppend(produtos));
+    }
     engine::Connection database(QStringLiteral("Confeccao"));
     database.editParams().add(QStringLiteral("PATH=") + pasta.path());
     stock::DadosEstoque dados(&database);
@@ -540,6 +553,8 @@ void TestZeragem::runsOnAKeyedLinkedStockTable()
     QCOMPARE(relatorio.checked.at(1),
         QStringLiteral("Estoque.X03: %1 records on Produto").arg(banco.estoque.size() + 7));
     QCOMPARE(tela.mensagens, QStringList { QStringLiteral("Processo realizado com sucesso.") });
+    QVERIFY(!QFile::exists(engine::paradox::journalPath(produtos)));
+    QCOMPARE(teste::bytesDaPasta(pasta.path()).value(QStringLiteral("Cad_Produtos.DB")), cadastro);
 }
 
 QTEST_GUILESS_MAIN(TestZeragem)

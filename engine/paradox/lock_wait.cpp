@@ -1,0 +1,45 @@
+#include "engine/error.h"
+#include "engine/paradox/write_io.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace engine::paradox::io {
+
+void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int waitMs)
+{
+    if (tryOnce())
+        return;
+    // Short pauses first, as most locks are held for one append; longer ones later, so that a
+    // wait behind a long scan costs little processor time.
+    constexpr std::chrono::milliseconds LongestPause(20);
+    const QDeadlineTimer deadline(std::max(waitMs, 0));
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            break;
+        std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(left)));
+        if (tryOnce())
+            return;
+        pause = std::min(pause * 2, LongestPause);
+    }
+    throwLockBusy(path, waitMs);
+}
+
+void throwLockBusy(const QString &path, int waitMs)
+{
+    throw TableBusyError(QCoreApplication::translate("Paradox",
+        "%1: another process of this program holds the table (it is reading it or "
+        "appending to it) and has not let go of it after a wait of %2 s; wait for it to "
+        "finish, or close the program that holds it, then try again")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(std::max(1, (waitMs + 999) / 1000)));
+}
+
+} // namespace engine::paradox::io
