@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>%1: &apos;%2&apos; is not a valid date and time for field &apos;%3&apos;</source>
-        <translation>%1: &apos;%2&apos; não é uma data e hora válida para o campo &apos;%3&apos;</translation>
+        <translation>%1: &apos;%2&apos; não é uma data e hora válidas para o campo &apos;%3&apos;</translation>
     </message>
     <message>
         <source>%1: Field &apos;%2&apos; cannot be set: no row is started</source>
@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>the server did not answer within %1 seconds</source>
-        <translation>o servidor não respondeu em %1 segundos. Confira se o servidor Firebird está no ar e se a rede até ele funciona, e tente de novo</translation>
+        <translation>o servidor não respondeu em %1 segundos. Confira se o servidor Firebird está ligado e se a rede chega até ele, e tente de novo</translation>
     </message>
     <message>
         <source>%1 on &apos;%2&apos;: %3</source>
@@ -160,7 +160,7 @@
     </message>
     <message>
         <source>&apos;%1&apos; is open read-only: nothing is written</source>
-        <translation>&apos;%1&apos; está aberto só para leitura: nada é gravado</translation>
+        <translation>&apos;%1&apos; está aberto só para leitura: nada será gravado</translation>
     </message>
     <message>
         <source>cannot start a transaction</source>
@@ -216,11 +216,11 @@
     </message>
     <message>
         <source>statement failed</source>
-        <translation>o comando falhou</translation>
+        <translation>o comando não pôde ser executado</translation>
     </message>
     <message>
         <source>the server counts %1 parameters, the statement names %2</source>
-        <translation>o servidor conta %1 parâmetros, o comando cita %2</translation>
+        <translation>o servidor conta %1 parâmetros, mas o comando tem %2</translation>
     </message>
     <message>
         <source>INTRBASE: %1 &apos;%2&apos; is not a number of seconds</source>
@@ -232,7 +232,7 @@
     </message>
     <message>
         <source>cannot attach database &apos;%1&apos;: %2</source>
-        <translation>não foi possível conectar ao banco &apos;%1&apos;: %2. Confira o Caminho do Tarvolin.ini (servidor:caminho) e se o servidor está no ar</translation>
+        <translation>não foi possível conectar ao banco &apos;%1&apos;: %2. Confira o Caminho do Tarvolin.ini (servidor:caminho) e se o servidor está ligado</translation>
     </message>
     <message>
         <source>column &apos;%1&apos; on &apos;%2&apos; has a type the driver cannot read (Firebird type %3)</source>
@@ -260,23 +260,23 @@
     </message>
     <message>
         <source>the call was cut short: the program is ending</source>
-        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
+        <translation>a operação foi interrompida porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
-        <translation>&apos;%1&apos;: nada mais é pedido ao servidor porque o programa está sendo encerrado</translation>
+        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>the answer to the commit was lost, so the row may have been stored (%1)</source>
-        <translation>a resposta à confirmação se perdeu, então a linha pode ter sido gravada (%1)</translation>
+        <translation>a resposta do servidor à confirmação da gravação se perdeu, então a linha pode ter sido gravada (%1)</translation>
     </message>
     <message>
         <source>the attach to &apos;%1&apos; was given up: the program is ending</source>
-        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>cannot attach database &apos;%1&apos;: the server did not answer within %2 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
-        <translation>não foi possível conectar ao banco &apos;%1&apos;: o servidor não respondeu em %2 segundos (LOGIN TIMEOUT do alias); confira se o servidor está no ar e se a rede chega até ele</translation>
+        <translation>não foi possível conectar ao banco &apos;%1&apos;: o servidor não respondeu em %2 segundos (LOGIN TIMEOUT do alias). Confira se o servidor está ligado e se a rede chega até ele</translation>
     </message>
 </context>
 <context>
@@ -290,7 +290,7 @@
     <name>Paradox</name>
     <message>
         <source>Table &apos;%1&apos; is not a plain table name: the directory store opens only tables inside &apos;%2&apos;</source>
-        <translation>&apos;%1&apos; não é um nome simples de tabela: o acesso por pasta abre apenas tabelas que estão dentro de &apos;%2&apos;</translation>
+        <translation>&apos;%1&apos; não é um nome simples de tabela: no acesso por pasta, só são abertas tabelas que estão dentro de &apos;%2&apos;</translation>
     </message>
     <message>
         <source>Table &apos;%1&apos; not found: no file %2 in &apos;%3&apos;</source>
@@ -310,7 +310,7 @@
     </message>
     <message>
         <source>Statement holds more than one statement: &apos;%1&apos; follows the first</source>
-        <translation>O texto tem mais de um comando: &apos;%1&apos; vem depois do primeiro</translation>
+        <translation>O texto tem mais de um comando: &apos;%1&apos; vem depois do primeiro. Envie um comando por vez</translation>
     </message>
     <message>
         <source>Parameter &apos;%1&apos; has no value</source>
@@ -318,7 +318,7 @@
     </message>
     <message>
         <source>%1, each of the %2 times the statement read it; try again when it is idle</source>
-        <translation>%1, em cada uma das %2 vezes em que o comando a leu; tente de novo quando ninguém estiver gravando nela</translation>
+        <translation>%1, nas %2 vezes em que o comando tentou ler a tabela; tente de novo quando ninguém estiver gravando nela</translation>
     </message>
     <message>
         <source>%1: column &apos;%2&apos; takes %3, not &apos;%4&apos;</source>
@@ -386,7 +386,7 @@
     </message>
     <message>
         <source>%1: file type %2 with %3 key fields is not a table this program appends to</source>
-        <translation>%1: o tipo de arquivo %2 com %3 campos de chave não é de uma tabela em que este programa inclua linhas</translation>
+        <translation>%1: este programa não inclui linhas em tabelas do tipo de arquivo %2 com %3 campos de chave</translation>
     </message>
     <message>
         <source>%1: cannot append to an encrypted table</source>
@@ -422,7 +422,7 @@
     </message>
     <message>
         <source>%1: value of field &apos;%2&apos; is %3 bytes, more than the %4 its leader holds: values kept in the .MB file are not written</source>
-        <translation>%1: o valor do campo &apos;%2&apos; tem %3 bytes, mais que os %4 que cabem no registro: valores guardados no arquivo .MB não são gravados</translation>
+        <translation>%1: o valor do campo &apos;%2&apos; tem %3 bytes, mais que os %4 que cabem no registro: este programa não grava valores no arquivo .MB</translation>
     </message>
     <message>
         <source>%1: a record has %2 fields, not %3</source>
@@ -434,7 +434,7 @@
     </message>
     <message>
         <source>%1: Field &apos;%2&apos; is an autoincrement field; the table assigns its value</source>
-        <translation>%1: o campo &apos;%2&apos; é de autoincremento; a própria tabela dá o valor dele</translation>
+        <translation>%1: o campo &apos;%2&apos; é de autoincremento; a própria tabela define o valor dele</translation>
     </message>
     <message>
         <source>%1: the table is closed</source>
@@ -510,7 +510,7 @@
     </message>
     <message>
         <source>%1: BCD value claims %2 decimals, more than the %3 digits it has</source>
-        <translation>%1: o valor BCD indica %2 casas decimais, mais que os %3 dígitos que tem</translation>
+        <translation>%1: o valor BCD diz ter %2 casas decimais, mais que os %3 dígitos que tem</translation>
     </message>
     <message>
         <source>%1: BCD digit %2 is not a decimal digit</source>
@@ -622,7 +622,7 @@
     </message>
     <message>
         <source>%1: %2 values are written with their .MB file, not in the record alone</source>
-        <translation>%1: valores %2 são gravados com o arquivo .MB deles, não só no registro</translation>
+        <translation>%1: valores %2 são gravados no arquivo .MB da tabela, não só no registro</translation>
     </message>
     <message>
         <source>%1: header ends early at offset %2 (%3)</source>
@@ -842,7 +842,7 @@
     </message>
     <message>
         <source>%1: an append that did not finish left &apos;%2&apos;; the next open of the table rolls it back</source>
-        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;; a próxima abertura da tabela a desfaz</translation>
+        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;; ela será desfeita na próxima vez que a tabela for aberta</translation>
     </message>
     <message>
         <source>%1: a secondary index on an unkeyed table</source>
@@ -1034,19 +1034,19 @@
     </message>
     <message>
         <source>%1: an append that did not finish left &apos;%2&apos;, which must be rolled back before the table is read; open the table once as a user who may write its folder and files to put it back: %3</source>
-        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, que precisa ser desfeita antes de a tabela ser lida; abra a tabela uma vez com um usuário que possa gravar na pasta e nos arquivos dela para recuperá-la: %3</translation>
+        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, que precisa ser desfeita antes de a tabela ser lida; para isso, abra a tabela uma vez com um usuário que possa gravar na pasta e nos arquivos dela: %3</translation>
     </message>
     <message>
         <source>%1: &apos;%2&apos; holds an unfinished append again after %3 rollbacks</source>
-        <translation>%1: &apos;%2&apos; tem de novo uma inclusão inacabada depois de %3 recuperações</translation>
+        <translation>%1: &apos;%2&apos; tem de novo uma inclusão inacabada depois de %3 tentativas de desfazê-la</translation>
     </message>
     <message>
         <source>%1: the table changed while it was read: a program that takes none of this program&apos;s locks wrote to it</source>
-        <translation>%1: a tabela mudou enquanto era lida: um programa que não usa os bloqueios deste programa gravou nela. Tente de novo</translation>
+        <translation>%1: a tabela mudou enquanto era lida: outro programa, que não respeita os bloqueios deste, gravou nela. Tente de novo</translation>
     </message>
     <message>
         <source>%1: the table&apos;s structure changed since it was opened</source>
-        <translation>%1: a estrutura da tabela mudou depois que ela foi aberta. Feche o programa e abra de novo</translation>
+        <translation>%1: a estrutura da tabela mudou depois que ela foi aberta. Feche o programa e abra-o de novo</translation>
     </message>
     <message>
         <source>Field &apos;%1&apos;: value of %2 bytes has no .MB block and its leader holds %3</source>
@@ -1070,27 +1070,27 @@
     </message>
     <message>
         <source>block at offset %1 holds %2 bytes, the record says %3</source>
-        <translation>o bloco na posição %1 tem %2 bytes, o registro diz %3</translation>
+        <translation>o bloco na posição %1 tem %2 bytes, mas o registro diz %3</translation>
     </message>
     <message>
         <source>block at offset %1 has type %2, entry %3 needs a sub-allocated block (type 3)</source>
-        <translation>o bloco na posição %1 é do tipo %2; a entrada %3 precisa de um bloco subdividido (tipo 3)</translation>
+        <translation>o bloco na posição %1 é do tipo %2; o item %3 precisa de um bloco subdividido (tipo 3)</translation>
     </message>
     <message>
         <source>entry %1 of the block at offset %2 is beyond its %3</source>
-        <translation>a entrada %1 do bloco na posição %2 está além das %3 dele</translation>
+        <translation>o item %1 do bloco na posição %2 está além dos %3 itens dele</translation>
     </message>
     <message>
         <source>entry %1 at offset %2 is beyond the block</source>
-        <translation>a entrada %1 na posição %2 está além do fim do bloco</translation>
+        <translation>o item %1 na posição %2 está além do fim do bloco</translation>
     </message>
     <message>
         <source>entry %1 at offset %2 is deleted or damaged</source>
-        <translation>a entrada %1 na posição %2 foi excluída ou está danificada</translation>
+        <translation>o item %1 na posição %2 foi excluído ou está danificado</translation>
     </message>
     <message>
         <source>entry %1 at offset %2 holds %3 bytes, the record says %4</source>
-        <translation>a entrada %1 na posição %2 tem %3 bytes, o registro diz %4</translation>
+        <translation>o item %1 na posição %2 tem %3 bytes, mas o registro diz %4</translation>
     </message>
     <message>
         <source>value of %1 bytes at offset %2 runs past its block at %3</source>
@@ -1150,7 +1150,7 @@
     </message>
     <message>
         <source>link &apos;%1&apos; joins %2 fields</source>
-        <translation>o vínculo &apos;%1&apos; une %2 campos</translation>
+        <translation>o vínculo &apos;%1&apos; liga %2 campos</translation>
     </message>
     <message>
         <source>link &apos;%1&apos; names field %2 of a table with %3</source>
@@ -1182,11 +1182,11 @@
     </message>
     <message>
         <source>%1: %2 joins the autoincrement field &apos;%3&apos;, whose value is given only as the row is written</source>
-        <translation>%1: %2 une o campo de autoincremento &apos;%3&apos;, cujo valor só é dado quando a linha é gravada</translation>
+        <translation>%1: %2 liga o campo de autoincremento &apos;%3&apos;, cujo valor só é definido quando a linha é gravada</translation>
     </message>
     <message>
         <source>%1: %2 is an autoincrement field with a lookup table, and its value is given only as the row is written</source>
-        <translation>%1: %2 é um campo de autoincremento com tabela de consulta, e seu valor só é dado quando a linha é gravada</translation>
+        <translation>%1: %2 é um campo de autoincremento com tabela de consulta, e o valor dele só é definido quando a linha é gravada</translation>
     </message>
     <message>
         <source>%1: %2 cannot be checked: %3</source>
@@ -1202,7 +1202,7 @@
     </message>
     <message>
         <source>%1: %2 joins field %3 to the field %4 of &apos;%5&apos;, of another type or size</source>
-        <translation>%1: %2 une o campo %3 ao campo %4 de &apos;%5&apos;, que é de outro tipo ou tamanho</translation>
+        <translation>%1: %2 liga o campo %3 ao campo %4 de &apos;%5&apos;, que é de outro tipo ou tamanho</translation>
     </message>
     <message>
         <source>%1: %2 needs a row of its master table &apos;%3&apos; with the key %4, and there is none</source>
@@ -1210,11 +1210,11 @@
     </message>
     <message>
         <source>%1: %2 takes its values from the lookup table &apos;%3&apos;, which is missing</source>
-        <translation>%1: %2 tira seus valores da tabela de consulta &apos;%3&apos;, que não existe</translation>
+        <translation>%1: %2 busca seus valores na tabela de consulta &apos;%3&apos;, que não existe</translation>
     </message>
     <message>
         <source>%1: %2 takes its values from the first field %3 of the lookup table &apos;%4&apos;, of another type or size</source>
-        <translation>%1: %2 tira seus valores do primeiro campo, %3, da tabela de consulta &apos;%4&apos;, que é de outro tipo ou tamanho</translation>
+        <translation>%1: %2 busca seus valores no primeiro campo, %3, da tabela de consulta &apos;%4&apos;, que é de outro tipo ou tamanho</translation>
     </message>
     <message>
         <source>%1: %2 value %3 is not in the lookup table &apos;%4&apos;</source>
@@ -1274,7 +1274,7 @@
     </message>
     <message>
         <source>marks its key field %1 &apos;%2&apos; descending, which is not understood</source>
-        <translation>marca seu campo de chave %1, &apos;%2&apos;, como decrescente, o que não se entende</translation>
+        <translation>marca seu campo de chave %1, &apos;%2&apos;, como decrescente, o que este programa não entende</translation>
     </message>
     <message>
         <source>names field %1 of a table with %2 for its field &apos;%3&apos;</source>
@@ -1290,7 +1290,7 @@
     </message>
     <message>
         <source>marks its field &apos;%1&apos; %2 while byte 0x55 marks the index %3, which is not understood</source>
-        <translation>marca seu campo &apos;%1&apos; como %2, enquanto o byte 0x55 marca o índice como %3, o que não se entende</translation>
+        <translation>marca seu campo &apos;%1&apos; como %2, enquanto o byte 0x55 marca o índice como %3, o que este programa não entende</translation>
     </message>
     <message>
         <source>descending</source>
@@ -1322,7 +1322,7 @@
     </message>
     <message>
         <source>Code page %1 is not supported by this system</source>
-        <translation>A página de código %1 não é aceita por este sistema</translation>
+        <translation>A página de código %1 não existe neste computador</translation>
     </message>
     <message>
         <source>Code page %1 has no character for byte %2 at offset %3</source>
@@ -1358,7 +1358,7 @@
     </message>
     <message>
         <source>%1: the validity checks are out of date: they were made for table stamp 0x%2, the table holds 0x%3</source>
-        <translation>%1: as regras de validade estão desatualizadas: foram feitas para a marca de tabela 0x%2, a tabela tem 0x%3</translation>
+        <translation>%1: as regras de validade estão desatualizadas: foram feitas para a marca de tabela 0x%2, mas a tabela tem 0x%3</translation>
     </message>
     <message>
         <source>check %1 ends early</source>
@@ -1486,7 +1486,7 @@
     </message>
     <message>
         <source>cannot truncate &apos;%1&apos;: %2</source>
-        <translation>não foi possível truncar &apos;%1&apos;: %2</translation>
+        <translation>não foi possível reduzir o tamanho de &apos;%1&apos;: %2</translation>
     </message>
     <message>
         <source>cannot create a file in &apos;%1&apos;: %2</source>
@@ -1506,7 +1506,7 @@
     </message>
     <message>
         <source>cannot lock &apos;%1&apos; for writing while this program reads it: a scan of the table is under way in the same thread; read it to the end or close it first</source>
-        <translation>não é possível bloquear &apos;%1&apos; para gravação enquanto este programa a lê: há uma leitura da tabela em andamento na mesma linha de execução; leia até o fim ou feche-a antes</translation>
+        <translation>não é possível bloquear &apos;%1&apos; para gravação enquanto este programa a lê: há uma leitura da tabela em andamento na mesma linha de execução; termine a leitura ou feche a tabela antes</translation>
     </message>
     <message>
         <source>system error %1</source>
@@ -1558,7 +1558,7 @@
     </message>
     <message>
         <source>%1: &apos;%1-journal&apos; beside it holds an append that did not finish, and a read-only connection does not read the table until it is put back: the next program that opens the table for writing does so, and so does &apos;pxtool info &quot;%2&quot;&apos;. Do not delete the journal; try again once it is gone</source>
-        <translation>%1: ao lado dela, &apos;%1-journal&apos; guarda uma inclusão que não terminou, e uma conexão só de leitura não lê a tabela até que ela seja recuperada: o próximo programa que abrir a tabela para gravação faz isso, e &apos;pxtool info &quot;%2&quot;&apos; também. Não apague esse arquivo; tente de novo quando ele tiver sumido</translation>
+        <translation>%1: ao lado dela, &apos;%1-journal&apos; guarda uma inclusão que não terminou, e uma conexão só de leitura não lê a tabela até que ela seja recuperada. O próximo programa que abrir a tabela para gravação faz a recuperação, e &apos;pxtool info &quot;%2&quot;&apos; também. Não apague esse arquivo; tente de novo quando ele não existir mais</translation>
     </message>
     <message>
         <source>Table &apos;%1&apos; has no column &apos;%2&apos;: check that the settings name the stock system&apos;s tables</source>
@@ -1566,15 +1566,15 @@
     </message>
     <message>
         <source>TIMEOUT &apos;%1&apos; is not a number of seconds from 1 to 86400: it bounds how long a table that another process of this program holds is waited for</source>
-        <translation>TIMEOUT &apos;%1&apos; não é um número de segundos de 1 a 86400: ele limita quanto tempo se espera por uma tabela que outro processo deste programa está usando</translation>
+        <translation>TIMEOUT &apos;%1&apos; não é um número de segundos de 1 a 86400: ele diz quanto tempo esperar por uma tabela que outra execução deste programa está usando</translation>
     </message>
     <message>
         <source>%1: another process of this program holds the table (it is reading it or appending to it) and has not let go of it after a wait of %2 s; wait for it to finish, or close the program that holds it, then try again</source>
-        <translation>%1: outro processo deste programa está com a tabela (lendo ou incluindo linhas nela) e não a soltou depois de uma espera de %2 s; espere ele terminar, ou feche o programa que está com ela, e tente de novo</translation>
+        <translation>%1: outra execução deste programa está usando a tabela (lendo ou incluindo linhas) e não a liberou depois de %2 s de espera; espere terminar, ou feche o programa que está com ela, e tente de novo</translation>
     </message>
     <message>
         <source>%1: &apos;%2&apos; holds an unfinished append again after %3 rollbacks; another process may be appending to the table and dying each time</source>
-        <translation>%1: &apos;%2&apos; tem de novo uma inclusão inacabada depois de %3 tentativas de desfazê-la; outro processo pode estar incluindo linhas na tabela e parando no meio a cada vez</translation>
+        <translation>%1: &apos;%2&apos; tem de novo uma inclusão inacabada depois de %3 tentativas de desfazê-la; outro programa pode estar incluindo linhas na tabela e parando no meio toda vez</translation>
     </message>
     <message>
         <source>%1: an append to it that did not finish left &apos;%2&apos;, which must be put back before its rows can be looked up, and this user cannot write the table (%3); open the table once as a user who may write its folder and files</source>
@@ -1582,7 +1582,7 @@
     </message>
     <message>
         <source>%1: %2 is kept by the index on the field %3 but names %4; which of them the link joins is not known, so no row is appended past it</source>
-        <translation>%1: %2 é mantido pelo índice do campo %3, mas cita %4; não se sabe qual dos dois o vínculo liga, por isso nenhuma linha é incluída através dele</translation>
+        <translation>%1: %2 é mantido pelo índice do campo %3, mas cita %4; não se sabe qual dos dois o vínculo liga, por isso nenhuma linha é incluída por ele</translation>
     </message>
 </context>
 <context>
@@ -1590,7 +1590,7 @@
     <message>
         <source>zerar-estoque-saldos: ended by %1 before finishing
 </source>
-        <translation>zerar-estoque-saldos: encerrado por %1 antes de terminar
+        <translation>zerar-estoque-saldos: interrompido por %1 antes de terminar
 </translation>
     </message>
     <message>
@@ -1617,13 +1617,13 @@
     </message>
     <message>
         <source>none of them counts in the balance (Cancelado &quot;F&quot;).</source>
-        <translation>nenhum conta no saldo (Cancelado &quot;F&quot;).</translation>
+        <translation>nenhum conta no saldo (só contam os que têm Cancelado &quot;F&quot;).</translation>
     </message>
     <message numerus="yes">
         <source>%n count in the balance (Cancelado &quot;F&quot;).</source>
         <translation>
-            <numerusform>%n conta no saldo (Cancelado &quot;F&quot;).</numerusform>
-            <numerusform>%n contam no saldo (Cancelado &quot;F&quot;).</numerusform>
+            <numerusform>%n conta no saldo (tem Cancelado &quot;F&quot;).</numerusform>
+            <numerusform>%n contam no saldo (têm Cancelado &quot;F&quot;).</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1659,7 +1659,7 @@
     </message>
     <message>
         <source>the date &apos;%1&apos; is written neither DD/MM/YYYY nor YYYY-MM-DD</source>
-        <translation>a data &apos;%1&apos; não está na forma DD/MM/AAAA nem AAAA-MM-DD</translation>
+        <translation>a data &apos;%1&apos; não está escrita como DD/MM/AAAA nem como AAAA-MM-DD</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a command: did you mean &apos;%2&apos;?</source>
@@ -1671,7 +1671,7 @@
     </message>
     <message>
         <source>the spreadsheet&apos;s name, &apos;%1&apos;, has to end in .xlsx: that is the kind of file written</source>
-        <translation>o nome da planilha, &apos;%1&apos;, precisa terminar em .xlsx: é esse o tipo de arquivo gravado</translation>
+        <translation>o nome da planilha, &apos;%1&apos;, precisa terminar em .xlsx: o programa só grava planilhas desse tipo</translation>
     </message>
     <message>
         <source>--data DD/MM/YYYY is missing</source>
@@ -1679,19 +1679,19 @@
     </message>
     <message>
         <source>lancamentos lists the entries of every supergroup: it takes no --supergrupo</source>
-        <translation>lancamentos lista os lançamentos de todos os supergrupos: não aceita --supergrupo</translation>
+        <translation>lancamentos lista os lançamentos de todos os supergrupos: não use --supergrupo com ele</translation>
     </message>
     <message>
         <source>the supergroup &apos;%1&apos; could be any of %2, which differ only in letter case or accents: write it exactly as one of them</source>
-        <translation>o supergrupo &apos;%1&apos; pode ser %2, que só diferem em maiúsculas, minúsculas ou acentos: escreva-o exatamente como um deles</translation>
+        <translation>o supergrupo &apos;%1&apos; pode ser %2, que só diferem em maiúsculas e minúsculas ou em acentos: escreva-o exatamente como um deles</translation>
     </message>
     <message>
         <source>the supergroup &apos;%1&apos; is not in Cad_SuperGruposProdutos, which is empty</source>
-        <translation>o supergrupo &apos;%1&apos; não está em Cad_SuperGruposProdutos, que está vazia</translation>
+        <translation>o supergrupo &apos;%1&apos; não existe: a tabela Cad_SuperGruposProdutos está vazia</translation>
     </message>
     <message>
         <source>the supergroup &apos;%1&apos; is not in Cad_SuperGruposProdutos, which has %2</source>
-        <translation>o supergrupo &apos;%1&apos; não está em Cad_SuperGruposProdutos, que tem %2</translation>
+        <translation>o supergrupo &apos;%1&apos; não está em Cad_SuperGruposProdutos, que tem os supergrupos %2</translation>
     </message>
     <message>
         <source>; did you mean &apos;%1&apos;?</source>
@@ -1754,18 +1754,18 @@ Exit codes:
         <translation>uso: zerar-estoque-saldos COMANDO --data DATA [--supergrupo NOME] [--csv]
                             [--planilha ARQUIVO.xlsx] [--codificacao UTF-8|Windows-1252]
 
-Mostra, sem gravar nada, o que a zeragem de estoque acrescentaria, o que ela já
-acrescentou e se os saldos estão zerados, na instalação que o Tarvolin.ini da pasta
-de trabalho configura, do jeito que o zerar-estoque a vê: as mesmas configurações,
-a mesma consulta de saldos e a mesma condição de supergrupo.
+Mostra, sem gravar nada, o que a zeragem de estoque lançaria, o que ela já
+lançou e se os saldos estão zerados, na instalação configurada pelo Tarvolin.ini
+da pasta de trabalho, exatamente como o zerar-estoque a vê: as mesmas
+configurações, a mesma consulta de saldos e o mesmo filtro de supergrupo.
 
 Comandos:
   previa       os lançamentos que uma zeragem com esta data e este supergrupo
-               acrescentaria agora: Produto, Lote, Quantidade e Unidade como seriam
+               faria agora: Produto, Lote, Quantidade e Unidade como seriam
                gravados, na ordem em que seriam gravados
-  lancamentos  os lançamentos de zeragem já gravados no Estoque com esta data (Tipo
-               &quot;BLExtra&quot;, Chave1 &quot;BAL&quot;), quantos são e quantos contam no saldo
-               (Cancelado &quot;F&quot;); uma zeragem repetida aparece em dobro
+  lancamentos  os lançamentos de zeragem que já estão no Estoque com esta data
+               (Tipo &quot;BLExtra&quot;, Chave1 &quot;BAL&quot;), quantos são e quantos contam no
+               saldo (Cancelado &quot;F&quot;); uma zeragem repetida aparece em dobro
   conferir     termina com 0 quando nenhum produto e lote tem saldo diferente de
                zero até a data; senão, termina com 1 e lista os saldos (Estoque e
                Volumes)
@@ -1773,34 +1773,37 @@ Comandos:
 Opções:
   --data DATA          a data de corte, DD/MM/AAAA (dia e mês podem ter um
                        algarismo só) ou AAAA-MM-DD; obrigatória
-  --supergrupo NOME    só o supergrupo de descrição NOME, como na lista da janela
-                       (previa e conferir); maiúsculas, minúsculas e acentos não
-                       fazem diferença; sem ela, ou com &quot;Todos&quot;, todos
+  --supergrupo NOME    só o supergrupo com a descrição NOME, como na lista da
+                       janela (previa e conferir); maiúsculas, minúsculas e
+                       acentos não fazem diferença; sem esta opção, ou com
+                       &quot;Todos&quot;, todos os supergrupos
   --csv                CSV (RFC 4180: vírgulas, linhas CRLF, ponto decimal) em vez
                        da tabela; o resumo vai então para a saída de erros
   --planilha ARQUIVO   grava também a tabela, o resumo e os avisos na planilha
                        ARQUIVO.xlsx, com números e datas que a planilha reconhece
-                       como tais; um arquivo que já exista é substituído
-  --codificacao NOME   a codificação da saída: UTF-8 (a padrão) ou Windows-1252
-  --version            a versão
-  --help, -h           esta ajuda
+                       como tais; se o arquivo já existir, ele é substituído
+  --codificacao NOME   a codificação da saída: UTF-8 (o padrão) ou Windows-1252
+  --version            mostra a versão
+  --help, -h           mostra esta ajuda
 
-A tabela mostra os números com vírgula decimal, e o CSV com ponto decimal, os dois
-com todos os algarismos que o valor exato pede. Um lote sem valor (NULL) fica em
-branco; um lote de texto vazio aparece como &quot;&quot;.
+A tabela mostra os números com vírgula decimal, e o CSV com ponto decimal, os
+dois com todos os algarismos necessários para dar o valor exato. Um lote sem
+valor (NULL) fica em branco; um lote de texto vazio aparece como &quot;&quot;.
 
-As tabelas são abertas só para leitura: nada é gravado nelas nem desfeito, nada é
-criado ao lado delas, e nenhuma trava de gravação é tomada. Uma tabela Paradox com uma gravação inacabada
-ao lado (TABELA.DB-journal) não é lida: o comando avisa e para.
+As tabelas são abertas só para leitura: nada é gravado nelas nem desfeito, nada
+é criado ao lado delas, e nenhum bloqueio de gravação é feito. Uma tabela
+Paradox com uma gravação inacabada ao lado (TABELA.DB-journal) não é lida: o
+comando avisa e para.
 
 Códigos de saída:
-  0  feito; em conferir, todos os saldos são zero
+  0  concluído; em conferir, todos os saldos estão zerados
   1  conferir: há saldos diferentes de zero
-  2  linha de comando errada, ou um supergrupo que não existe
-  3  falharam as configurações, a conexão, as tabelas ou a saída (a mensagem diz
-     o motivo)
-  128+N  terminado pelo sinal N antes do fim: 130 (SIGINT, Ctrl+C), 143 (SIGTERM),
-     129 (SIGHUP); uma espera pelo servidor é cortada, e em menos de um segundo
+  2  a linha de comando está errada, ou o supergrupo não existe
+  3  houve um erro nas configurações, na conexão, nas tabelas ou na gravação da
+     saída (a mensagem diz qual)
+  128+N  interrompido pelo sinal N antes do fim: 130 (SIGINT, Ctrl+C),
+     143 (SIGTERM), 129 (SIGHUP); uma espera pelo servidor é cortada, e o
+     programa termina em menos de um segundo
 </translation>
     </message>
     <message>
@@ -1813,7 +1816,7 @@ Códigos de saída:
     </message>
     <message>
         <source>its sheet could not be made</source>
-        <translation>não foi possível montar a folha dela</translation>
+        <translation>não foi possível criar a aba da planilha</translation>
     </message>
     <message>
         <source>Cut-off date</source>
@@ -1843,11 +1846,11 @@ Códigos de saída:
     <name>Settings</name>
     <message>
         <source>InterBase password setting: Senha in section [Interbase] of zerar-estoque.ini is not valid UTF-8</source>
-        <translation>Senha do Interbase: a Senha da seção [Interbase] de zerar-estoque.ini não está em UTF-8 válido. Salve esse arquivo em UTF-8</translation>
+        <translation>Senha do Interbase: a Senha da seção [Interbase] de zerar-estoque.ini não está em UTF-8 válido. Grave de novo a senha na janela de configuração ou salve esse arquivo em UTF-8</translation>
     </message>
     <message>
         <source>No settings file Tarvolin.ini in the working folder &apos;%1&apos;, so the defaults were used (Tipo=Standard, Caminho=%2): %3. Start the program in the folder that holds the installation&apos;s Tarvolin.ini, or put that file in this folder</source>
-        <translation>O arquivo de configuração Tarvolin.ini não está na pasta de trabalho &apos;%1&apos;; por isso valeram as configurações padrão (Tipo=Standard, Caminho=%2): %3. Inicie o programa na pasta onde está o Tarvolin.ini da instalação, ou coloque esse arquivo nesta pasta</translation>
+        <translation>O arquivo de configuração Tarvolin.ini não está na pasta de trabalho &apos;%1&apos;; por isso foram usadas as configurações padrão (Tipo=Standard, Caminho=%2): %3. Inicie o programa na pasta onde está o Tarvolin.ini da instalação, ou coloque esse arquivo nesta pasta</translation>
     </message>
     <message>
         <source>%1. Caminho in &apos;%2&apos; reads as &apos;%3&apos; if the file was saved in UTF-8: save Tarvolin.ini in Windows-1252 (ANSI), the encoding the program reads</source>
@@ -1855,18 +1858,18 @@ Códigos de saída:
     </message>
     <message>
         <source>SenhaCriptografada in section [BDados] of &apos;%1&apos; cannot be decoded: %2. It holds the stored password as groups of three digits, or Vazio, written so, when there is none: correct it there</source>
-        <translation>SenhaCriptografada na seção [BDados] de &apos;%1&apos; não pode ser decodificada: %2. Ela guarda a senha em grupos de três algarismos, ou Vazio, escrito assim, quando não há senha: corrija o valor no arquivo</translation>
+        <translation>SenhaCriptografada na seção [BDados] de &apos;%1&apos; não pode ser decodificada: %2. O valor deve ser a senha gravada em grupos de três algarismos, ou Vazio (escrito exatamente assim) quando não há senha: corrija o valor nesse arquivo</translation>
     </message>
     <message>
         <source>Tipo=%1 in section [BDados] of &apos;%2&apos; is none of the connection kinds Standard, Interbase and MSSQL, so no database was configured and the tables were looked for in the working folder: write one of the three exactly so (letter case counts)</source>
-        <translation>Tipo=%1 na seção [BDados] de &apos;%2&apos; não é nenhum dos tipos de conexão Standard, Interbase e MSSQL, por isso nenhum banco foi configurado e as tabelas foram procuradas na pasta de trabalho: escreva um dos três exatamente assim (maiúsculas e minúsculas fazem diferença)</translation>
+        <translation>Tipo=%1 na seção [BDados] de &apos;%2&apos; não é um tipo de conexão válido (Standard, Interbase ou MSSQL); por isso nenhum banco foi configurado e as tabelas foram procuradas na pasta de trabalho. Escreva um dos três exatamente assim, com as mesmas maiúsculas e minúsculas</translation>
     </message>
 </context>
 <context>
     <name>SqlServer</name>
     <message>
         <source>MSSQL: %1 &apos;%2&apos; holds &quot;};&quot;, which the ODBC driver cannot be handed</source>
-        <translation>MSSQL: %1 &apos;%2&apos; contém &quot;};&quot;, que não pode ser passado ao driver ODBC</translation>
+        <translation>MSSQL: %1 &apos;%2&apos; contém &quot;};&quot;, que não pode ser passado ao driver ODBC. Corrija esse valor no aliases.ini</translation>
     </message>
     <message>
         <source>MSSQL: no server given (SERVER NAME or HOST)</source>
@@ -1874,7 +1877,7 @@ Códigos de saída:
     </message>
     <message>
         <source>MSSQL: TDS VERSION &apos;%1&apos; is not one the driver speaks with SQL Server: 7.0, 7.1, 7.2, 7.3 or 7.4 (or no line, for 7.4)</source>
-        <translation>MSSQL: TDS VERSION &apos;%1&apos; não é uma versão que o driver use com o SQL Server: 7.0, 7.1, 7.2, 7.3 ou 7.4 (ou nenhuma linha, para 7.4)</translation>
+        <translation>MSSQL: TDS VERSION &apos;%1&apos; não é uma versão que o driver use com o SQL Server. Use 7.0, 7.1, 7.2, 7.3 ou 7.4 (ou tire a linha, para usar 7.4)</translation>
     </message>
     <message>
         <source>MSSQL: the password for user &apos;%1&apos; holds &quot;};&quot;, which the ODBC driver cannot be handed</source>
@@ -1902,7 +1905,7 @@ Códigos de saída:
     </message>
     <message>
         <source>statement failed</source>
-        <translation>o comando falhou</translation>
+        <translation>o comando não pôde ser executado</translation>
     </message>
     <message>
         <source>parameter &apos;%1&apos; has no value</source>
@@ -1918,31 +1921,31 @@ Códigos de saída:
     </message>
     <message>
         <source>cannot connect to &apos;%1&apos;%2: %3</source>
-        <translation>não foi possível conectar a &apos;%1&apos;%2: %3. Confira o alias, se o servidor está no ar e o usuário e a senha</translation>
+        <translation>não foi possível conectar a &apos;%1&apos;%2: %3. Confira o alias, se o servidor está ligado, e o usuário e a senha</translation>
     </message>
     <message>
         <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
-        <translation>&apos;%1&apos;: nada mais é pedido ao servidor porque o programa está sendo encerrado</translation>
+        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>the call was cut short: the program is ending</source>
-        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
+        <translation>a operação foi interrompida porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>the server did not answer within %1 seconds (TIMEOUT of the alias)</source>
-        <translation>o servidor não respondeu em %1 segundos (TIMEOUT do alias). Confira se o servidor está no ar e se a rede até ele funciona, e tente de novo</translation>
+        <translation>o servidor não respondeu em %1 segundos (TIMEOUT do alias). Confira se o servidor está ligado e se a rede chega até ele, e tente de novo</translation>
     </message>
     <message>
         <source>the answer was lost, so the row may have been stored (%1)</source>
-        <translation>a resposta se perdeu, então a linha pode ter sido gravada (%1)</translation>
+        <translation>a resposta do servidor se perdeu, então a linha pode ter sido gravada (%1)</translation>
     </message>
     <message>
         <source>the connection to &apos;%1&apos; was given up: the program is ending</source>
-        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo fechado</translation>
     </message>
     <message>
         <source>cannot connect to &apos;%1&apos;%2: the server did not answer within %3 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
-        <translation>não foi possível conectar a &apos;%1&apos;%2: o servidor não respondeu em %3 segundos (LOGIN TIMEOUT do alias); confira se o servidor está no ar e se a rede chega até ele</translation>
+        <translation>não foi possível conectar a &apos;%1&apos;%2: o servidor não respondeu em %3 segundos (LOGIN TIMEOUT do alias). Confira se o servidor está ligado e se a rede chega até ele</translation>
     </message>
 </context>
 <context>
@@ -2076,7 +2079,7 @@ Códigos de saída:
     <name>Zeragem</name>
     <message>
         <source>Nothing was written: codes that the stock balance joins on are registered more than once, so every stock row that joins them would count once for each row:</source>
-        <translation>Nada foi gravado: há códigos, dos que ligam o estoque aos cadastros, que estão em mais de uma linha, e cada linha do estoque ligada a eles contaria uma vez por linha do cadastro:</translation>
+        <translation>Nada foi gravado: alguns códigos que ligam o estoque aos cadastros aparecem em mais de uma linha do cadastro, e cada linha do estoque com esses códigos seria contada uma vez para cada uma delas:</translation>
     </message>
     <message numerus="yes">
         <source>%1 &apos;%2&apos; is on %n rows of %3</source>
@@ -2094,7 +2097,7 @@ Códigos de saída:
     </message>
     <message>
         <source>Leave each code on one row of its table (give the other rows codes of their own, or remove them in the system that keeps the registers) and run again.</source>
-        <translation>Deixe cada código numa linha só do cadastro (dê às outras linhas códigos próprios, ou tire-as, no sistema que mantém os cadastros) e execute de novo.</translation>
+        <translation>Deixe cada código numa linha só do cadastro (dê códigos próprios às outras linhas, ou exclua-as, no sistema que mantém os cadastros) e execute de novo.</translation>
     </message>
     <message>
         <source>none</source>
@@ -2102,11 +2105,11 @@ Códigos de saída:
     </message>
     <message>
         <source>The run stopped before the entry of product &apos;%1&apos;, lot %2: the program is ending. Running again posts what is still missing.</source>
-        <translation>A zeragem parou antes do lançamento do produto &apos;%1&apos;, lote %2, porque o programa está sendo encerrado. Executar de novo lança o que ainda falta.</translation>
+        <translation>A zeragem parou antes do lançamento do produto &apos;%1&apos;, lote %2, porque o programa está sendo fechado. Ao executar de novo, o programa lança só o que ainda falta.</translation>
     </message>
     <message>
         <source>The entry of product &apos;%1&apos;, lot %2 may have been stored: the server&apos;s answer was lost (%3). Press Executar again: a run works from the balances, so it posts only what is still missing.</source>
-        <translation>O lançamento do produto &apos;%1&apos;, lote %2, pode ter sido gravado: a resposta do servidor se perdeu (%3). Clique em Executar de novo: a zeragem parte dos saldos, então lança só o que ainda falta.</translation>
+        <translation>O lançamento do produto &apos;%1&apos;, lote %2, pode ter sido gravado: a resposta do servidor se perdeu (%3). Clique de novo em Executar: a zeragem parte dos saldos, então lança só o que ainda falta.</translation>
     </message>
 </context>
 </TS>

@@ -198,7 +198,8 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
         << campo;
     const QString semConfiguracao = QStringLiteral(
         "O arquivo de configuração Tarvolin.ini não está na pasta de trabalho '%w'; por isso "
-        "valeram as configurações padrão (Tipo=Standard, Caminho=C:\\Sistemas\\Dados): A pasta "
+        "foram usadas as configurações padrão (Tipo=Standard, Caminho=C:\\Sistemas\\Dados): A "
+        "pasta "
         "'C:\\Sistemas\\Dados' não existe: confira o caminho e se a pasta (ou o compartilhamento "
         "da rede) está acessível. Inicie o programa na pasta onde está o Tarvolin.ini da "
         "instalação, ou coloque esse arquivo nesta pasta");
@@ -207,21 +208,22 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
     // The connection opens on the working folder, as configured, and the first table it looks
     // for there is missing: the message then says what the setting is.
     const QString tipo = QStringLiteral(
-        "Tipo=standard na seção [BDados] de '%w/Tarvolin.ini' não é nenhum dos tipos de conexão "
-        "Standard, Interbase e MSSQL, por isso nenhum banco foi configurado e as tabelas foram "
-        "procuradas na pasta de trabalho: escreva um dos três exatamente assim (maiúsculas e "
-        "minúsculas fazem diferença)");
+        "Tipo=standard na seção [BDados] de '%w/Tarvolin.ini' não é um tipo de conexão válido "
+        "(Standard, Interbase ou MSSQL); por isso nenhum banco foi configurado e as tabelas foram "
+        "procuradas na pasta de trabalho. Escreva um dos três exatamente assim, com as mesmas "
+        "maiúsculas e minúsculas");
     const QString semTabela = QStringLiteral(
         "A tabela '%1' não foi encontrada: não há arquivo %1.DB em '%w'. Confira se o Caminho do "
         "Tarvolin.ini aponta para a pasta das tabelas. ");
     QTest::newRow("unknown Tipo") << Falha::TipoDesconhecido << QStringList()
                                   << semTabela.arg(QStringLiteral("Cad_SuperGruposProdutos")) + tipo
-                                  << semTabela.arg(QStringLiteral("Cad_Produtos")) + tipo;
+            + "." << semTabela.arg(QStringLiteral("Cad_Produtos")) + tipo;
     // The conversion's text is the one part left as it is.
     const QString senha = QStringLiteral(
         "SenhaCriptografada na seção [BDados] de '%w/Tarvolin.ini' não pode ser decodificada: "
-        "'vaz' is not a valid integer value. Ela guarda a senha em grupos de três algarismos, ou "
-        "Vazio, escrito assim, quando não há senha: corrija o valor no arquivo");
+        "'vaz' is not a valid integer value. O valor deve ser a senha gravada em grupos de três "
+        "algarismos, ou Vazio (escrito exatamente assim) quando não há senha: corrija o valor "
+        "nesse arquivo");
     QTest::newRow("undecodable password")
         << Falha::SenhaIndecifravel << QStringList() << senha + "." << senha;
     // The tool reads without taking or heeding the system's locks.
@@ -247,9 +249,10 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
         << QStringLiteral(
                "Estoque.DB: ao lado dela, 'Estoque.DB-journal' guarda uma inclusão que "
                "não terminou, e uma conexão só de leitura não lê a tabela até que ela seja "
-               "recuperada: o próximo programa que abrir a tabela para gravação faz isso, e "
+               "recuperada. O próximo programa que abrir a tabela para gravação faz a recuperação, "
+               "e "
                "'pxtool info \"%1/Estoque.DB\"' também. Não apague esse arquivo; tente de novo "
-               "quando ele tiver sumido");
+               "quando ele não existir mais");
     const QString ilegivel = QStringLiteral(
         "não foi possível ler '%w/Tarvolin.ini': permissão negada. Dê a quem usa o programa "
         "permissão de leitura nesse arquivo");

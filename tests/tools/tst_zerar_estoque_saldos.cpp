@@ -147,10 +147,11 @@ QString resumoLancamentos(qsizetype total, qsizetype contam)
         ? QStringLiteral("1 lançamento de zeragem no Estoque com data 10/03/2024; ")
         : QStringLiteral("%1 lançamentos de zeragem no Estoque com data 10/03/2024; ").arg(total);
     if (contam == 0)
-        return resumo + QStringLiteral("nenhum conta no saldo (Cancelado \"F\").");
+        return resumo
+            + QStringLiteral("nenhum conta no saldo (só contam os que têm Cancelado \"F\").");
     return resumo
-        + (contam == 1 ? QStringLiteral("1 conta no saldo (Cancelado \"F\").")
-                       : QStringLiteral("%1 contam no saldo (Cancelado \"F\").").arg(contam));
+        + (contam == 1 ? QStringLiteral("1 conta no saldo (tem Cancelado \"F\").")
+                       : QStringLiteral("%1 contam no saldo (têm Cancelado \"F\").").arg(contam));
 }
 
 QStringList tabelasDe(const QString &pasta)
@@ -410,7 +411,7 @@ void TestZerarEstoqueSaldos::previewIsWhatTheWindowAppends()
     } else if (!restos) {
         QCOMPARE(depois.codigo, 0);
         QCOMPARE(QString::fromUtf8(depois.saida),
-            QStringLiteral("Conferido: até 10/03/2024 todos os saldos são zero %1.\n")
+            QStringLiteral("Conferido: até 10/03/2024 todos os saldos estão zerados %1.\n")
                 .arg(escolha == u"Todos" ? QStringLiteral("(todos os supergrupos)")
                                          : "(supergrupo \"" + escolha + "\")"));
         QVERIFY(segundaPrevia.isEmpty());
@@ -471,7 +472,7 @@ void TestZerarEstoqueSaldos::sampleZeroesAndChecksOut()
     const Execucao conferida = saldos({ "conferir", "--data", "10/03/2024" }, pasta);
     QCOMPARE(conferida.codigo, 0);
     QCOMPARE(QString::fromUtf8(conferida.saida),
-        QStringLiteral("Conferido: até 10/03/2024 todos os saldos são zero (todos os "
+        QStringLiteral("Conferido: até 10/03/2024 todos os saldos estão zerados (todos os "
                        "supergrupos).\n"));
     clicar(*form, QStringLiteral("Todos"));
     QCOMPARE(teste::lerTabela(estoque).size(), m_carregadas + primeira.size());
@@ -492,12 +493,12 @@ void TestZerarEstoqueSaldos::refusesCodesRegisteredTwice()
         "remove them in the system that keeps the registers) and run again.");
     // The tool speaks Portuguese whatever the locale; the window here loads no catalogue.
     const QString emPortugues = QStringLiteral(
-        "Nada foi gravado: há códigos, dos que ligam o estoque aos cadastros, que estão em mais "
-        "de uma linha, e cada linha do estoque ligada a eles contaria uma vez por linha do "
-        "cadastro:\n"
+        "Nada foi gravado: alguns códigos que ligam o estoque aos cadastros aparecem em mais de "
+        "uma linha do cadastro, e cada linha do estoque com esses códigos seria contada uma vez "
+        "para cada uma delas:\n"
         "Produto 'P1' está em 2 linhas de Cad_Produtos\n"
-        "Deixe cada código numa linha só do cadastro (dê às outras linhas códigos próprios, ou "
-        "tire-as, no sistema que mantém os cadastros) e execute de novo.");
+        "Deixe cada código numa linha só do cadastro (dê códigos próprios às outras linhas, ou "
+        "exclua-as, no sistema que mantém os cadastros) e execute de novo.");
     for (const char *comando : { "previa", "conferir" }) {
         const Execucao execucao = saldos({ comando, "--data", "10/03/2024" }, m_trabalho->path());
         QCOMPARE(execucao.codigo, 3);
@@ -595,8 +596,8 @@ void TestZerarEstoqueSaldos::previewWarns()
     QVERIFY(!alinhada.saida.contains("Aviso"));
 
     QStringList esperados;
-    const QString deNovo
-        = QStringLiteral("(Cancelado não é \"F\"): executar de novo lança outra vez o que %1.");
+    const QString deNovo = QStringLiteral(
+        "(Cancelado não é \"F\"): se a zeragem for executada de novo, lançará outra vez o que %1.");
     const QString ja = gravados == 1
         ? QStringLiteral("Aviso: O Estoque já tem 1 lançamento de zeragem com data 10/03/2024, "
                          "contando todos os supergrupos.")
@@ -621,10 +622,10 @@ void TestZerarEstoqueSaldos::previewWarns()
                 + deNovo.arg("eles lançaram"));
         else if (aviso == u"vazio")
             esperados.append(QStringLiteral(
-                "Aviso: Uma linha nova do Estoque recebe Cancelado vazio, e não \"F\": os "
+                "Aviso: Cada linha nova do Estoque recebe Cancelado vazio, e não \"F\": os "
                 "lançamentos da zeragem não vão contar no saldo, a conferência depois dela vai "
                 "mostrar os mesmos saldos, e executar de novo lança tudo outra vez. Peça a quem "
-                "cuida do banco que Cancelado receba \"F\" numa linha nova."));
+                "cuida do banco de dados que o valor padrão de Cancelado seja \"F\"."));
         else
             esperados.append(QStringLiteral("em uso"));
     }
@@ -637,8 +638,8 @@ void TestZerarEstoqueSaldos::previewWarns()
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         if (esperados.at(i) == u"em uso") {
             QVERIFY2(linhas.at(i).startsWith(QStringLiteral(
-                         "Aviso: O Estoque está em uso por outro programa agora, "
-                         "e uma zeragem seria recusada (Estoque.DB: a tabela está em uso")),
+                         "Aviso: O Estoque está sendo usado por outro programa agora, "
+                         "e a zeragem seria recusada (Estoque.DB: a tabela está em uso")),
                 qPrintable(linhas.at(i)));
             QVERIFY(linhas.at(i).endsWith(
                 QStringLiteral("). Feche os programas que usam o Estoque antes de executar.")));
@@ -721,26 +722,28 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
         "2024-03-10" } << 2 << "'conf' não é um comando: você quis dizer 'conferir'?" + dica;
     QTest::newRow("no date") << QStringList { "previa" } << 2 << "falta --data DD/MM/AAAA" + dica;
     QTest::newRow("date without a value")
-        << QStringList { "previa", "--data" } << 2 << "--data precisa de um valor" + dica;
+        << QStringList { "previa", "--data" } << 2 << "a opção --data precisa de um valor" + dica;
     QTest::newRow("month of one digit")
         << QStringList { "previa", "--data", "2024-3-10" } << 2
-        << "a data '2024-3-10' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+        << "a data '2024-3-10' não está escrita como DD/MM/AAAA nem como AAAA-MM-DD" + dica;
     QTest::newRow("dashes in the Brazilian order")
         << QStringList { "conferir", "--data", "10-03-2024" } << 2
-        << "a data '10-03-2024' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+        << "a data '10-03-2024' não está escrita como DD/MM/AAAA nem como AAAA-MM-DD" + dica;
     QTest::newRow("a time after the date")
         << QStringList { "previa", "--data", "2024-03-10 00:00" } << 2
-        << "a data '2024-03-10 00:00' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
-    QTest::newRow("a year of two digits") << QStringList { "previa", "--data", "10/3/24" } << 2
-                                          << "a data '10/3/24' não está na forma DD/MM/AAAA nem "
-                                             "AAAA-MM-DD"
+        << "a data '2024-03-10 00:00' não está escrita como DD/MM/AAAA nem como AAAA-MM-DD" + dica;
+    QTest::newRow("a year of two digits")
+        << QStringList { "previa", "--data", "10/3/24" } << 2
+        << "a data '10/3/24' não está escrita como DD/MM/AAAA nem "
+           "como AAAA-MM-DD"
             + dica;
     QTest::newRow("a day of three digits")
         << QStringList { "previa", "--data", "010/3/2024" } << 2
-        << "a data '010/3/2024' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+        << "a data '010/3/2024' não está escrita como DD/MM/AAAA nem como AAAA-MM-DD" + dica;
     // Digits of another script are no date of ours, not a day that "does not exist".
-    QTest::newRow("digits of another script") << QStringList { "previa", "--data",
-        "١/٣/٢٠٢٤" } << 2 << "a data '١/٣/٢٠٢٤' não está na forma DD/MM/AAAA nem AAAA-MM-DD" + dica;
+    QTest::newRow("digits of another script")
+        << QStringList { "previa", "--data", "١/٣/٢٠٢٤" } << 2
+        << "a data '١/٣/٢٠٢٤' não está escrita como DD/MM/AAAA nem como AAAA-MM-DD" + dica;
     QTest::newRow("month 13, of two digits and one") << QStringList { "previa", "--data",
         "1/13/2024" } << 2 << "a data '1/13/2024' não existe" + dica;
     QTest::newRow("30 February, in one-digit form") << QStringList { "previa", "--data",
@@ -752,17 +755,17 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
     QTest::newRow("year zero") << QStringList { "previa", "--data", "0000-01-01" } << 2
                                << "a data '0000-01-01' não existe" + dica;
     QTest::newRow("unknown option") << QStringList { "previa", "--data", "2024-03-10", "--todos" }
-                                    << 2 << "'--todos' não é uma opção de previa" + dica;
+                                    << 2 << "'--todos' não é uma opção do comando previa" + dica;
     QTest::newRow("repeated option") << QStringList { "previa", "--data", "2024-03-10", "--data",
-        "2024-03-11" } << 2 << "--data foi dada mais de uma vez" + dica;
+        "2024-03-11" } << 2 << "a opção --data foi usada mais de uma vez" + dica;
     QTest::newRow("supergroup for the entries")
         << QStringList { "lancamentos", "--data", "2024-03-10", "--supergrupo", "Camisas" } << 2
-        << "lancamentos lista os lançamentos de todos os supergrupos: não aceita --supergrupo"
+        << "lancamentos lista os lançamentos de todos os supergrupos: não use --supergrupo com ele"
             + dica;
     QTest::newRow("a spreadsheet not named .xlsx")
         << QStringList { "previa", "--data", "2024-03-10", "--planilha", "previa.csv" } << 2
-        << "o nome da planilha, 'previa.csv', precisa terminar em .xlsx: é esse o tipo de arquivo "
-           "gravado"
+        << "o nome da planilha, 'previa.csv', precisa terminar em .xlsx: o programa só grava "
+           "planilhas desse tipo"
             + dica;
     QTest::newRow("unknown encoding")
         << QStringList { "previa", "--data", "2024-03-10", "--codificacao", "latin1" } << 2
@@ -770,17 +773,20 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
     // The window offers only the registered descriptions, listed as it sorts them.
     QTest::newRow("supergroup that is not registered")
         << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "Meias" } << 2
-        << "o supergrupo 'Meias' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+        << "o supergrupo 'Meias' não está em Cad_SuperGruposProdutos, que tem os supergrupos "
+           "'Calças d'Água', "
            "'Camisas' e 'Moda: Íntima'"
             + dica;
     QTest::newRow("supergroup a letter short")
         << QStringList { "conferir", "--data", "2024-03-10", "--supergrupo", "camisa" } << 2
-        << "o supergrupo 'camisa' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+        << "o supergrupo 'camisa' não está em Cad_SuperGruposProdutos, que tem os supergrupos "
+           "'Calças d'Água', "
            "'Camisas' e 'Moda: Íntima'; você quis dizer 'Camisas'?"
             + dica;
     QTest::newRow("the start of a supergroup, without accents")
         << QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "calcas" } << 2
-        << "o supergrupo 'calcas' não está em Cad_SuperGruposProdutos, que tem 'Calças d'Água', "
+        << "o supergrupo 'calcas' não está em Cad_SuperGruposProdutos, que tem os supergrupos "
+           "'Calças d'Água', "
            "'Camisas' e 'Moda: Íntima'; você quis dizer 'Calças d'Água'?"
             + dica;
     // The table holds "CAMISAS" beside "Camisas": which one is meant is the user's to say.
@@ -788,14 +794,15 @@ void TestZerarEstoqueSaldos::refusesBadCommandLine_data()
         << QStringList { "previa", "--data", "2024-03-10", "--supergrupo", "camisas", "CAMISAS" }
         << 2
         << "o supergrupo 'camisas' pode ser 'CAMISAS' ou 'Camisas', que só diferem em "
-           "maiúsculas, minúsculas ou acentos: escreva-o exatamente como um deles"
+           "maiúsculas e minúsculas ou em acentos: escreva-o exatamente como um deles"
             + dica;
     // The tool speaks Portuguese, the engine's messages included; %w: the working folder.
     QTest::newRow("malformed stored password")
         << QStringList { "previa", "--data", "2024-03-10", "senha" } << 3
         << "SenhaCriptografada na seção [BDados] de '%w' não pode ser decodificada: 'vaz' is not "
-           "a valid integer value. Ela guarda a senha em grupos de três algarismos, ou Vazio, "
-           "escrito assim, quando não há senha: corrija o valor no arquivo";
+           "a valid integer value. O valor deve ser a senha gravada em grupos de três algarismos, "
+           "ou Vazio (escrito exatamente assim) quando não há senha: corrija o valor nesse "
+           "arquivo";
     QTest::newRow("data folder that does not exist")
         << QStringList { "previa", "--data", "2024-03-10", "pasta" } << 3
         << "A pasta '%1' não existe: confira o caminho e se a pasta (ou o compartilhamento da "
@@ -1150,10 +1157,10 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
         QCOMPARE(execucao.erros,
             QStringLiteral("zerar-estoque-saldos: Estoque.DB: ao lado dela, "
                            "'Estoque.DB-journal' guarda uma inclusão que não terminou, e uma "
-                           "conexão só de leitura não lê a tabela até que ela seja recuperada: o "
-                           "próximo programa que abrir a tabela para gravação faz isso, e "
+                           "conexão só de leitura não lê a tabela até que ela seja recuperada. O "
+                           "próximo programa que abrir a tabela para gravação faz a recuperação, e "
                            "'pxtool info \"%1\"' também. Não apague esse arquivo; tente de novo "
-                           "quando ele tiver sumido\n")
+                           "quando ele não existir mais\n")
                 .arg(QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
         QCOMPARE(teste::bytesDaPasta(dados()), antes);
     }

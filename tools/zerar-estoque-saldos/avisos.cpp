@@ -26,8 +26,8 @@ QString lancamentosJaGravados(engine::Connection &banco, const QDateTime &corte)
                          "os supergrupos.")
               .arg(total)
               .arg(textoData(corte.date()));
-    const QString deNovo = QStringLiteral("(Cancelado não é \"F\"): executar de novo lança outra "
-                                          "vez o que %1.");
+    const QString deNovo = QStringLiteral("(Cancelado não é \"F\"): se a zeragem for executada de "
+                                          "novo, lançará outra vez o que %1.");
     if (semContar == 0)
         aviso += total == 1
             ? QStringLiteral(" Ele conta no saldo, e a prévia já o leva em conta.")
@@ -50,8 +50,8 @@ QString estoqueEmUso(engine::Connection &banco)
     const QString motivo = banco.session().busyReason(QStringLiteral("Estoque"));
     if (motivo.isEmpty())
         return QString();
-    return QStringLiteral("O Estoque está em uso por outro programa agora, e uma zeragem seria "
-                          "recusada (%1). Feche os programas que usam o Estoque antes de "
+    return QStringLiteral("O Estoque está sendo usado por outro programa agora, e a zeragem "
+                          "seria recusada (%1). Feche os programas que usam o Estoque antes de "
                           "executar.")
         .arg(motivo);
 }
@@ -66,10 +66,11 @@ QString linhasNovasNaoContam(engine::Connection &banco)
     const QString recebe = cancelado->isValid()
         ? QStringLiteral("Cancelado \"%1\"").arg(cancelado->toString())
         : QStringLiteral("Cancelado vazio");
-    return QStringLiteral("Uma linha nova do Estoque recebe %1, e não \"F\": os lançamentos da "
-                          "zeragem não vão contar no saldo, a conferência depois dela vai mostrar "
-                          "os mesmos saldos, e executar de novo lança tudo outra vez. Peça a "
-                          "quem cuida do banco que Cancelado receba \"F\" numa linha nova.")
+    return QStringLiteral(
+        "Cada linha nova do Estoque recebe %1, e não \"F\": os lançamentos da "
+        "zeragem não vão contar no saldo, a conferência depois dela vai mostrar "
+        "os mesmos saldos, e executar de novo lança tudo outra vez. Peça a "
+        "quem cuida do banco de dados que o valor padrão de Cancelado seja \"F\".")
         .arg(recebe);
 }
 

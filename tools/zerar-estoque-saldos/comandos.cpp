@@ -96,7 +96,7 @@ int previa(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &co
     mostrar(pedido, tabela,
         { QCoreApplication::translate("Saldos", "Preview"),
             lancamentos.isEmpty()
-                ? QStringLiteral("Nenhum lançamento: até %1 todos os saldos são zero %2.")
+                ? QStringLiteral("Nenhum lançamento: até %1 todos os saldos estão zerados %2.")
                       .arg(data, escolhaNoResumo(supergrupo))
                 : QCoreApplication::translate("Saldos",
                     "%n entries dated %1 would be appended to Estoque %2.", nullptr,
@@ -164,7 +164,7 @@ int conferir(stock::DadosEstoque &dados, const Pedido &pedido, const QDateTime &
     mostrar(pedido, tabela,
         { QCoreApplication::translate("Saldos", "Check"),
             saldos.isEmpty()
-                ? QStringLiteral("Conferido: até %1 todos os saldos são zero %2.")
+                ? QStringLiteral("Conferido: até %1 todos os saldos estão zerados %2.")
                       .arg(data, escolhaNoResumo(supergrupo))
                 : QCoreApplication::translate("Saldos", "%n balances other than zero up to %1 %2.",
                     nullptr, int(saldos.size()))

@@ -18,7 +18,7 @@ std::optional<QString> valorDe(const QStringList &argumentos, qsizetype &i, cons
     if (argumento != opcao)
         return std::nullopt;
     if (i + 1 == argumentos.size())
-        throw ErroUso(QStringLiteral("%1 precisa de um valor").arg(opcao));
+        throw ErroUso(QStringLiteral("a opção %1 precisa de um valor").arg(opcao));
     return argumentos.at(++i);
 }
 
@@ -166,7 +166,7 @@ Pedido LerLinhaComando(const QStringList &argumentos)
     QStringList vistas;
     auto primeiraVez = [&](const QString &opcao) {
         if (vistas.contains(opcao))
-            throw ErroUso(QStringLiteral("%1 foi dada mais de uma vez").arg(opcao));
+            throw ErroUso(QStringLiteral("a opção %1 foi usada mais de uma vez").arg(opcao));
         vistas.append(opcao);
     };
     for (qsizetype i = 1; i < argumentos.size(); ++i) {
@@ -200,8 +200,8 @@ Pedido LerLinhaComando(const QStringList &argumentos)
             primeiraVez(QStringLiteral("--csv"));
             pedido.csv = true;
         } else {
-            throw ErroUso(
-                QStringLiteral("'%1' não é uma opção de %2").arg(argumentos.at(i), *escolha.nome));
+            throw ErroUso(QStringLiteral("'%1' não é uma opção do comando %2")
+                              .arg(argumentos.at(i), *escolha.nome));
         }
     }
     if (!pedido.data.isValid())
