@@ -5,7 +5,7 @@
     <name>Engine</name>
     <message>
         <source>Alias &apos;%1&apos; is not configured: no zerar-estoque/%2 in %3</source>
-        <translation>O alias &apos;%1&apos; não está configurado: não há zerar-estoque/%2 em %3. Configure o alias nesse arquivo (veja o guia, seção 2)</translation>
+        <translation>O alias &apos;%1&apos; não está configurado: não há zerar-estoque/%2 em %3. Crie esse arquivo e configure nele o alias (veja o guia, seções 2 e 4)</translation>
     </message>
     <message>
         <source>Alias &apos;%1&apos; is not configured: no section [%1] in &apos;%2&apos;</source>
@@ -133,11 +133,11 @@
     </message>
     <message>
         <source>%APPDATA% and %PROGRAMDATA%</source>
-        <translation>%APPDATA% e %PROGRAMDATA%</translation>
+        <translation>%APPDATA% nem em %PROGRAMDATA%</translation>
     </message>
     <message>
         <source>the XDG configuration directories</source>
-        <translation>as pastas de configuração do XDG</translation>
+        <translation>nenhuma das pastas de configuração do XDG</translation>
     </message>
     <message>
         <source>%1. The table&apos;s files are damaged, or of a kind this program does not read, and nothing was written to them: restore them from the copy taken before the run, or have them repaired with the system&apos;s own tools</source>
@@ -260,11 +260,11 @@
     </message>
     <message>
         <source>the call was cut short: the program is ending</source>
-        <translation>a operação foi interrompida porque o programa está sendo fechado</translation>
+        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
-        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo fechado</translation>
+        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>the answer to the commit was lost, so the row may have been stored (%1)</source>
@@ -272,7 +272,7 @@
     </message>
     <message>
         <source>the attach to &apos;%1&apos; was given up: the program is ending</source>
-        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo fechado</translation>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>cannot attach database &apos;%1&apos;: the server did not answer within %2 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
@@ -378,7 +378,7 @@
     </message>
     <message>
         <source>CODEPAGE &apos;%1&apos; is not a code page number</source>
-        <translation>CODEPAGE &apos;%1&apos; não é o número de uma página de código. Corrija essa linha de aliases.ini</translation>
+        <translation>CODEPAGE &apos;%1&apos; não é o número de uma página de código. Corrija essa linha do aliases.ini</translation>
     </message>
     <message>
         <source>STANDARD: this build of the program cannot open Paradox tables: it was built without the Paradox store</source>
@@ -506,7 +506,7 @@
     </message>
     <message>
         <source>with no name and byte 0x%1</source>
-        <translation>sem nome, de byte 0x%1</translation>
+        <translation>sem nome, com o byte 0x%1</translation>
     </message>
     <message>
         <source>%1: BCD value claims %2 decimals, more than the %3 digits it has</source>
@@ -1812,11 +1812,11 @@ Códigos de saída:
     </message>
     <message>
         <source>it could not be created in the temporary folder &apos;%1&apos;</source>
-        <translation>não foi possível criá-la na pasta temporária &apos;%1&apos;</translation>
+        <translation>ela não pôde ser criada na pasta temporária &apos;%1&apos;</translation>
     </message>
     <message>
         <source>its sheet could not be made</source>
-        <translation>não foi possível criar a aba da planilha</translation>
+        <translation>a aba dela não pôde ser criada</translation>
     </message>
     <message>
         <source>Cut-off date</source>
@@ -1846,7 +1846,7 @@ Códigos de saída:
     <name>Settings</name>
     <message>
         <source>InterBase password setting: Senha in section [Interbase] of zerar-estoque.ini is not valid UTF-8</source>
-        <translation>Senha do Interbase: a Senha da seção [Interbase] de zerar-estoque.ini não está em UTF-8 válido. Grave de novo a senha na janela de configuração ou salve esse arquivo em UTF-8</translation>
+        <translation>Senha do Interbase: a Senha da seção [Interbase] de zerar-estoque.ini não está em UTF-8 válido. Salve esse arquivo em UTF-8</translation>
     </message>
     <message>
         <source>No settings file Tarvolin.ini in the working folder &apos;%1&apos;, so the defaults were used (Tipo=Standard, Caminho=%2): %3. Start the program in the folder that holds the installation&apos;s Tarvolin.ini, or put that file in this folder</source>
@@ -1925,11 +1925,11 @@ Códigos de saída:
     </message>
     <message>
         <source>&apos;%1&apos;: nothing more is asked of the server: the program is ending</source>
-        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo fechado</translation>
+        <translation>&apos;%1&apos;: nada mais será pedido ao servidor porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>the call was cut short: the program is ending</source>
-        <translation>a operação foi interrompida porque o programa está sendo fechado</translation>
+        <translation>a operação foi interrompida porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>the server did not answer within %1 seconds (TIMEOUT of the alias)</source>
@@ -1941,7 +1941,7 @@ Códigos de saída:
     </message>
     <message>
         <source>the connection to &apos;%1&apos; was given up: the program is ending</source>
-        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo fechado</translation>
+        <translation>a conexão com &apos;%1&apos; foi abandonada porque o programa está sendo encerrado</translation>
     </message>
     <message>
         <source>cannot connect to &apos;%1&apos;%2: the server did not answer within %3 seconds (LOGIN TIMEOUT of the alias); check that the server is running and that the network reaches it</source>
@@ -2105,7 +2105,7 @@ Códigos de saída:
     </message>
     <message>
         <source>The run stopped before the entry of product &apos;%1&apos;, lot %2: the program is ending. Running again posts what is still missing.</source>
-        <translation>A zeragem parou antes do lançamento do produto &apos;%1&apos;, lote %2, porque o programa está sendo fechado. Ao executar de novo, o programa lança só o que ainda falta.</translation>
+        <translation>A zeragem parou antes do lançamento do produto &apos;%1&apos;, lote %2, porque o programa está sendo encerrado. Ao executar de novo, o programa lança só o que ainda falta.</translation>
     </message>
     <message>
         <source>The entry of product &apos;%1&apos;, lot %2 may have been stored: the server&apos;s answer was lost (%3). Press Executar again: a run works from the balances, so it posts only what is still missing.</source>

@@ -296,7 +296,7 @@ void TestSinais::signalEndsAWaitOnASilentServer()
     QCOMPARE(programa.exitCode(), janela ? 0 : 128 + sinal);
     QVERIFY(!erros.contains(m_servidor.password.toUtf8()));
     if (!janela)
-        QVERIFY2(erros.contains("zerar-estoque-saldos: encerrado por SIG"), erros.constData());
+        QVERIFY2(erros.contains("zerar-estoque-saldos: interrompido por SIG"), erros.constData());
 }
 
 void TestSinais::toolGivesUpOnASilentServer_data()
