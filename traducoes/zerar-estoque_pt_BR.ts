@@ -1854,7 +1854,7 @@ Códigos de saída:
     </message>
     <message>
         <source>%1. Caminho in &apos;%2&apos; reads as &apos;%3&apos; if the file was saved in UTF-8: save Tarvolin.ini in Windows-1252 (ANSI), the encoding the program reads</source>
-        <translation>%1. O Caminho em &apos;%2&apos; parece ter sido salvo em UTF-8 (nesse caso, seria &apos;%3&apos;): salve o Tarvolin.ini na codificação Windows-1252 (ANSI), a que o programa lê</translation>
+        <translation>%1. O arquivo &apos;%2&apos; parece ter sido salvo em UTF-8; nesse caso, o Caminho seria &apos;%3&apos;. Salve o Tarvolin.ini na codificação Windows-1252 (ANSI), que é a que o programa lê</translation>
     </message>
     <message>
         <source>SenhaCriptografada in section [BDados] of &apos;%1&apos; cannot be decoded: %2. It holds the stored password as groups of three digits, or Vazio, written so, when there is none: correct it there</source>
