@@ -398,7 +398,7 @@
     </message>
     <message>
         <source>%1: cannot append: the key holds text, and the order of text under the table&apos;s sort order %2 is not established (only that of &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; and of tables with no sort-order name is), so the row could land out of key order</source>
-        <translation>%1: não é possível incluir: a chave tem texto, e a ordem dos textos na ordem de classificação %2 da tabela não é conhecida (só a de &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; e a de tabelas sem nome de ordem de classificação), então a linha poderia ficar fora da ordem da chave. Nada foi gravado</translation>
+        <translation>%1: não é possível incluir: a chave tem texto, e a ordem dos textos na ordem de classificação %2 da tabela não é conhecida (só se conhece a de &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; e a de tabelas sem nome de ordem de classificação), então a linha poderia ficar fora da ordem da chave. Nada foi gravado</translation>
     </message>
     <message>
         <source>%1: keyed, but its primary index (.PX) is missing</source>
@@ -1246,7 +1246,7 @@
     </message>
     <message>
         <source>orders text by the sort order %1, whose order is not established (only that of &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; and of tables with no sort-order name is)</source>
-        <translation>ordena os textos pela ordem de classificação %1, que não é conhecida (só a de &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; e a de tabelas sem nome de ordem de classificação)</translation>
+        <translation>ordena os textos pela ordem de classificação %1, que não é conhecida (só se conhece a de &apos;ascii&apos;, &apos;DBWINUS0&apos;, &apos;ANSIINTL&apos; e a de tabelas sem nome de ordem de classificação)</translation>
     </message>
     <message>
         <source>has records of %1 bytes in blocks of %2</source>
