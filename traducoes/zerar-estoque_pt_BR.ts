@@ -1752,7 +1752,8 @@ Exit codes:
      second
 </source>
         <translation>uso: zerar-estoque-saldos COMANDO --data DATA [--supergrupo NOME] [--csv]
-                            [--planilha ARQUIVO.xlsx] [--codificacao UTF-8|Windows-1252]
+                          [--planilha ARQUIVO.xlsx]
+                          [--codificacao UTF-8|Windows-1252]
 
 Mostra, sem gravar nada, o que a zeragem de estoque lançaria, o que ela já
 lançou e se os saldos estão zerados, na instalação configurada pelo Tarvolin.ini
