@@ -86,6 +86,8 @@ struct TableReader::Impl
     void refuseDeadAppend();
     void rollBack();
     bool journalLeft() const;
+    JournalState journalNow() const;
+    bool inertLeft = false; // a journal that puts nothing back, which could not be set aside
     QByteArray currentCounters();
     bool changedSinceOpen();
     bool stillAsStarted();
@@ -164,7 +166,8 @@ void TableReader::Impl::lockClean()
     }
     for (int attempt = 1;; ++attempt) {
         scanLock.lock(file.handle(), path);
-        if (!journalLeft())
+        const JournalState journal = journalNow();
+        if (journal == JournalState::None || (journal == JournalState::Inert && inertLeft))
             return;
         scanLock.unlock();
         // Each pass rolls back one dead append; more than a few in a row is no crash.
@@ -173,7 +176,30 @@ void TableReader::Impl::lockClean()
                                        "rollbacks")
                             .arg(fileName, QFileInfo(journalPath(path)).fileName())
                             .arg(attempt - 1));
-        rollBack();
+        if (journal == JournalState::Whole) {
+            rollBack();
+            continue;
+        }
+        // A journal that puts nothing back (its appender died while writing it) is kept under
+        // another name under the exclusive lock, so that nobody takes it for an unfinished
+        // append again. The table reads the same either way: where it cannot be set aside (a
+        // folder this user may not write), it stays, and this reader reads past it.
+        try {
+            rollBackJournal(path);
+        } catch (const Error &) {
+            inertLeft = true;
+        }
+    }
+}
+
+JournalState TableReader::Impl::journalNow() const
+{
+    try {
+        return journalState(path);
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("%1: cannot tell whether an append that did not finish left "
+                                   "something to roll back: %2")
+                        .arg(fileName, error.message()));
     }
 }
 

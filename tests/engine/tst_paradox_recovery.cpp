@@ -102,7 +102,8 @@ QMap<QString, QByteArray> tableFiles(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     for (const QString &name : QDir(dir).entryList(QDir::Files)) {
-        if (!name.endsWith(QLatin1String("-journal")))
+        if (!name.endsWith(QLatin1String("-journal"))
+            && !name.contains(QLatin1String("-journal-aside-")))
             files.insert(name, fileBytes(QDir(dir).filePath(name)));
     }
     return files;
@@ -171,8 +172,8 @@ private slots:
     void journalThatCannotBeRolledBackIsRefused_data();
     void journalThatCannotBeRolledBackIsRefused();
     void journalOfOtherFilesIsRefusedBetweenAppends();
-    void journalCutShortIsIgnored_data();
-    void journalCutShortIsIgnored();
+    void journalCutShortIsSetAside_data();
+    void journalCutShortIsSetAside();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
     void readsWhileAnotherProcessAppendsAreSnapshots();
@@ -497,7 +498,7 @@ void TestParadoxRecovery::journalOfOtherFilesIsRefusedBetweenAppends()
     QCOMPARE(fileBytes(journalPath(path)), fileBytes(journalPath(other)));
 }
 
-void TestParadoxRecovery::journalCutShortIsIgnored_data()
+void TestParadoxRecovery::journalCutShortIsSetAside_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QList<int>>("before");
@@ -509,10 +510,11 @@ void TestParadoxRecovery::journalCutShortIsIgnored_data()
 
 // The journal is written whole before any byte of the table, so one cut short is the record of
 // an append that died while writing it, and left the table as it was: at every length short of
-// the whole it counts as no journal (a reader leaves it, an appender empties it, and neither
-// changes the table); whole, it is put back, which also changes nothing. An appender that opened
-// before finds it the same way at its next append.
-void TestParadoxRecovery::journalCutShortIsIgnored()
+// the whole it puts nothing back, and a reader or an appender that finds it keeps it beside the
+// table under another name, byte for byte, and changes nothing else; whole, it is put back,
+// which also changes nothing. An appender that opened before finds it the same way at its next
+// append.
+void TestParadoxRecovery::journalCutShortIsSetAside()
 {
     QFETCH(QString, kind);
     QFETCH(QList<int>, before);
@@ -534,25 +536,41 @@ void TestParadoxRecovery::journalCutShortIsIgnored()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(whole.left(length)), length);
     };
+    const QString aside = journal + QStringLiteral("-aside-1");
+    auto setAside = [&](qsizetype length, const QString &context) {
+        if (length == 0) {
+            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
+            return;
+        }
+        QVERIFY2(!QFile::exists(journal), qPrintable(context));
+        QVERIFY2(fileBytes(aside) == whole.left(length), qPrintable(context));
+        QVERIFY(QFile::remove(aside));
+    };
     for (qsizetype length = 0; length <= whole.size(); ++length) {
         const QString context
             = QStringLiteral("journal of %1 of %2 bytes").arg(length).arg(whole.size());
         leave(length);
         const bool cutShort = length < whole.size();
         QVERIFY2(hasUnfinishedAppend(path) == !cutShort, qPrintable(context));
+        QVERIFY2(journalState(path)
+                == (!cutShort ? JournalState::Whole
+                              : (length == 0 ? JournalState::None : JournalState::Inert)),
+            qPrintable(context));
         QVERIFY2(readOurs(path).values == expectedRows(kind, before), qPrintable(context));
         QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
-        // A reader writes nothing for a journal without a whole record; an appender's open
-        // empties it (tried on the head and a sample of the rest, as each open syncs).
         if (cutShort)
-            QVERIFY2(fileBytes(journal) == whole.left(length), qPrintable(context));
+            setAside(length, context);
+        else
+            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
+        // An appender's open the same (tried on the head and a sample of the rest, as each open
+        // syncs).
         if (cutShort && (length < 64 || length % 61 == 0)) {
+            leave(length);
             TableAppender table(path);
             table.close();
             QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
+            setAside(length, context);
         }
-        if (!cutShort || length < 64 || length % 61 == 0)
-            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
     }
     // Between the appends of one appender: a few lengths, each followed by an append that goes
     // in whole.
