@@ -377,7 +377,25 @@ void TestParadoxAppend::crashLeavesOldOrNewTable()
         QList<QVariantList> rows = expectedRows(kind, p.rowsBefore);
         if (stop >= writes)
             rows << QVariantList { QStringLiteral("dying"), -1.0 };
+        // A read-only read writes nothing; a read that may write puts back the block header that
+        // counts the dead append's row or links its block, and nothing else, so that the blocks
+        // count what the header counts, as the engine's programs and pxlib take them.
+        const QByteArray left = fileBytes(p.path);
+        OpenOptions readOnly;
+        readOnly.readOnly = true;
+        QVERIFY2(readOurs(p.path, readOnly).values == rows, qPrintable(context));
+        QVERIFY2(fileBytes(p.path) == left, qPrintable(context));
         QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+        QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
+        const QByteArray now = fileBytes(p.path);
+        QVERIFY2(now.size() == left.size(), qPrintable(context));
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (now.at(i) != left.at(i))
+                changed << i;
+        }
+        QVERIFY2(changed.isEmpty() || changed.last() - changed.first() < 6,
+            qPrintable(context + QStringLiteral(": %1 bytes changed").arg(changed.size())));
         QVERIFY2(
             pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
 

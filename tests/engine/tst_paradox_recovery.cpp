@@ -181,6 +181,8 @@ private slots:
     void cursorBetweenAppends_data();
     void cursorBetweenAppends();
     void writerWithoutOurLocksIsSeen();
+    void writerThatWritesTheHeaderFirstIsSeen_data();
+    void writerThatWritesTheHeaderFirstIsSeen();
     void statementIsReadAgainWhenATableChanges();
 };
 
@@ -831,6 +833,56 @@ void TestParadoxRecovery::writerWithoutOurLocksIsSeen()
     table.append(row(QStringLiteral("keyed"), 15));
     table.close();
     QCOMPARE(readOurs(path).values.size(), 9);
+}
+
+void TestParadoxRecovery::writerThatWritesTheHeaderFirstIsSeen_data()
+{
+    QTest::addColumn<bool>("cursor");
+    QTest::newRow("a scan") << false;
+    QTest::newRow("a cursor") << true;
+}
+
+// A writer that takes none of our locks and writes the header before the block leaves, between
+// the two, a chain shorter than the header counts, and the header it wrote may be the one a scan
+// started from. The block write that follows shows in the last block's header: the scan is
+// refused as changed, so that it is made again, not as damaged. A table that stays so is damaged.
+void TestParadoxRecovery::writerThatWritesTheHeaderFirstIsSeen()
+{
+    QFETCH(bool, cursor);
+    QTemporaryDir dir, after;
+    const QString path = makeTable(dir.path(), QStringLiteral("unkeyed"), upTo(5));
+    const QString other = QDir(after.path()).filePath(QStringLiteral("t.db"));
+    QVERIFY(QFile::copy(path, other));
+    {
+        TableAppender table(other);
+        table.append(row(QStringLiteral("unkeyed"), 60));
+        table.close();
+    }
+    const QByteArray old = fileBytes(path);
+    const QByteArray now = fileBytes(other);
+    QCOMPARE(now.size(), old.size());
+    const int headerSize = qFromLittleEndian<quint16>(old.constData() + 2);
+    patch(path, 0, now.left(headerSize));
+    const ScanMode mode = cursor ? ScanMode::PerBlock : ScanMode::Held;
+    {
+        TableReader reader(path, {}, mode);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(reader.next());
+        patch(path, headerSize, now.mid(headerSize));
+        QCOMPARE(message([&] { reader.next(); }),
+            QStringLiteral("t.db: the table changed while it was read: a program that takes none "
+                           "of this program's locks wrote to it"));
+    }
+    QCOMPARE(readOurs(path).values.size(), 6);
+
+    patch(path, 0, old);
+    patch(path, 0, now.left(headerSize));
+    TableReader reader(path, {}, mode);
+    QCOMPARE(message([&] {
+        while (reader.next()) { }
+    }),
+        QStringLiteral("t.db: block chain ends after block 1 with 5 of the 6 records the header "
+                       "counts"));
 }
 
 // A statement that a change spoiled is read again: while the changes go on it is given up
