@@ -357,7 +357,7 @@ bool TableReader::Impl::movedAfterShortChain()
         ? layout::blockOffset(header.headerSize, header.blockSize, blockNumber)
         : -1;
     const QByteArray seen = block.left(BlockHeaderSize);
-    for (const int waitMs : { 0, 1, 4, 16 }) {
+    for (const int waitMs : { 0, 2, 8 }) {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         if (currentCounters() != openedCounters || file.size() != fileSize)
             return true;
