@@ -647,6 +647,10 @@ JournalInspection inspectJournal(const QString &tablePath)
         paths = QStringList { tablePath } + journaledCompanions(r, tablePath, out.journal);
     } catch (const FormatError &error) {
         out.refusal = error.message();
+        // The table itself is still shown when the record names it first.
+        if (!r.names.isEmpty()
+            && r.names.first().compare(QFileInfo(tablePath).fileName(), Qt::CaseInsensitive) == 0)
+            paths = QStringList { tablePath };
     }
     for (qsizetype i = 0; i < r.names.size(); ++i) {
         JournalInspection::File file;

@@ -475,6 +475,19 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused()
         message);
     QCOMPARE(tableFiles(dir.path()), left);
     QCOMPARE(fileBytes(journal), bytes);
+
+    // What pxtool journal shows says why, in the same words; set aside, the journal is kept
+    // byte for byte, and the table opens as it is.
+    const JournalInspection shown = inspectJournalLocked(path);
+    QCOMPARE(shown.state, JournalState::Whole);
+    QCOMPARE(shown.refusal, message);
+    JournalInspection found;
+    QCOMPARE(setUnusableJournalAside(path, &found), journal + QStringLiteral("-aside-1"));
+    QCOMPARE(found.refusal, message);
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(fileBytes(journal + QStringLiteral("-aside-1")), bytes);
+    QCOMPARE(tableFiles(dir.path()), left);
+    QCOMPARE(::message([&] { TableReader reader(path); }), QString());
 }
 
 // An appender that opened the table before another's append died finds the journal before its
