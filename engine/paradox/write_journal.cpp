@@ -4,6 +4,7 @@
 #include "engine/paradox/file_system.h"
 #include "engine/paradox/table.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
@@ -514,9 +515,11 @@ QString keepAside(const QString &journal, const QByteArray &bytes)
         files.syncDirectory(QFileInfo(journal).absolutePath());
         return aside;
     }
-    throw Error(QStringLiteral("cannot set '%1' aside: '%1-aside-1' to '%1-aside-%2' are all "
-                               "taken")
-                    .arg(journal)
+    const QString name = QFileInfo(journal).fileName();
+    throw Error(QCoreApplication::translate("Paradox",
+        "cannot set the journal '%1' aside in '%2': the names '%1-aside-1' to '%1-aside-%3' are "
+        "all taken; move the journals set aside earlier out of the folder")
+                    .arg(name, QFileInfo(journal).absolutePath())
                     .arg(MostAside));
 }
 
