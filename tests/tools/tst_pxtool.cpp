@@ -149,7 +149,8 @@ Run pxtool(const QStringList &arguments)
         return run;
     run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    // Standard error is in text mode, so its lines end in CR LF on Windows.
+    run.err = QString::fromUtf8(process.readAllStandardError()).remove(u'\r');
     return run;
 }
 
