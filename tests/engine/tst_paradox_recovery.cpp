@@ -11,6 +11,7 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,7 @@ private slots:
     void journalOfOtherFilesIsRefusedBetweenAppends();
     void journalCutShortIsSetAside_data();
     void journalCutShortIsSetAside();
+    void journalCutShortStaysWhereNothingCanBeWritten();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
     void readsWhileAnotherProcessAppendsAreSnapshots();
@@ -601,6 +603,43 @@ void TestParadoxRecovery::journalCutShortIsSetAside()
     }
     table.close();
     verifyTable(path, kind, rows);
+}
+
+// A journal that puts nothing back, beside a table whose folder and files this user may not
+// write: it cannot be set aside, and the table, the same either way, is read past it.
+void TestParadoxRecovery::journalCutShortStaysWhereNothingCanBeWritten()
+{
+#ifdef Q_OS_WIN
+    QSKIP("permission bits keep nobody out of a folder on Windows");
+#endif
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), QStringLiteral("keyed"), upTo(4));
+    const QString journal = journalPath(path);
+    const QByteArray cutShort("ZEJ3\x40\0\0\0partial", 15);
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(cutShort), cutShort.size());
+    }
+    const QMap<QString, QByteArray> before = tableFiles(dir.path());
+    const QFileDevice::Permissions readable
+        = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        QVERIFY(QFile::setPermissions(QDir(dir.path()).filePath(name), readable));
+    QVERIFY(QFile::setPermissions(dir.path(),
+        readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(),
+            readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                | QFileDevice::ExeOther);
+    });
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        QCOMPARE(readOurs(path).values, expectedRows(QStringLiteral("keyed"), upTo(4)));
+    }
+    QCOMPARE(fileBytes(journal), cutShort);
+    QVERIFY(!QFile::exists(journal + QStringLiteral("-aside-1")));
+    QCOMPARE(tableFiles(dir.path()), before);
 }
 
 void TestParadoxRecovery::damagedTableIsRefused_data()
