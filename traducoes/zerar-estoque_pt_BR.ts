@@ -841,10 +841,6 @@
         <translation>%1: falta o arquivo de índice (.Y)</translation>
     </message>
     <message>
-        <source>%1: an append that did not finish left &apos;%2&apos;; the next open of the table rolls it back</source>
-        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;; ela será desfeita na próxima vez que a tabela for aberta</translation>
-    </message>
-    <message>
         <source>%1: a secondary index on an unkeyed table</source>
         <translation>%1: um índice secundário numa tabela sem chave</translation>
     </message>
@@ -1525,10 +1521,6 @@
         <translation>não foi possível criar um arquivo temporário em &apos;%1&apos;: arquivos abertos demais</translation>
     </message>
     <message>
-        <source>%1: an append that did not finish left &apos;%2&apos;, and %3: the table needs a rebuild by the engine&apos;s own tools before this program reads or writes it</source>
-        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, e %3: a tabela precisa ser reconstruída pelas ferramentas do próprio sistema antes que este programa a leia ou grave</translation>
-    </message>
-    <message>
         <source>it names other files than the table&apos;s</source>
         <translation>ele cita outros arquivos além dos da tabela</translation>
     </message>
@@ -1553,12 +1545,8 @@
         <translation>%1: &apos;%2&apos; não é o arquivo de recuperação desta tabela: ele cita &apos;%3&apos;</translation>
     </message>
     <message>
-        <source>%1: an append that did not finish left &apos;%2&apos;, which names &apos;%3&apos;, no file of the table: the table needs a rebuild by the engine&apos;s own tools before this program reads or writes it</source>
-        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, que cita &apos;%3&apos;, que não é arquivo da tabela: a tabela precisa ser reconstruída pelas ferramentas do próprio sistema antes que este programa a leia ou grave</translation>
-    </message>
-    <message>
-        <source>%1: &apos;%1-journal&apos; beside it holds an append that did not finish, and a read-only connection does not read the table until it is put back: the next program that opens the table for writing does so, and so does &apos;pxtool info &quot;%2&quot;&apos;. Do not delete the journal; try again once it is gone</source>
-        <translation>%1: ao lado dela, &apos;%1-journal&apos; guarda uma inclusão que não terminou, e uma conexão só de leitura não lê a tabela até que ela seja recuperada. O próximo programa que abrir a tabela para gravação faz a recuperação, e &apos;pxtool info &quot;%2&quot;&apos; também. Não apague esse arquivo; tente de novo quando ele não existir mais</translation>
+        <source>%1: &apos;%1-journal&apos; beside it holds an append that did not finish, and a read-only connection does not read the table until it is put back: the next program that opens the table for writing does so, and so does &apos;pxtool dump &quot;%2&quot;&apos;. Do not delete the journal; try again once it is gone</source>
+        <translation>%1: ao lado dela, &apos;%1-journal&apos; guarda uma inclusão que não terminou, e uma conexão só de leitura não lê a tabela até que ela seja recuperada. O próximo programa que abrir a tabela para gravação faz a recuperação, e &apos;pxtool dump &quot;%2&quot;&apos; também. Não apague esse arquivo; tente de novo quando ele não existir mais</translation>
     </message>
     <message>
         <source>Table &apos;%1&apos; has no column &apos;%2&apos;: check that the settings name the stock system&apos;s tables</source>
@@ -1583,6 +1571,18 @@
     <message>
         <source>%1: %2 is kept by the index on the field %3 but names %4; which of them the link joins is not known, so no row is appended past it</source>
         <translation>%1: %2 é mantido pelo índice do campo %3, mas cita %4; não se sabe qual dos dois o vínculo liga, por isso nenhuma linha é incluída por ele</translation>
+    </message>
+    <message>
+        <source>%1: an append that did not finish left &apos;%2&apos;, and %3: this program neither reads nor writes the table while that file is there; the guide says how to look at it and set it aside (pxtool journal)</source>
+        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, e %3: este programa não lê nem grava a tabela enquanto esse arquivo estiver lá; o guia explica como examiná-lo e pô-lo de lado (pxtool journal)</translation>
+    </message>
+    <message>
+        <source>%1: an append that did not finish left &apos;%2&apos;, which names &apos;%3&apos;, no file of the table: this program neither reads nor writes the table while that file is there; the guide says how to look at it and set it aside (pxtool journal)</source>
+        <translation>%1: uma inclusão que não terminou deixou &apos;%2&apos;, que cita &apos;%3&apos;, que não é arquivo da tabela: este programa não lê nem grava a tabela enquanto esse arquivo estiver lá; o guia explica como examiná-lo e pô-lo de lado (pxtool journal)</translation>
+    </message>
+    <message>
+        <source>cannot set the journal &apos;%1&apos; aside in &apos;%2&apos;: the names &apos;%1-aside-1&apos; to &apos;%1-aside-%3&apos; are all taken; move the journals set aside earlier out of the folder</source>
+        <translation>não foi possível pôr de lado o arquivo de recuperação &apos;%1&apos; em &apos;%2&apos;: os nomes &apos;%1-aside-1&apos; a &apos;%1-aside-%3&apos; já estão todos em uso; tire da pasta os arquivos postos de lado antes</translation>
     </message>
 </context>
 <context>

@@ -486,14 +486,23 @@ IndexReport checkIndexes(const QString &tablePath)
                         .arg(tablePath, fileErrorText(held, lastSystemError())));
     io::SharedLock lock;
     lock.lock(held.handle(), tablePath);
-    if (!journalIsEmpty(journalPath(tablePath))) {
-        report.problems << QCoreApplication::translate("Paradox",
-            "%1: an append that did not finish left '%2'; the "
-            "next open of the table rolls it back")
-                               .arg(QFileInfo(tablePath).fileName(),
-                                   QFileInfo(journalPath(tablePath)).fileName());
+    const JournalInspection journal = inspectJournal(tablePath);
+    const QString journalName = QFileInfo(journal.journal).fileName();
+    if (journal.state == JournalState::Whole) {
+        if (journal.refusal.isEmpty())
+            report.problems << QStringLiteral("%1: an append that did not finish left '%2'; the "
+                                              "next open of the table rolls it back")
+                                   .arg(QFileInfo(tablePath).fileName(), journalName);
+        else
+            report.problems << QStringLiteral("%1; no open rolls it back: 'pxtool journal' shows "
+                                              "what it holds and sets it aside")
+                                   .arg(journal.refusal);
         return report;
     }
+    if (journal.state == JournalState::Inert)
+        report.notes << QStringLiteral("%1: '%2' puts nothing back (%3); the next open of the "
+                                       "table sets it aside")
+                            .arg(QFileInfo(tablePath).fileName(), journalName, journal.inert);
     const KeyedFile table = readKeyedFile(tablePath);
     const QFileInfo info(tablePath);
     const QString directory = info.absolutePath();

@@ -13,6 +13,7 @@ struct IndexReport
     QStringList checked; // one line per index file checked, saying what was checked
     QStringList skipped; // index files of a kind the checker does not know, and why
     QStringList problems; // empty when every index agrees with the data
+    QStringList notes; // what is beside the table and changes nothing of it (a journal)
 };
 
 // Throws FormatError (or engine::Error for a file that cannot be read) when the table

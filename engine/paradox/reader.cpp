@@ -1,5 +1,6 @@
 #include "engine/paradox/codec.h"
 #include "engine/paradox/format_detail.h"
+#include "engine/paradox/lock_files.h"
 #include "engine/paradox/table.h"
 
 #include "engine/error.h"
@@ -16,7 +17,9 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace engine::paradox {
 
@@ -88,11 +91,15 @@ struct TableReader::Impl
     void refuseDeadAppend();
     void rollBack();
     bool journalLeft() const;
+    JournalState journalNow() const;
+    bool inertLeft = false; // a journal that puts nothing back, which could not be set aside
     QByteArray currentCounters();
     bool changedSinceOpen();
     bool stillAsStarted();
     [[noreturn]] void changed();
     void startScan();
+    void putBackUncommitted();
+    bool movedAfterShortChain();
     void loadBlock(int number);
     void loadBlockLocked(int number);
     const char *record() const
@@ -172,7 +179,8 @@ void TableReader::Impl::lockClean()
     }
     for (int attempt = 1;; ++attempt) {
         scanLock.lock(file.handle(), path, options.lockWaitMs);
-        if (!journalLeft())
+        const JournalState journal = journalNow();
+        if (journal == JournalState::None || (journal == JournalState::Inert && inertLeft))
             return;
         scanLock.unlock();
         // Each pass rolls back one dead append; more than a few in a row is no crash.
@@ -182,7 +190,31 @@ void TableReader::Impl::lockClean()
                 "rollbacks")
                             .arg(fileName, QFileInfo(journalPath(path)).fileName())
                             .arg(attempt - 1));
-        rollBack();
+        if (journal == JournalState::Whole) {
+            rollBack();
+            continue;
+        }
+        // A journal that puts nothing back (its appender died while writing it) is kept under
+        // another name under the exclusive lock, so that nobody takes it for an unfinished
+        // append again. The table reads the same either way: where it cannot be set aside (a
+        // folder this user may not write), it stays, and this reader reads past it.
+        try {
+            rollBackJournal(path);
+        } catch (const Error &) {
+            inertLeft = true;
+        }
+    }
+}
+
+JournalState TableReader::Impl::journalNow() const
+{
+    try {
+        return journalState(path);
+    } catch (const Error &error) {
+        throw Error(QCoreApplication::translate("Paradox",
+            "%1: cannot tell whether an append that did not finish left "
+            "something to roll back: %2")
+                        .arg(fileName, error.message()));
     }
 }
 
@@ -198,7 +230,7 @@ void TableReader::Impl::refuseDeadAppend()
     throw Error(QCoreApplication::translate("Paradox",
         "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
         "connection does not read the table until it is put back: the next program that opens "
-        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "the table for writing does so, and so does 'pxtool dump \"%2\"'. Do not delete the "
         "journal; try again once it is gone")
                     .arg(fileName, QDir::toNativeSeparators(path)));
 }
@@ -274,6 +306,84 @@ void TableReader::Impl::startScan()
     fresh = true;
     if (mode == ScanMode::PerBlock)
         scanLock.unlock();
+}
+
+// At the end of a scan, in the chain's last block: an unkeyed append of ours that died after
+// its block write and before its header write (the commit point) left the block counting its
+// row, or linking its new block, past what the header counts. Readers stop at the header's
+// count, but the engine's programs and pxlib count the blocks too, so the block's header is put
+// back as the last committed append left it: the count of the rows read (FORMAT.md 6: the bytes
+// after the last record are leftovers), or no next block after the last. Under the exclusive
+// lock, with the header and the block's header still the ones this scan read, and only while no
+// program of the engine holds the table, which might be in the middle of an append of its own.
+// The table reads the same either way, so whatever stands in the way leaves it for the next read
+// or append.
+void TableReader::Impl::putBackUncommitted()
+{
+    if (options.readOnly || header.fileType != 2 || blockNumber != header.lastBlock
+        || blockNumber <= 0)
+        return;
+    const int counted = indexInBlock + 1;
+    const bool uncommittedRow = recordsInBlock == counted + 1;
+    const bool uncommittedBlock = recordsInBlock == counted && nextBlock == header.fileBlocks + 1;
+    if (!uncommittedRow && !uncommittedBlock)
+        return;
+    const QByteArray seen = block.left(BlockHeaderSize);
+    const QByteArray counters = openedCounters;
+    scanLock.unlock();
+    try {
+        checkNotLocked(path);
+        FileSystem &files = fileSystem();
+        const int fd = files.open(path, OpenMode::ReadWrite);
+        const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+        const auto lock = files.lock(fd, path);
+        if (headerCounters(files.readAt(fd, 0, FixedPartSize, path)) != counters)
+            return;
+        const qint64 start = layout::blockOffset(header.headerSize, header.blockSize, blockNumber);
+        QByteArray put = files.readAt(fd, start, BlockHeaderSize, path);
+        if (put != seen)
+            return;
+        if (uncommittedRow)
+            qToLittleEndian<quint16>(quint16(qint16((counted - 1) * header.recordSize)),
+                put.data() + layout::BlockAddDataSize);
+        else
+            qToLittleEndian<quint16>(0, put.data() + layout::BlockNext);
+        files.writeAt(fd, start, put, path);
+        files.sync(fd, path);
+        // What the scan remembered of the chain's end holds for the block as it is now.
+        if (mode == ScanMode::Held)
+            rememberChainEnd({ files.changeStamp(fd, path), counters, blockNumber,
+                delivered - quint32(indexInBlock) - 1 });
+    } catch (const Error &) {
+        // left as it is: readers take the header's count, and an append overwrites it
+    }
+}
+
+// The chain ended before the header's count: damage, or a writer that takes none of our locks
+// (a program of the engine) between its header write and its block write, when it writes them in
+// that order. The header it wrote may be the one this scan started from, so its change does not
+// show there; its block write then moves the last block's header, or the file's size for a new
+// block, soon after. They are looked at a few times over some milliseconds; a table that stays as
+// it is is damaged.
+bool TableReader::Impl::movedAfterShortChain()
+{
+    const qint64 start = blockNumber > 0
+        ? layout::blockOffset(header.headerSize, header.blockSize, blockNumber)
+        : -1;
+    const QByteArray seen = block.left(BlockHeaderSize);
+    for (const int waitMs : { 0, 2, 8 }) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        if (currentCounters() != openedCounters || file.size() != fileSize)
+            return true;
+        if (start < 0)
+            continue;
+        QByteArray now(BlockHeaderSize, '\0');
+        qint64 got = 0;
+        readAt(file, start, now.data(), now.size(), got);
+        if (got != now.size() || now != seen)
+            return true;
+    }
+    return false;
 }
 
 void TableReader::Impl::loadBlock(int number)
@@ -572,6 +682,7 @@ bool TableReader::next()
     d->current = false;
     if (!d->started)
         d->startScan();
+    bool chainEnded = false;
     try {
         for (;;) {
             if (d->delivered >= d->header.numRecords) {
@@ -585,13 +696,16 @@ bool TableReader::next()
                         rememberChainEnd({ fileSystem().changeStamp(d->file.handle(), d->path),
                             d->openedCounters, d->blockNumber,
                             d->delivered - quint32(d->indexInBlock) - 1 });
-                    d->scanLock.unlock();
                 }
+                if (d->header.numRecords > 0)
+                    d->putBackUncommitted();
+                d->scanLock.unlock();
                 return false;
             }
             const int previous = d->blockNumber;
             const int number = d->started ? d->nextBlock : d->header.firstBlock;
             d->started = true;
+            chainEnded = number == 0;
             detail::checkChainStep(number, previous, d->delivered, d->header,
                 number > 0 && number <= d->header.fileBlocks && d->visited.testBit(number - 1),
                 d->fileName);
@@ -606,6 +720,8 @@ bool TableReader::next()
         }
     } catch (const FormatError &) {
         if (d->mode == ScanMode::Held && d->changedSinceOpen())
+            d->changed();
+        if (chainEnded && d->movedAfterShortChain())
             d->changed();
         throw;
     }

@@ -151,29 +151,44 @@ QByteArray encode(const Record &r)
     return all;
 }
 
-bool decode(const QByteArray &bytes, Record &r)
+// False, with what the bytes are instead in `why` when it is given, for anything but a whole
+// record: a journal cut short, one whose digest does not match, bytes of no journal of ours.
+bool decode(const QByteArray &bytes, Record &r, QString *why = nullptr)
 {
+    auto inert = [&](const QString &what) {
+        if (why)
+            *why = what;
+        return false;
+    };
+    const QString wrongDigest = QStringLiteral("its checksum does not match its record");
     QByteArray all;
     qsizetype bodyStart = MagicSize;
-    if (bytes.size() >= MagicSize + LengthSize + DigestSize && bytes.startsWith(Magic)) {
+    if (bytes.startsWith(Magic)) {
+        if (bytes.size() < MagicSize + LengthSize + DigestSize)
+            return inert(QStringLiteral("cut short: %1 bytes").arg(bytes.size()));
         const qint64 length = qFromLittleEndian<quint32>(bytes.constData() + MagicSize);
         const qint64 end = MagicSize + LengthSize + length;
         if (end + DigestSize > bytes.size())
-            return false;
+            return inert(QStringLiteral("cut short: its record takes %1 bytes, the file holds %2")
+                             .arg(end + DigestSize)
+                             .arg(bytes.size()));
         all = bytes.left(end);
         if (digestBytes(all) != bytes.mid(end, DigestSize))
-            return false;
+            return inert(wrongDigest);
         bodyStart = MagicSize + LengthSize;
     } else if (bytes.size() >= MagicSize + DigestSize && bytes.startsWith(EndDigestMagic)) {
         all = bytes.left(bytes.size() - DigestSize);
         if (digestBytes(all) != bytes.right(DigestSize))
-            return false;
+            return inert(QStringLiteral("cut short, or its checksum does not match its record"));
     } else if (bytes.size() >= MagicSize + Md5DigestSize && bytes.startsWith(Md5Magic)) {
         all = bytes.left(bytes.size() - Md5DigestSize);
         if (QCryptographicHash::hash(all, QCryptographicHash::Md5) != bytes.right(Md5DigestSize))
-            return false;
+            return inert(QStringLiteral("cut short, or its checksum does not match its record"));
+    } else if (QByteArrayView(Magic).startsWith(bytes.left(MagicSize))) {
+        return inert(QStringLiteral("cut short: %1 bytes").arg(bytes.size()));
     } else {
-        return false;
+        return inert(QStringLiteral("it holds no record this program writes (it begins %1)")
+                         .arg(QString::fromLatin1(bytes.left(8).toHex(' '))));
     }
     QDataStream in(all.mid(bodyStart));
     in.setVersion(QDataStream::Qt_6_0);
@@ -198,7 +213,9 @@ bool decode(const QByteArray &bytes, Record &r)
         r.writes << w;
         r.oldBytes << old;
     }
-    return in.status() == QDataStream::Ok;
+    if (in.status() != QDataStream::Ok)
+        return inert(QStringLiteral("its record cannot be decoded"));
+    return true;
 }
 
 QByteArray readFile(int fd, const QString &path)
@@ -344,52 +361,84 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 
 namespace {
 
+using Holds = JournalInspection::Range::Holds;
+
+// What file `file` holds now where write `i` of `r` went: its old bytes, its new ones, a mix of
+// the two (the process died inside one write, or an earlier rollback died part-way), or, from
+// `*otherAt` on, bytes that are neither (another program's work).
+Holds rangeHolds(const Record &r, qsizetype i, const JournalFile &file, qint64 *otherAt)
+{
+    const PlannedWrite &w = r.writes.at(i);
+    const qint64 size = fileSystem().size(file.fd, file.path);
+    const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
+    const QByteArray now
+        = present > 0 ? fileSystem().readAt(file.fd, w.offset, present, file.path) : QByteArray();
+    const QByteArray &old = r.oldBytes.at(i);
+    bool allOld = true, allNew = true;
+    for (qint64 k = 0; k < now.size(); ++k) {
+        const bool isNew = now.at(k) == w.bytes.at(k);
+        const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
+        if (!isNew && !isOld) {
+            *otherAt = w.offset + k;
+            return Holds::Other;
+        }
+        allOld = allOld && isOld;
+        allNew = allNew && isNew;
+    }
+    return allNew && now.size() == w.bytes.size() ? Holds::New
+                                                  : (allOld ? Holds::Old : Holds::Mixed);
+}
+
+// The message an open refuses the table with when the files are not those `r` describes, as
+// they are now (numbered as in the record); empty when its old bytes can be put back.
+QString refusalOf(const Record &r, const QList<JournalFile> &files, const QString &tableName,
+    const QString &journal)
+{
+    auto refusal = [&](const QString &what) {
+        return QCoreApplication::translate("Paradox",
+            "%1: an append that did not finish left '%2', and %3: this program neither reads "
+            "nor writes the table while that file is there; the guide says how to look at it "
+            "and set it aside (pxtool journal)")
+            .arg(tableName, QFileInfo(journal).fileName(), what);
+    };
+    if (r.names.size() != files.size())
+        return refusal(
+            QCoreApplication::translate("Paradox", "it names other files than the table's"));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive) != 0)
+            return refusal(
+                QCoreApplication::translate("Paradox", "it names '%1' where the table has '%2'")
+                    .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
+        const qint64 size = fileSystem().size(files.at(i).fd, files.at(i).path);
+        if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
+            return refusal(
+                QCoreApplication::translate("Paradox", "'%1' grew since").arg(r.names.at(i)));
+    }
+    // Every written range must hold its old or its new bytes (or a mix of the two); anything
+    // else is another program's work.
+    for (qsizetype i = 0; i < r.writes.size(); ++i) {
+        const PlannedWrite &w = r.writes.at(i);
+        if (w.file < 0 || w.file >= files.size())
+            return refusal(
+                QCoreApplication::translate("Paradox", "it names a file it does not list"));
+        qint64 otherAt = -1;
+        if (rangeHolds(r, i, files.at(w.file), &otherAt) == Holds::Other)
+            return refusal(QCoreApplication::translate(
+                "Paradox", "'%1' was changed at offset 0x%2 by someone else")
+                               .arg(r.names.at(w.file))
+                               .arg(otherAt, 0, 16));
+    }
+    return QString();
+}
+
 // Puts back what the unfinished append of `r` replaced in `files` (numbered as in the record) and
 // empties the journal `fd`.
 void restore(const Record &r, const QList<JournalFile> &files, const QString &tableName,
     const QString &journal, int fd)
 {
-    auto refuse = [&](const QString &what) {
-        throw FormatError(QCoreApplication::translate("Paradox",
-            "%1: an append that did not finish left '%2', and %3: "
-            "the table needs a rebuild by the engine's own tools "
-            "before this program reads or writes it")
-                              .arg(tableName, QFileInfo(journal).fileName(), what));
-    };
-    if (r.names.size() != files.size())
-        refuse(QCoreApplication::translate("Paradox", "it names other files than the table's"));
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (r.names.at(i).compare(QFileInfo(files.at(i).path).fileName(), Qt::CaseInsensitive) != 0)
-            refuse(QCoreApplication::translate("Paradox", "it names '%1' where the table has '%2'")
-                       .arg(r.names.at(i), QFileInfo(files.at(i).path).fileName()));
-        const qint64 size = fileSystem().size(files.at(i).fd, files.at(i).path);
-        if (size > qMax(r.oldSizes.at(i), r.newSizes.at(i)))
-            refuse(QCoreApplication::translate("Paradox", "'%1' grew since").arg(r.names.at(i)));
-    }
-    // Every written range must hold its old or its new bytes (or a mix of the two where the
-    // process died inside one write, or where an earlier rollback died part-way); anything
-    // else is another program's work.
-    for (qsizetype i = 0; i < r.writes.size(); ++i) {
-        const PlannedWrite &w = r.writes.at(i);
-        if (w.file < 0 || w.file >= files.size())
-            refuse(QCoreApplication::translate("Paradox", "it names a file it does not list"));
-        const JournalFile &file = files.at(w.file);
-        const qint64 size = fileSystem().size(file.fd, file.path);
-        const qint64 present = qBound(qint64(0), size - w.offset, qint64(w.bytes.size()));
-        const QByteArray now = present > 0
-            ? fileSystem().readAt(file.fd, w.offset, present, file.path)
-            : QByteArray();
-        const QByteArray &old = r.oldBytes.at(i);
-        for (qint64 k = 0; k < now.size(); ++k) {
-            const bool isNew = now.at(k) == w.bytes.at(k);
-            const bool isOld = k < old.size() ? now.at(k) == old.at(k) : now.at(k) == 0;
-            if (!isNew && !isOld)
-                refuse(QCoreApplication::translate(
-                    "Paradox", "'%1' was changed at offset 0x%2 by someone else")
-                           .arg(r.names.at(w.file))
-                           .arg(w.offset + k, 0, 16));
-        }
-    }
+    const QString refusal = refusalOf(r, files, tableName, journal);
+    if (!refusal.isEmpty())
+        throw FormatError(refusal);
     // What grew is cut back first and the first write, the table header's, is put back last, so
     // that a table header back as it was says the whole rollback is made but for emptying the
     // journal: an appender that finds the header it left takes the journal for empty
@@ -420,6 +469,67 @@ bool isJournaledCompanion(const QString &name, const QString &base)
     return pattern.match(name).hasMatch();
 }
 
+// The paths of the files `r` names beyond the table, found beside the table at `tablePath` from
+// the names the record gives, not from what the table looks like now: a secondary index torn by
+// the unfinished append cannot be opened the usual way. Throws the FormatError an open refuses
+// the table with when the record is another table's or names a file that is not one of its.
+QStringList journaledCompanions(const Record &r, const QString &tablePath, const QString &journal)
+{
+    const QFileInfo table(tablePath);
+    const QString tableName = table.fileName();
+    if (r.names.isEmpty() || r.names.first().compare(tableName, Qt::CaseInsensitive) != 0)
+        throw FormatError(QCoreApplication::translate(
+            "Paradox", "%1: '%2' is not this table's journal: it names '%3'")
+                              .arg(tableName, QFileInfo(journal).fileName(),
+                                  r.names.isEmpty() ? QString() : r.names.first()));
+    QStringList paths;
+    for (qsizetype i = 1; i < r.names.size(); ++i) {
+        const QString &name = r.names.at(i);
+        const QString path = isJournaledCompanion(name, table.completeBaseName())
+            ? findFile(table.absolutePath(), name)
+            : QString();
+        if (path.isEmpty())
+            throw FormatError(QCoreApplication::translate("Paradox",
+                "%1: an append that did not finish left '%2', which names '%3', no file of the "
+                "table: this program neither reads nor writes the table while that file is "
+                "there; the guide says how to look at it and set it aside (pxtool journal)")
+                                  .arg(tableName, QFileInfo(journal).fileName(), name));
+        paths << path;
+    }
+    return paths;
+}
+
+// Writes `bytes`, a journal's, to a new file beside it that no other name is given, and syncs
+// it; its path.
+QString keepAside(const QString &journal, const QByteArray &bytes)
+{
+    constexpr int MostAside = 1000;
+    FileSystem &files = fileSystem();
+    for (int n = 1; n <= MostAside; ++n) {
+        const QString aside = QStringLiteral("%1-aside-%2").arg(journal).arg(n);
+        if (files.sizeOfPath(aside))
+            continue;
+        const int fd = files.open(aside, OpenMode::CreateNew);
+        try {
+            files.writeAt(fd, 0, bytes, aside);
+            files.sync(fd, aside);
+        } catch (...) {
+            files.close(fd);
+            files.remove(aside);
+            throw;
+        }
+        files.close(fd);
+        files.syncDirectory(QFileInfo(journal).absolutePath());
+        return aside;
+    }
+    const QString name = QFileInfo(journal).fileName();
+    throw Error(QCoreApplication::translate("Paradox",
+        "cannot set the journal '%1' aside in '%2': the names '%1-aside-1' to '%1-aside-%3' are "
+        "all taken; move the journals set aside earlier out of the folder")
+                    .arg(name, QFileInfo(journal).absolutePath())
+                    .arg(MostAside));
+}
+
 } // namespace
 
 bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
@@ -435,7 +545,9 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
     handle.checked = false;
     try {
         Record r;
-        if (!decode(readFile(fd, journal), r)) {
+        const QByteArray bytes = readFile(fd, journal);
+        if (!decode(bytes, r)) {
+            keepAside(journal, bytes);
             fileSystem().truncate(fd, 0, journal);
             return false;
         }
@@ -450,45 +562,29 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
 bool rollBackJournal(const QString &tablePath, int tableFd)
 {
     const QString journal = journalPath(tablePath);
-    const QFileInfo table(tablePath);
-    const QString tableName = table.fileName();
+    const QString tableName = QFileInfo(tablePath).fileName();
     JournalHandle handle;
     qint64 size = -1;
     const int fd = journalFd(journal, handle, false, &size);
     if (fd < 0 || !holdsRecord(fd, journal, size))
         return false;
     Record r;
-    if (!decode(readFile(fd, journal), r)) {
+    const QByteArray bytes = readFile(fd, journal);
+    if (!decode(bytes, r)) {
+        keepAside(journal, bytes);
         fileSystem().truncate(fd, 0, journal);
         handle.close();
         removeEmptyJournal(journal);
         return false;
     }
-    // The files are found from the names the record gives, not from what the table looks like
-    // now: a secondary index torn by the unfinished append cannot be opened the usual way.
-    if (r.names.isEmpty() || r.names.first().compare(tableName, Qt::CaseInsensitive) != 0)
-        throw FormatError(QCoreApplication::translate(
-            "Paradox", "%1: '%2' is not this table's journal: it names '%3'")
-                              .arg(tableName, QFileInfo(journal).fileName(),
-                                  r.names.isEmpty() ? QString() : r.names.first()));
+    const QStringList companions = journaledCompanions(r, tablePath, journal);
     QList<JournalFile> files { { tableFd, tablePath } };
     auto closeFiles = qScopeGuard([&] {
         for (qsizetype i = 1; i < files.size(); ++i)
             fileSystem().close(files.at(i).fd);
     });
     std::vector<std::unique_ptr<io::FileLock>> locks;
-    for (qsizetype i = 1; i < r.names.size(); ++i) {
-        const QString &name = r.names.at(i);
-        const QString path = isJournaledCompanion(name, table.completeBaseName())
-            ? findFile(table.absolutePath(), name)
-            : QString();
-        if (path.isEmpty())
-            throw FormatError(QCoreApplication::translate("Paradox",
-                "%1: an append that did not finish left '%2', which "
-                "names '%3', no file of the table: the table needs "
-                "a rebuild by the engine's own tools before this "
-                "program reads or writes it")
-                                  .arg(tableName, QFileInfo(journal).fileName(), name));
+    for (const QString &path : companions) {
         files << JournalFile { fileSystem().open(path, OpenMode::ReadWrite), path };
         locks.push_back(fileSystem().lock(files.last().fd, path));
     }
@@ -520,18 +616,125 @@ bool journalIsEmpty(const QString &journal)
     return !holdsRecord(fd, journal);
 }
 
-bool hasUnfinishedAppend(const QString &path)
+JournalState journalState(const QString &tablePath)
 {
-    const QString journal = journalPath(path);
+    const QString journal = journalPath(tablePath);
     const int fd = fileSystem().openIfExists(journal, OpenMode::Read);
     if (fd < 0)
-        return false;
+        return JournalState::None;
     const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
     if (!holdsRecord(fd, journal))
-        return false;
+        return JournalState::None;
     // One cut short was being written when its process died, before any table byte changed.
     Record r;
-    return decode(readFile(fd, journal), r);
+    return decode(readFile(fd, journal), r) ? JournalState::Whole : JournalState::Inert;
+}
+
+bool hasUnfinishedAppend(const QString &path)
+{
+    return journalState(path) == JournalState::Whole;
+}
+
+JournalInspection inspectJournal(const QString &tablePath)
+{
+    JournalInspection out;
+    out.journal = journalPath(tablePath);
+    const int fd = fileSystem().openIfExists(out.journal, OpenMode::Read);
+    if (fd < 0)
+        return out;
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+    out.size = fileSystem().size(fd, out.journal);
+    if (!holdsRecord(fd, out.journal, out.size))
+        return out;
+    Record r;
+    if (!decode(readFile(fd, out.journal), r, &out.inert)) {
+        out.state = JournalState::Inert;
+        return out;
+    }
+    out.state = JournalState::Whole;
+    QList<JournalFile> files;
+    auto closeFiles = qScopeGuard([&] {
+        for (const JournalFile &file : std::as_const(files))
+            fileSystem().close(file.fd);
+    });
+    QStringList paths;
+    try {
+        paths = QStringList { tablePath } + journaledCompanions(r, tablePath, out.journal);
+    } catch (const FormatError &error) {
+        out.refusal = error.message();
+        // The table itself is still shown when the record names it first.
+        if (!r.names.isEmpty()
+            && r.names.first().compare(QFileInfo(tablePath).fileName(), Qt::CaseInsensitive) == 0)
+            paths = QStringList { tablePath };
+    }
+    for (qsizetype i = 0; i < r.names.size(); ++i) {
+        JournalInspection::File file;
+        file.name = r.names.at(i);
+        file.oldSize = r.oldSizes.value(i);
+        file.newSize = r.newSizes.value(i);
+        if (i < paths.size()) {
+            file.path = paths.at(i);
+            files << JournalFile { fileSystem().open(file.path, OpenMode::Read), file.path };
+            file.size = fileSystem().size(files.last().fd, file.path);
+        }
+        out.files << file;
+    }
+    for (qsizetype i = 0; i < r.writes.size(); ++i) {
+        JournalInspection::Range range;
+        range.file = r.writes.at(i).file;
+        range.offset = r.writes.at(i).offset;
+        range.old = r.oldBytes.at(i);
+        if (range.file >= 0 && range.file < files.size())
+            range.holds = rangeHolds(r, i, files.at(range.file), &range.otherAt);
+        out.ranges << range;
+    }
+    if (out.refusal.isEmpty())
+        out.refusal = refusalOf(r, files, QFileInfo(tablePath).fileName(), out.journal);
+    return out;
+}
+
+JournalInspection inspectJournalLocked(const QString &tablePath)
+{
+    const int fd = fileSystem().open(tablePath, OpenMode::Read);
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+    io::SharedLock lock;
+    lock.lock(fd, tablePath);
+    return inspectJournal(tablePath);
+}
+
+QString setUnusableJournalAside(const QString &tablePath, JournalInspection *found)
+{
+    const int fd = fileSystem().open(tablePath, OpenMode::ReadWrite);
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+    const auto lock = fileSystem().lock(fd, tablePath);
+    *found = inspectJournal(tablePath);
+    if (found->state == JournalState::None)
+        return QString();
+    if (found->state == JournalState::Whole && found->refusal.isEmpty())
+        throw Error(
+            QStringLiteral("%1: '%2' holds an append that did not finish and can still "
+                           "be rolled back, which the table needs: open the table once "
+                           "(pxtool dump) to put its old bytes back")
+                .arg(QFileInfo(tablePath).fileName(), QFileInfo(found->journal).fileName()));
+    return setJournalAside(tablePath);
+}
+
+QString setJournalAside(const QString &tablePath)
+{
+    const QString journal = journalPath(tablePath);
+    const int fd = fileSystem().openIfExists(journal, OpenMode::ReadWrite);
+    if (fd < 0)
+        return QString();
+    QString aside;
+    {
+        const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+        aside = keepAside(journal, readFile(fd, journal));
+        // Emptied before it is removed: where another handle holds it open (an appender of ours
+        // between its appends, on Windows) the name stays until that handle closes.
+        fileSystem().truncate(fd, 0, journal);
+    }
+    removeEmptyJournal(journal);
+    return aside;
 }
 
 void removeEmptyJournal(const QString &journal)

@@ -3,7 +3,8 @@
 // append changes a data block, its neighbours' links, the table header and the primary index).
 // No order of such writes keeps every reader's view whole if the process dies part-way, so the
 // bytes they replace are saved first in a file beside the table, and the next writer puts them
-// back before it does anything else. Private to engine/paradox.
+// back before it does anything else. Private to engine/paradox and pxtool, which shows what a
+// journal holds.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -61,9 +62,10 @@ void writeJournaled(const QString &journal, const QList<JournalFile> &files,
 
 // Puts back what an unfinished writeJournaled() replaced, when the journal holds a whole
 // record of one, and empties the journal; true when it rolled something back. A journal that
-// is empty, missing or cut short (the process died while writing it, before any file was
-// touched) is ignored. Throws FormatError naming the table and writes nothing when the files
-// hold bytes that are neither the old nor the new ones (another program wrote since): putting
+// is empty or missing is ignored; one that puts nothing back (cut short: the process died while
+// writing it, before any file was touched) is kept beside the table under another name
+// (setJournalAside()) and emptied. Throws FormatError naming the table and writes nothing when the
+// files hold bytes that are neither the old nor the new ones (another program wrote since): putting
 // the old bytes back would then destroy its work. What grew is cut back first, then the old
 // bytes go back in the reverse order of the writes, the first write's last. Call with the
 // locks held.
@@ -74,11 +76,12 @@ bool recoverJournal(const QString &journal, const QList<JournalFile> &files,
 // journal beside it holds a whole record, opening and locking (after the table's lock, which
 // the caller holds on `tableFd`, the table opened read-write) the companion files the record
 // names, found beside the table; then removes the emptied journal. True when it rolled
-// something back. For an open, before anything reads the table or its indexes: the files are
-// taken from the journal, not from the table's companions, as an index torn part-way cannot be
-// opened the usual way. Throws FormatError naming the table and the journal, and writes
-// nothing, when the journal names files that are not the table's or they were changed since
-// (recoverJournal()); engine::Error with the system's text when a file cannot be opened.
+// something back. A journal that puts nothing back is set aside (setJournalAside()). For an open,
+// before anything reads the table or its indexes: the files are taken from the journal, not from
+// the table's companions, as an index torn part-way cannot be opened the usual way. Throws
+// FormatError naming the table and the journal, and writes nothing, when the journal names files
+// that are not the table's or they were changed since (recoverJournal()); engine::Error with the
+// system's text when a file cannot be opened.
 bool rollBackJournal(const QString &tablePath, int tableFd);
 
 // The same for a table the caller has no descriptor of for writing (a reader's is read-only):
@@ -86,6 +89,63 @@ bool rollBackJournal(const QString &tablePath, int tableFd);
 bool rollBackJournal(const QString &tablePath);
 // The same, the lock waited for `waitMs` at most (io::waitForLock()).
 bool rollBackJournalWaiting(const QString &tablePath, int waitMs);
+
+// What the journal beside a table is, as it stands: nothing (missing, empty or emptied), a
+// record that puts nothing back (cut short while it was written, a digest that does not match,
+// no record of ours), or the whole record of an append that did not finish.
+enum class JournalState { None, Inert, Whole };
+
+// The journal's state. Reads the journal alone; throws engine::Error with the system's text when
+// it is there but cannot be read.
+JournalState journalState(const QString &tablePath);
+
+// A journal as it is, described for a technician (pxtool check, info, journal): what it would put
+// back, and whether a rollback can be made. Reads the journal and the files it names, writes
+// nothing; the caller holds the table's shared lock, so that no append of ours is under way.
+struct JournalInspection
+{
+    JournalState state = JournalState::None;
+    QString journal; // its path
+    qint64 size = 0; // bytes of the file
+    QString inert; // Inert: why it puts nothing back
+    struct File
+    {
+        QString name; // as the record names it
+        QString path; // the table's file of that name, empty when there is none
+        qint64 oldSize = 0; // before the append
+        qint64 newSize = 0; // after it
+        qint64 size = -1; // now; -1 when there is no such file
+    };
+    QList<File> files;
+    struct Range
+    {
+        enum Holds { Old, New, Mixed, Other, Missing };
+        int file = 0;
+        qint64 offset = 0;
+        QByteArray old; // what a rollback puts back there
+        Holds holds = Missing; // what the file holds there now
+        qint64 otherAt = -1; // Other: the first offset that is neither the old nor the new byte
+    };
+    QList<Range> ranges;
+    // Whole: the message an open refuses the table with instead of rolling it back; empty when
+    // the rollback can be made.
+    QString refusal;
+};
+JournalInspection inspectJournal(const QString &tablePath);
+// The same under the table's shared lock, taken and given back here.
+JournalInspection inspectJournalLocked(const QString &tablePath);
+
+// For a journal no open can use (one that puts nothing back, or whose files changed since, so
+// that every open refuses the table): under the table's exclusive lock, sets it aside
+// (setJournalAside()) and gives its new path, with what it was in `*found`. Refuses, setting
+// nothing aside, a journal whose rollback can be made, which the table needs.
+QString setUnusableJournalAside(const QString &tablePath, JournalInspection *found);
+
+// Keeps the journal of the table at `tablePath`, whatever it holds, under a new name beside it,
+// "<journal>-aside-N" with the first N free, and removes it; the new path, or an empty text when
+// there was no journal. The caller holds the table's exclusive lock. Throws engine::Error with
+// the system's text when the copy cannot be made (nothing is then removed).
+QString setJournalAside(const QString &tablePath);
 
 // The 8 bytes that end a journal's record: a digest of the bytes before them.
 QByteArray journalDigest(QByteArrayView bytes);

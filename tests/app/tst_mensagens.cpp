@@ -251,7 +251,7 @@ void TestMensagens::failureSaysWhatAndWhatToDo_data()
                "não terminou, e uma conexão só de leitura não lê a tabela até que ela seja "
                "recuperada. O próximo programa que abrir a tabela para gravação faz a recuperação, "
                "e "
-               "'pxtool info \"%1/Estoque.DB\"' também. Não apague esse arquivo; tente de novo "
+               "'pxtool dump \"%1/Estoque.DB\"' também. Não apague esse arquivo; tente de novo "
                "quando ele não existir mais");
     const QString ilegivel = QStringLiteral(
         "não foi possível ler '%w/Tarvolin.ini': permissão negada. Dê a quem usa o programa "

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -136,6 +137,7 @@ private slots:
     void crashLeavesOldOrNewTable();
     void failedWriteLeavesOldTable_data();
     void failedWriteLeavesOldTable();
+    void readPutsBackTheEnginesTable();
     void concurrentAppendersLoseNothing();
     void lockWaitsHaveABound_data();
     void lockWaitsHaveABound();
@@ -382,7 +384,25 @@ void TestParadoxAppend::crashLeavesOldOrNewTable()
         QList<QVariantList> rows = expectedRows(kind, p.rowsBefore);
         if (stop >= writes)
             rows << QVariantList { QStringLiteral("dying"), -1.0 };
+        // A read-only read writes nothing; a read that may write puts back the block header that
+        // counts the dead append's row or links its block, and nothing else, so that the blocks
+        // count what the header counts, as the engine's programs and pxlib take them.
+        const QByteArray left = fileBytes(p.path);
+        OpenOptions readOnly;
+        readOnly.readOnly = true;
+        QVERIFY2(readOurs(p.path, readOnly).values == rows, qPrintable(context));
+        QVERIFY2(fileBytes(p.path) == left, qPrintable(context));
         QVERIFY2(readOurs(p.path).values == rows, qPrintable(context));
+        QVERIFY2(walkChain(p.path).sum() == rows.size(), qPrintable(context));
+        const QByteArray now = fileBytes(p.path);
+        QVERIFY2(now.size() == left.size(), qPrintable(context));
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (now.at(i) != left.at(i))
+                changed << i;
+        }
+        QVERIFY2(changed.isEmpty() || changed.last() - changed.first() < 6,
+            qPrintable(context + QStringLiteral(": %1 bytes changed").arg(changed.size())));
         QVERIFY2(
             pxlibDisagreement(p.path).isEmpty(), qPrintable(context + pxlibDisagreement(p.path)));
 
@@ -451,6 +471,42 @@ void TestParadoxAppend::failedWriteLeavesOldTable()
                 qPrintable(context + pxlibDisagreement(p.path)));
         }
     }
+}
+
+// The engine's own DATE7 with our append of the engine's fourth row stopped after its block
+// write: the block counts the row, the header does not. A read puts the block's count back, and
+// the table is then the engine's byte for byte, but for the dead row's bytes past the last
+// record, which are leftovers to every reader (FORMAT.md 6).
+void TestParadoxAppend::readPutsBackTheEnginesTable()
+{
+    ZE_REQUIRE_REAL_TABLE(QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db"));
+    QTemporaryDir dir;
+    QVERIFY(copyFixture(
+        realtables::path(QStringLiteral("paradox-real/engine-append/DATE7-3rows")), dir.path()));
+    const QString path = dir.filePath(QStringLiteral("DATE7.db"));
+    const QByteArray old = fileBytes(path);
+    const OurTable engine = readOurs(
+        realtables::path(QStringLiteral("paradox-real/engine-append/DATE7-5rows/DATE7.db")));
+    {
+        TableAppender table(path);
+        testsupport::FaultyFileSystem disk(testsupport::FaultyFileSystem::Fault::Stop, 1);
+        const FileSystemOverride use(disk);
+        try {
+            table.append(engine.values.at(3));
+        } catch (const testsupport::FaultyFileSystem::Stopped &) { }
+        QVERIFY(disk.failed());
+    }
+    QCOMPARE(walkChain(path).sum(), 4);
+    QCOMPARE(readOurs(path).values, engine.values.mid(0, 3));
+    QCOMPARE(walkChain(path).sum(), 3);
+    const QByteArray now = fileBytes(path);
+    const int recordSize = qFromLittleEndian<quint16>(old.constData());
+    const qint64 slot = qFromLittleEndian<quint16>(old.constData() + 2) + 6 + 3 * recordSize;
+    QCOMPARE(now.size(), old.size());
+    QCOMPARE(now.left(slot), old.left(slot));
+    QCOMPARE(now.mid(slot, recordSize), engine.raw.at(3));
+    QCOMPARE(now.mid(slot + recordSize), old.mid(slot + recordSize));
+    QCOMPARE(pxlibDisagreement(path), QString());
 }
 
 // Bytes this process has read from files so far (rchar of /proc/self/io), or -1 without it.

@@ -11,6 +11,7 @@
 #include "engine/paradox/write_io.h"
 #include "engine/paradox/write_journal.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,8 @@ QMap<QString, QByteArray> tableFiles(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     for (const QString &name : QDir(dir).entryList(QDir::Files)) {
-        if (!name.endsWith(QLatin1String("-journal")))
+        if (!name.endsWith(QLatin1String("-journal"))
+            && !name.contains(QLatin1String("-journal-aside-")))
             files.insert(name, fileBytes(QDir(dir).filePath(name)));
     }
     return files;
@@ -171,8 +173,9 @@ private slots:
     void journalThatCannotBeRolledBackIsRefused_data();
     void journalThatCannotBeRolledBackIsRefused();
     void journalOfOtherFilesIsRefusedBetweenAppends();
-    void journalCutShortIsIgnored_data();
-    void journalCutShortIsIgnored();
+    void journalCutShortIsSetAside_data();
+    void journalCutShortIsSetAside();
+    void journalCutShortStaysWhereNothingCanBeWritten();
     void damagedTableIsRefused_data();
     void damagedTableIsRefused();
     void readsWhileAnotherProcessAppendsAreSnapshots();
@@ -180,6 +183,8 @@ private slots:
     void cursorBetweenAppends_data();
     void cursorBetweenAppends();
     void writerWithoutOurLocksIsSeen();
+    void writerThatWritesTheHeaderFirstIsSeen_data();
+    void writerThatWritesTheHeaderFirstIsSeen();
     void statementIsReadAgainWhenATableChanges();
 };
 
@@ -323,7 +328,7 @@ void TestParadoxRecovery::readOnlyOpenRefusesAJournal()
     const QString refused = QStringLiteral(
         "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
         "connection does not read the table until it is put back: the next program that opens "
-        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "the table for writing does so, and so does 'pxtool dump \"%2\"'. Do not delete the "
         "journal; try again once it is gone")
                                 .arg(QStringLiteral("t.db"), QDir::toNativeSeparators(path));
     OpenOptions readOnly;
@@ -385,7 +390,7 @@ void TestParadoxRecovery::readOnlyReaderWaitsForNoLock()
         QStringLiteral(
             "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
             "connection does not read the table until it is put back: the next program that opens "
-            "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+            "the table for writing does so, and so does 'pxtool dump \"%2\"'. Do not delete the "
             "journal; try again once it is gone")
             .arg(QStringLiteral("t.db"), QDir::toNativeSeparators(path)));
     QCOMPARE(tableFiles(dir.path()), left);
@@ -478,6 +483,19 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused()
         message);
     QCOMPARE(tableFiles(dir.path()), left);
     QCOMPARE(fileBytes(journal), bytes);
+
+    // What pxtool journal shows says why, in the same words; set aside, the journal is kept
+    // byte for byte, and the table opens as it is.
+    const JournalInspection shown = inspectJournalLocked(path);
+    QCOMPARE(shown.state, JournalState::Whole);
+    QCOMPARE(shown.refusal, message);
+    JournalInspection found;
+    QCOMPARE(setUnusableJournalAside(path, &found), journal + QStringLiteral("-aside-1"));
+    QCOMPARE(found.refusal, message);
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(fileBytes(journal + QStringLiteral("-aside-1")), bytes);
+    QCOMPARE(tableFiles(dir.path()), left);
+    QCOMPARE(::message([&] { TableReader reader(path); }), QString());
 }
 
 // An appender that opened the table before another's append died finds the journal before its
@@ -503,7 +521,7 @@ void TestParadoxRecovery::journalOfOtherFilesIsRefusedBetweenAppends()
     QCOMPARE(fileBytes(journalPath(path)), fileBytes(journalPath(other)));
 }
 
-void TestParadoxRecovery::journalCutShortIsIgnored_data()
+void TestParadoxRecovery::journalCutShortIsSetAside_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QList<int>>("before");
@@ -515,10 +533,11 @@ void TestParadoxRecovery::journalCutShortIsIgnored_data()
 
 // The journal is written whole before any byte of the table, so one cut short is the record of
 // an append that died while writing it, and left the table as it was: at every length short of
-// the whole it counts as no journal (a reader leaves it, an appender empties it, and neither
-// changes the table); whole, it is put back, which also changes nothing. An appender that opened
-// before finds it the same way at its next append.
-void TestParadoxRecovery::journalCutShortIsIgnored()
+// the whole it puts nothing back, and a reader or an appender that finds it keeps it beside the
+// table under another name, byte for byte, and changes nothing else; whole, it is put back,
+// which also changes nothing. An appender that opened before finds it the same way at its next
+// append.
+void TestParadoxRecovery::journalCutShortIsSetAside()
 {
     QFETCH(QString, kind);
     QFETCH(QList<int>, before);
@@ -540,25 +559,41 @@ void TestParadoxRecovery::journalCutShortIsIgnored()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(whole.left(length)), length);
     };
+    const QString aside = journal + QStringLiteral("-aside-1");
+    auto setAside = [&](qsizetype length, const QString &context) {
+        if (length == 0) {
+            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
+            return;
+        }
+        QVERIFY2(!QFile::exists(journal), qPrintable(context));
+        QVERIFY2(fileBytes(aside) == whole.left(length), qPrintable(context));
+        QVERIFY(QFile::remove(aside));
+    };
     for (qsizetype length = 0; length <= whole.size(); ++length) {
         const QString context
             = QStringLiteral("journal of %1 of %2 bytes").arg(length).arg(whole.size());
         leave(length);
         const bool cutShort = length < whole.size();
         QVERIFY2(hasUnfinishedAppend(path) == !cutShort, qPrintable(context));
+        QVERIFY2(journalState(path)
+                == (!cutShort ? JournalState::Whole
+                              : (length == 0 ? JournalState::None : JournalState::Inert)),
+            qPrintable(context));
         QVERIFY2(readOurs(path).values == expectedRows(kind, before), qPrintable(context));
         QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
-        // A reader writes nothing for a journal without a whole record; an appender's open
-        // empties it (tried on the head and a sample of the rest, as each open syncs).
         if (cutShort)
-            QVERIFY2(fileBytes(journal) == whole.left(length), qPrintable(context));
+            setAside(length, context);
+        else
+            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
+        // An appender's open the same (tried on the head and a sample of the rest, as each open
+        // syncs).
         if (cutShort && (length < 64 || length % 61 == 0)) {
+            leave(length);
             TableAppender table(path);
             table.close();
             QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
+            setAside(length, context);
         }
-        if (!cutShort || length < 64 || length % 61 == 0)
-            QVERIFY2(journalIsEmpty(journal), qPrintable(context));
     }
     // Between the appends of one appender: a few lengths, each followed by an append that goes
     // in whole.
@@ -574,6 +609,43 @@ void TestParadoxRecovery::journalCutShortIsIgnored()
     }
     table.close();
     verifyTable(path, kind, rows);
+}
+
+// A journal that puts nothing back, beside a table whose folder and files this user may not
+// write: it cannot be set aside, and the table, the same either way, is read past it.
+void TestParadoxRecovery::journalCutShortStaysWhereNothingCanBeWritten()
+{
+#ifdef Q_OS_WIN
+    QSKIP("permission bits keep nobody out of a folder on Windows");
+#endif
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), QStringLiteral("keyed"), upTo(4));
+    const QString journal = journalPath(path);
+    const QByteArray cutShort("ZEJ3\x40\0\0\0partial", 15);
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(cutShort), cutShort.size());
+    }
+    const QMap<QString, QByteArray> before = tableFiles(dir.path());
+    const QFileDevice::Permissions readable
+        = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        QVERIFY(QFile::setPermissions(QDir(dir.path()).filePath(name), readable));
+    QVERIFY(QFile::setPermissions(dir.path(),
+        readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(),
+            readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                | QFileDevice::ExeOther);
+    });
+    {
+        const testsupport::AsUnprivileged unprivileged;
+        QCOMPARE(readOurs(path).values, expectedRows(QStringLiteral("keyed"), upTo(4)));
+    }
+    QCOMPARE(fileBytes(journal), cutShort);
+    QVERIFY(!QFile::exists(journal + QStringLiteral("-aside-1")));
+    QCOMPARE(tableFiles(dir.path()), before);
 }
 
 void TestParadoxRecovery::damagedTableIsRefused_data()
@@ -863,6 +935,56 @@ void TestParadoxRecovery::writerWithoutOurLocksIsSeen()
     table.append(row(QStringLiteral("keyed"), 15));
     table.close();
     QCOMPARE(readOurs(path).values.size(), 9);
+}
+
+void TestParadoxRecovery::writerThatWritesTheHeaderFirstIsSeen_data()
+{
+    QTest::addColumn<bool>("cursor");
+    QTest::newRow("a scan") << false;
+    QTest::newRow("a cursor") << true;
+}
+
+// A writer that takes none of our locks and writes the header before the block leaves, between
+// the two, a chain shorter than the header counts, and the header it wrote may be the one a scan
+// started from. The block write that follows shows in the last block's header: the scan is
+// refused as changed, so that it is made again, not as damaged. A table that stays so is damaged.
+void TestParadoxRecovery::writerThatWritesTheHeaderFirstIsSeen()
+{
+    QFETCH(bool, cursor);
+    QTemporaryDir dir, after;
+    const QString path = makeTable(dir.path(), QStringLiteral("unkeyed"), upTo(5));
+    const QString other = QDir(after.path()).filePath(QStringLiteral("t.db"));
+    QVERIFY(QFile::copy(path, other));
+    {
+        TableAppender table(other);
+        table.append(row(QStringLiteral("unkeyed"), 60));
+        table.close();
+    }
+    const QByteArray old = fileBytes(path);
+    const QByteArray now = fileBytes(other);
+    QCOMPARE(now.size(), old.size());
+    const int headerSize = qFromLittleEndian<quint16>(old.constData() + 2);
+    patch(path, 0, now.left(headerSize));
+    const ScanMode mode = cursor ? ScanMode::PerBlock : ScanMode::Held;
+    {
+        TableReader reader(path, {}, mode);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(reader.next());
+        patch(path, headerSize, now.mid(headerSize));
+        QCOMPARE(message([&] { reader.next(); }),
+            QStringLiteral("t.db: the table changed while it was read: a program that takes none "
+                           "of this program's locks wrote to it"));
+    }
+    QCOMPARE(readOurs(path).values.size(), 6);
+
+    patch(path, 0, old);
+    patch(path, 0, now.left(headerSize));
+    TableReader reader(path, {}, mode);
+    QCOMPARE(message([&] {
+        while (reader.next()) { }
+    }),
+        QStringLiteral("t.db: block chain ends after block 1 with 5 of the 6 records the header "
+                       "counts"));
 }
 
 // A statement that a change spoiled is read again: while the changes go on it is given up

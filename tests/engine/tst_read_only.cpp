@@ -206,7 +206,7 @@ void TestReadOnly::refusesTableWithUnfinishedAppend()
     const QString refusal = QStringLiteral(
         "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
         "connection does not read the table until it is put back: the next program that opens "
-        "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+        "the table for writing does so, and so does 'pxtool dump \"%2\"'. Do not delete the "
         "journal; try again once it is gone")
                                 .arg(QStringLiteral("Estoque.DB"),
                                     QDir::toNativeSeparators(dir.filePath("Estoque.DB")));

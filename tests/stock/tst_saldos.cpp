@@ -350,7 +350,7 @@ void TestSaldos::refusesTableLeftWithUnfinishedAppend()
         = QStringLiteral(
             "%1: '%1-journal' beside it holds an append that did not finish, and a read-only "
             "connection does not read the table until it is put back: the next program that opens "
-            "the table for writing does so, and so does 'pxtool info \"%2\"'. Do not delete the "
+            "the table for writing does so, and so does 'pxtool dump \"%2\"'. Do not delete the "
             "journal; try again once it is gone")
               .arg(tabela, QDir::toNativeSeparators(QDir(l.pasta.path()).filePath(tabela)));
     try {

@@ -1159,7 +1159,7 @@ void TestZerarEstoqueSaldos::stopsAtJournalLeftBesideATable()
                            "'Estoque.DB-journal' guarda uma inclusão que não terminou, e uma "
                            "conexão só de leitura não lê a tabela até que ela seja recuperada. O "
                            "próximo programa que abrir a tabela para gravação faz a recuperação, e "
-                           "'pxtool info \"%1\"' também. Não apague esse arquivo; tente de novo "
+                           "'pxtool dump \"%1\"' também. Não apague esse arquivo; tente de novo "
                            "quando ele não existir mais\n")
                 .arg(QDir::toNativeSeparators(QDir(dados()).filePath("Estoque.DB"))));
         QCOMPARE(teste::bytesDaPasta(dados()), antes);

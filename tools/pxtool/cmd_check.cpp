@@ -15,7 +15,10 @@ int runCheck(const QStringList &arguments)
                            "order and the rows each index holds. Prints one line per index\n"
                            "checked or skipped and one per problem; exits 1 when there is a\n"
                            "problem. Reads only: an append that did not finish (a journal left\n"
-                           "beside the table) is reported as a problem, not rolled back.\n"))
+                           "beside the table) is reported as a problem, not rolled back; a\n"
+                           "journal that puts nothing back (cut short, or its checksum wrong)\n"
+                           "is noted, and the indexes are checked. 'pxtool journal' shows what\n"
+                           "a journal holds.\n"))
                      .toUtf8());
         return 0;
     }
@@ -27,6 +30,8 @@ int runCheck(const QStringList &arguments)
         out += QStringLiteral("skipped: %1\n").arg(line).toUtf8();
     for (const QString &line : report.problems)
         out += QStringLiteral("problem: %1\n").arg(line).toUtf8();
+    for (const QString &line : report.notes)
+        out += QStringLiteral("note: %1\n").arg(line).toUtf8();
     if (report.checked.isEmpty() && report.skipped.isEmpty() && report.problems.isEmpty())
         out += "no indexes\n";
     writeOut(out);

@@ -2,6 +2,7 @@
 #include "tools/pxtool/field_types.h"
 
 #include "engine/paradox/table.h"
+#include "engine/paradox/write_journal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,8 @@ int runInfo(const QStringList &arguments)
                            "with its name, type letter and size (decimals for "
                            "#). An append that did not finish, whose\njournal the "
                            "next open rolls back, is named first: the counts are then "
-                           "not the\ntable's.\n"))
+                           "not the\ntable's. So is a journal no open rolls back, and one "
+                           "that puts nothing back\n(see 'pxtool journal').\n"))
                      .toUtf8());
         return 0;
     }
@@ -38,9 +40,20 @@ int runInfo(const QStringList &arguments)
         = engine::paradox::decodeHeader(bytes, QFileInfo(path).fileName());
 
     QString text;
-    if (engine::paradox::hasUnfinishedAppend(path))
-        text += QStringLiteral("Unfinished append: %1-journal, rolled back by the next open\n")
-                    .arg(QFileInfo(path).fileName());
+    const engine::paradox::JournalInspection journal = engine::paradox::inspectJournalLocked(path);
+    const QString journalName = QFileInfo(journal.journal).fileName();
+    if (journal.state == engine::paradox::JournalState::Whole) {
+        if (journal.refusal.isEmpty())
+            text += QStringLiteral("Unfinished append: %1, rolled back by the next open\n")
+                        .arg(journalName);
+        else
+            text += QStringLiteral("Unfinished append: %1, which no open rolls back; see "
+                                   "'pxtool journal'\n")
+                        .arg(journalName);
+    } else if (journal.state == engine::paradox::JournalState::Inert) {
+        text += QStringLiteral("Journal: %1 puts nothing back (%2); the next open sets it aside\n")
+                    .arg(journalName, journal.inert);
+    }
     text += QStringLiteral("Level: %1 (version byte %2)\n")
                 .arg(levelName(header.fileVersion))
                 .arg(header.fileVersion);

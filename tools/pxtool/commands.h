@@ -31,10 +31,13 @@ int runCreate(const QStringList &arguments);
 int runAppend(const QStringList &arguments);
 int runSample(const QStringList &arguments);
 int runQuery(const QStringList &arguments);
+int runJournal(const QStringList &arguments);
 
 inline constexpr Command Commands[] = {
     { "info", "FILE", "print the table's level, code page, counts and fields", runInfo },
     { "check", "FILE", "check the table's indexes against its data", runCheck },
+    { "journal", "FILE [--set-aside]",
+        "show what an unfinished append's journal would put back, or set it aside", runJournal },
     { "dump", "FILE [--codepage N]", "write the records as CSV on standard output", runDump },
     { "create", "FILE --field NAME:TYPE[:SIZE] ... [--level 7|4] [--codepage N]",
         "create an empty unkeyed table", runCreate },
