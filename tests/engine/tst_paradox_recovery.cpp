@@ -403,26 +403,26 @@ void TestParadoxRecovery::journalThatCannotBeRolledBackIsRefused_data()
     QTest::newRow("a file of another table")
         << "another"
         << "t.db: an append that did not finish left 't.db-journal', which names 'u.PX', no file "
-           "of the table: the table needs a rebuild by the engine's own tools before this program "
-           "reads or writes it";
+           "of the table: this program neither reads nor writes the table while that file is "
+           "there; the guide says how to look at it and set it aside (pxtool journal)";
     QTest::newRow("a path outside the folder")
         << "path"
         << "t.db: an append that did not finish left 't.db-journal', which names '../t.PX', no "
-           "file of the table: the table needs a rebuild by the engine's own tools before this "
-           "program reads or writes it";
+           "file of the table: this program neither reads nor writes the table while that file is "
+           "there; the guide says how to look at it and set it aside (pxtool journal)";
     QTest::newRow("another table's journal")
         << "table"
         << "t.db: 't.db-journal' is not this table's journal: it names 'u.db'";
     QTest::newRow("a table file grown past both its sizes")
         << "grew"
-        << "t.db: an append that did not finish left 't.db-journal', and 't.db' grew since: the "
-           "table needs a rebuild by the engine's own tools before this program reads or writes "
-           "it";
+        << "t.db: an append that did not finish left 't.db-journal', and 't.db' grew since: this "
+           "program neither reads nor writes the table while that file is there; the guide says "
+           "how to look at it and set it aside (pxtool journal)";
     QTest::newRow("bytes changed since by someone else")
         << "changed"
         << "t.db: an append that did not finish left 't.db-journal', and 't.db' was changed at "
-           "offset 0x902 by someone else: the table needs a rebuild by the engine's own tools "
-           "before this program reads or writes it";
+           "offset 0x902 by someone else: this program neither reads nor writes the table while "
+           "that file is there; the guide says how to look at it and set it aside (pxtool journal)";
 }
 
 // A journal that does not name this table's files, or whose files another program wrote since,
@@ -515,8 +515,9 @@ void TestParadoxRecovery::journalOfOtherFilesIsRefusedBetweenAppends()
     const QMap<QString, QByteArray> before = tableFiles(dir.path());
     QCOMPARE(::message([&] { table.append(row(QStringLiteral("keyed"), 25)); }),
         QStringLiteral("t.db: an append that did not finish left 't.db-journal', and it names "
-                       "other files than the table's: the table needs a rebuild by the engine's "
-                       "own tools before this program reads or writes it"));
+                       "other files than the table's: this program neither reads nor writes the "
+                       "table while that file is there; the guide says how to look at it and set "
+                       "it aside (pxtool journal)"));
     QCOMPARE(tableFiles(dir.path()), before);
     QCOMPARE(fileBytes(journalPath(path)), fileBytes(journalPath(other)));
 }

@@ -261,8 +261,9 @@ void TestPxtool::describesAndSetsAsideJournals()
     if (journal == QLatin1String("changed")) {
         const QString refusal = QStringLiteral(
             "t.db: an append that did not finish left 't.db-journal', and 't.db' was changed at "
-            "offset 0x2d by someone else: the table needs a rebuild by the engine's own tools "
-            "before this program reads or writes it");
+            "offset 0x2d by someone else: this program neither reads nor writes the table while "
+            "that file is there; the guide says how to look at it and set it aside (pxtool "
+            "journal)");
         QCOMPARE(check.exit, 1);
         QCOMPARE(check.out,
             QStringLiteral("problem: %1; no open rolls it back: 'pxtool journal' shows what it "
