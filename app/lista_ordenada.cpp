@@ -1,5 +1,7 @@
 #include "app/lista_ordenada.h"
 
+#include "stock/zeragem.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QProxyStyle>
@@ -21,19 +23,6 @@ public:
         return tamanho;
     }
 };
-
-// Letters without their accents, case folded: "Íntima" sorts with "intima", not after "Z".
-QString chave(const QString &texto)
-{
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
-    QString resultado;
-    resultado.reserve(decomposto.size());
-    for (const QChar c : decomposto) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            resultado.append(c);
-    }
-    return resultado.toCaseFolded();
-}
 
 // The application's style, except that the open list drops down below the control as a list of
 // at most maxVisibleItems rows that scrolls: Fusion, among others, opens a pick-only list over
@@ -65,9 +54,7 @@ ListaOrdenada::ListaOrdenada(QWidget *parent) : QComboBox(parent)
 
 int ListaOrdenada::comparar(const QString &a, const QString &b)
 {
-    if (const int primeira = chave(a).compare(chave(b)); primeira != 0)
-        return primeira;
-    return a.compare(b, Qt::CaseInsensitive);
+    return stock::CompararSupergrupos(a, b);
 }
 
 void ListaOrdenada::adicionar(const QString &texto)

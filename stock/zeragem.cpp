@@ -80,4 +80,23 @@ void LerSupergrupos(DadosEstoque &dados, const std::function<void(const QString 
     }
 }
 
+QString SemAcentos(const QString &texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString resultado;
+    resultado.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            resultado.append(c);
+    }
+    return resultado.toCaseFolded();
+}
+
+int CompararSupergrupos(const QString &a, const QString &b)
+{
+    if (const int primeira = SemAcentos(a).compare(SemAcentos(b)); primeira != 0)
+        return primeira;
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
 } // namespace stock

@@ -44,4 +44,12 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela);
 // table is closed on every way out.
 void LerSupergrupos(DadosEstoque &dados, const std::function<void(const QString &)> &adicionar);
 
+// `texto` without its accents and case folded: "Íntima" and "INTIMA" agree. The key of the order
+// in which the supergroup list shows its entries.
+QString SemAcentos(const QString &texto);
+
+// The supergroup list's order: by SemAcentos(), so that "Íntima" sorts with "intima" and not
+// after "Z", then without regard to letter case. Less than, equal to or greater than 0.
+int CompararSupergrupos(const QString &a, const QString &b);
+
 } // namespace stock

@@ -1,5 +1,7 @@
 #include "tools/zerar-estoque-saldos/linha_comando.h"
 
+#include "stock/zeragem.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -60,23 +62,14 @@ const QStringList Comandos
 
 QString semAcentos(const QString &texto)
 {
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
-    QString resultado;
-    resultado.reserve(decomposto.size());
-    for (const QChar c : decomposto) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            resultado.append(c);
-    }
-    return resultado.toCaseFolded();
+    return stock::SemAcentos(texto);
 }
 
 QStringList ordenados(QStringList nomes)
 {
     std::stable_sort(nomes.begin(), nomes.end(), [](const QString &a, const QString &b) {
-        if (const int primeira = semAcentos(a).compare(semAcentos(b)); primeira != 0)
-            return primeira < 0;
-        if (const int segunda = a.compare(b, Qt::CaseInsensitive); segunda != 0)
-            return segunda < 0;
+        if (const int ordem = stock::CompararSupergrupos(a, b); ordem != 0)
+            return ordem < 0;
         return a < b;
     });
     return nomes;
