@@ -312,8 +312,10 @@ qulonglong TestJanelaX11::iniciar(const QString &caminho, bool esperarJanela)
         return 0;
     if (!esperarJanela)
         return 1;
+    // A bound, not a speed: the first start on a loaded machine (every test at once) has taken
+    // over 10 seconds to map its window.
     QList<qulonglong> ids;
-    if (!esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }))
+    if (!esperar([&] { return !(ids = janelas(TituloJanela)).isEmpty(); }, 60000))
         return 0;
     // Painted, with the frame of a window manager around it.
     QThread::msleep(500);
