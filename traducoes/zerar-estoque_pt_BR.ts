@@ -223,10 +223,6 @@
         <translation>o servidor conta %1 parâmetros, mas o comando tem %2</translation>
     </message>
     <message>
-        <source>INTRBASE: %1 &apos;%2&apos; is not a number of seconds</source>
-        <translation>INTRBASE: %1 &apos;%2&apos; não é um número de segundos. Corrija essa linha do alias</translation>
-    </message>
-    <message>
         <source>login refused for user &apos;%1&apos; on &apos;%2&apos;: %3</source>
         <translation>o servidor recusou o login do usuário &apos;%1&apos; em &apos;%2&apos;: %3. Confira a senha do Interbase (veja o guia, seção 4)</translation>
     </message>
@@ -1841,6 +1837,10 @@ Códigos de saída:
     <message>
         <source>text &apos;%1&apos; cannot be written in character set %2: character U+%3 at position %4 has no code there</source>
         <translation>o texto &apos;%1&apos; não pode ser gravado no conjunto de caracteres %2: o caractere U+%3 na posição %4 não existe nele</translation>
+    </message>
+    <message>
+        <source>%1: %2 &apos;%3&apos; is not a number of seconds</source>
+        <translation>%1: %2 &apos;%3&apos; não é um número de segundos. Corrija essa linha do alias</translation>
     </message>
 </context>
 <context>

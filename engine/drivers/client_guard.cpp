@@ -300,13 +300,20 @@ QList<SocketCutter::Socket> SocketCutter::opened() const
     return sockets;
 }
 
+QList<SocketCutter::Socket> SocketCutter::openedSince() const
+{
+    QList<Socket> since = opened();
+    since.removeIf([this](const Socket &socket) {
+        return std::any_of(m_before.cbegin(), m_before.cend(),
+            [&](const Socket &before) { return same(before, socket); });
+    });
+    return since;
+}
+
 int SocketCutter::cut() const
 {
     int count = 0;
-    for (const Socket &socket : opened()) {
-        if (std::any_of(m_before.cbegin(), m_before.cend(),
-                [&](const Socket &before) { return same(before, socket); }))
-            continue;
+    for (const Socket &socket : openedSince()) {
         if (socket.type == SOCK_STREAM) {
             const int peer = peerPort(socket.handle);
             if (peer < 0 || (peer > 0 && m_port > 0 && peer != m_port))
@@ -320,16 +327,13 @@ int SocketCutter::cut() const
 
 QList<SocketCutter::Socket> SocketCutter::linkSockets() const
 {
-    QList<Socket> link;
-    for (const Socket &socket : opened()) {
-        if (socket.type != SOCK_STREAM
-            || std::any_of(m_before.cbegin(), m_before.cend(),
-                [&](const Socket &before) { return same(before, socket); }))
-            continue;
+    QList<Socket> link = openedSince();
+    link.removeIf([this](const Socket &socket) {
+        if (socket.type != SOCK_STREAM)
+            return true;
         const int peer = peerPort(socket.handle);
-        if (peer > 0 && (m_port == 0 || peer == m_port))
-            link.append(socket);
-    }
+        return peer <= 0 || (m_port != 0 && peer != m_port);
+    });
     return link;
 }
 

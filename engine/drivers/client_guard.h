@@ -127,6 +127,8 @@ public:
 
 private:
     QList<Socket> opened() const;
+    // Those opened() gives that were not there when the cutter was made.
+    QList<Socket> openedSince() const;
 
     int m_port;
     QList<Socket> m_before;

@@ -437,21 +437,6 @@ private:
     AttachmentPtr m_attachment;
 };
 
-// A whole number of seconds from an alias line, `byDefault` when there is none.
-int seconds(const ParamLines &params, const QString &name, int byDefault)
-{
-    const QString text = params.value(name).trimmed();
-    if (text.isEmpty())
-        return byDefault;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0)
-        throw Error(
-            QCoreApplication::translate("Firebird", "INTRBASE: %1 '%2' is not a number of seconds")
-                .arg(name, text));
-    return value;
-}
-
 void appendItem(QByteArray &dpb, char item, const QByteArray &value)
 {
     dpb.append(item);
@@ -472,8 +457,10 @@ std::unique_ptr<Session> openInterbaseSession(const ParamLines &params)
     attachment->refuseWhenStopping();
     attachment->readOnly = openModeReadOnly(params);
     const QString user = params.value(QStringLiteral("USER NAME"));
-    const int loginTimeout = seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15);
-    const int answerTimeout = seconds(params, QStringLiteral("TIMEOUT"), 60);
+    const int loginTimeout
+        = servers::seconds(params, QStringLiteral("LOGIN TIMEOUT"), 15, QStringLiteral("INTRBASE"));
+    const int answerTimeout
+        = servers::seconds(params, QStringLiteral("TIMEOUT"), 60, QStringLiteral("INTRBASE"));
 
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));

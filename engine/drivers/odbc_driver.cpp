@@ -154,14 +154,7 @@ int loginTimeout(const ParamLines &params)
 
 int answerTimeout(const ParamLines &params)
 {
-    const QString text = params.value(QStringLiteral("TIMEOUT")).trimmed();
-    if (text.isEmpty())
-        return 60;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 0)
-        throw Error(QStringLiteral("MSSQL: TIMEOUT '%1' is not a number of seconds").arg(text));
-    return seconds;
+    return servers::seconds(params, QStringLiteral("TIMEOUT"), 60, QStringLiteral("MSSQL"));
 }
 
 QString connectOptions(const ParamLines &params)

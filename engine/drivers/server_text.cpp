@@ -1,5 +1,6 @@
 #include "engine/drivers/server_text.h"
 
+#include "engine/connection.h"
 #include "engine/error.h"
 
 #include <array>
@@ -168,6 +169,19 @@ PositionalSql toPositional(const QString &sql, const QStringList &parameterNames
         }
     }
     return result;
+}
+
+int seconds(const ParamLines &params, const QString &name, int byDefault, const QString &driver)
+{
+    const QString text = params.value(name).trimmed();
+    if (text.isEmpty())
+        return byDefault;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0)
+        throw Error(QCoreApplication::translate("Server", "%1: %2 '%3' is not a number of seconds")
+                        .arg(driver, name, text));
+    return value;
 }
 
 } // namespace engine::servers

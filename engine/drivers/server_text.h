@@ -1,7 +1,8 @@
 #pragma once
 // What the two server drivers share: the 8-bit texts of a connection's character set,
 // statements with :Name parameters turned into the positional ? form both client libraries
-// take, and a cursor over rows already read. Private to engine/drivers.
+// take, a cursor over rows already read, and the seconds of an alias's timeout lines. Private to
+// engine/drivers.
 #include "engine/driver.h"
 
 #include <QByteArray>
@@ -9,6 +10,11 @@
 #include <QStringList>
 
 namespace engine::servers {
+
+// The whole number of seconds of the alias line `name`, `byDefault` when there is none; 0 means
+// no bound. Throws engine::Error naming `driver` (INTRBASE, MSSQL), the line and its value when
+// the value is not such a number.
+int seconds(const ParamLines &params, const QString &name, int byDefault, const QString &driver);
 
 // A connection character set by its server name (WIN1252, NONE, ISO8859_1, UTF8). NONE is
 // read and written as Windows-1252: old installations keep those bytes in NONE databases.
