@@ -1580,6 +1580,10 @@
         <source>cannot set the journal &apos;%1&apos; aside in &apos;%2&apos;: the names &apos;%1-aside-1&apos; to &apos;%1-aside-%3&apos; are all taken; move the journals set aside earlier out of the folder</source>
         <translation>não foi possível pôr de lado o arquivo de recuperação &apos;%1&apos; em &apos;%2&apos;: os nomes &apos;%1-aside-1&apos; a &apos;%1-aside-%3&apos; já estão todos em uso; tire da pasta os arquivos postos de lado antes</translation>
     </message>
+    <message>
+        <source>%1: the wait for the table was given up: the program is ending</source>
+        <translation>%1: a espera pela tabela foi abandonada porque o programa está sendo encerrado</translation>
+    </message>
 </context>
 <context>
     <name>Saldos</name>

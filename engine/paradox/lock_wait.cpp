@@ -1,5 +1,6 @@
 #include "engine/error.h"
 #include "engine/paradox/write_io.h"
+#include "engine/stop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@ void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int 
         if (left == 0)
             break;
         std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(left)));
+        throwIfStopping(path);
         if (tryOnce())
             return;
         pause = std::min(pause * 2, LongestPause);
@@ -40,6 +42,14 @@ void throwLockBusy(const QString &path, int waitMs)
         "finish, or close the program that holds it, then try again")
                              .arg(QFileInfo(path).fileName())
                              .arg(std::max(1, (waitMs + 999) / 1000)));
+}
+
+void throwIfStopping(const QString &path)
+{
+    if (stopRequested())
+        throw StopError(QCoreApplication::translate(
+            "Paradox", "%1: the wait for the table was given up: the program is ending")
+                            .arg(QFileInfo(path).fileName()));
 }
 
 } // namespace engine::paradox::io

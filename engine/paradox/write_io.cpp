@@ -129,7 +129,9 @@ void lockWhole(int fd, short type, const QString &path, int waitMs)
     lock.l_whence = SEEK_SET;
     while (::fcntl(fd, LockWait, &lock) != 0) {
         if (errno != EINTR)
-            throw Error(QStringLiteral("cannot lock '%1': %2").arg(path, systemText(errno)));
+            throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
+                            .arg(path, systemText(errno)));
+        throwIfStopping(path);
         if (deadline.hasExpired())
             throwLockBusy(path, waitMs);
     }

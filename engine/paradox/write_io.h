@@ -128,6 +128,9 @@ constexpr int DefaultLockWaitMs = 30000;
 void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int waitMs);
 // The TableBusyError waitForLock() throws at its bound.
 [[noreturn]] void throwLockBusy(const QString &path, int waitMs);
+// The StopError a wait for a lock throws once the program is ending (engine/stop.h): a wait
+// gives way to a signal as a call to a server does.
+void throwIfStopping(const QString &path);
 
 // Holds an exclusive lock on a whole file until destroyed. Open-file-description locks where
 // the system has them: they conflict with classic fcntl locks of other programs, but, unlike

@@ -3,12 +3,14 @@
 #include "engine/error.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/stop.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +21,9 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #ifdef ZE_HAVE_PXLIB
 // pxlib's header declares its functions without C linkage for C++.
@@ -141,6 +145,8 @@ private slots:
     void concurrentAppendersLoseNothing();
     void lockWaitsHaveABound_data();
     void lockWaitsHaveABound();
+    void lockWaitGivesWayToAStop_data();
+    void lockWaitGivesWayToAStop();
     void startsWhereAScanEnded_data();
     void startsWhereAScanEnded();
     void pxlibReadsWhatWeAppend();
@@ -698,6 +704,60 @@ void TestParadoxAppend::lockWaitsHaveABound()
     QVERIFY(other.waitForFinished(20000));
     QCOMPARE(other.exitCode(), 0);
     wait();
+}
+
+void TestParadoxAppend::lockWaitGivesWayToAStop_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("waiter");
+    QTest::newRow("an append behind a reader stopped mid-scan") << "stop-reading"
+                                                                << "append";
+    QTest::newRow("a scan behind an appender that hangs") << "stop-appending"
+                                                          << "scan";
+}
+
+// A signal asks the program to end while it waits for a table another process of ours holds:
+// the wait ends then, not at its bound, and nothing is written.
+void TestParadoxAppend::lockWaitGivesWayToAStop()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, waiter);
+    QTemporaryDir dir;
+    const QString path = makeSmallTable(dir.path(), 3);
+    QProcess other;
+    other.start(childPath(), { holder, path });
+    QVERIFY(other.waitForReadyRead(20000));
+    other.readLine();
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    OpenOptions options;
+    options.lockWaitMs = 60000;
+    std::thread stop([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        engine::requestStop();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QString message;
+    try {
+        if (waiter == QLatin1String("scan")) {
+            TableReader reader(path, options);
+            while (reader.next()) { }
+        } else {
+            TableAppender table(path, options);
+            table.append(smallRow(4));
+        }
+    } catch (const engine::StopError &error) {
+        message = error.message();
+    }
+    stop.join();
+    engine::forgetStop();
+    QCOMPARE(message,
+        QStringLiteral("%1: the wait for the table was given up: the program is ending")
+            .arg(QFileInfo(path).fileName()));
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(folderBytes(dir.path()), before);
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(20000));
 }
 
 namespace {
