@@ -86,18 +86,17 @@ QString chave(const QVariant &codigo)
 QList<CodigoRepetido> CodigosRepetidos(
     engine::Connection &banco, const QDateTime &corte, const QString &supergrupo)
 {
-    QList<CodigoRepetido> repetidos;
-    QList<int> nivel;
+    // Each with the place of its register among the joins.
+    QList<QPair<int, CodigoRepetido>> repetidos;
     for (int i = 0; i < 3; ++i) {
         const auto cursor = executar(banco, linhasRepetidos(Juntados[i]), {});
-        while (cursor->next()) {
-            repetidos.append({ QLatin1String(Juntados[i].tabela), QLatin1String(Juntados[i].coluna),
-                cursor->value(0).toString(), int(cursor->value(1).toDouble()) });
-            nivel.append(i);
-        }
+        while (cursor->next())
+            repetidos.append({ i,
+                { QLatin1String(Juntados[i].tabela), QLatin1String(Juntados[i].coluna),
+                    cursor->value(0).toString(), int(cursor->value(1).toDouble()) } });
     }
     if (repetidos.isEmpty())
-        return repetidos;
+        return {};
 
     const bool todos = supergrupo == QLatin1String("Todos");
     engine::QueryParam data { QStringLiteral("Data"), {} };
@@ -116,17 +115,15 @@ QList<CodigoRepetido> CodigosRepetidos(
     }
 
     // In the order of the joins, then by code, whatever order each store groups in.
-    QList<QPair<int, CodigoRepetido>> encontrados;
-    for (qsizetype r = 0; r < repetidos.size(); ++r) {
-        if (juntados[nivel.at(r)].contains(chave(repetidos.at(r).codigo)))
-            encontrados.append({ nivel.at(r), repetidos.at(r) });
-    }
-    std::sort(encontrados.begin(), encontrados.end(), [](const auto &a, const auto &b) {
+    repetidos.removeIf([&](const QPair<int, CodigoRepetido> &r) {
+        return !juntados[r.first].contains(chave(r.second.codigo));
+    });
+    std::sort(repetidos.begin(), repetidos.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : a.second.codigo < b.second.codigo;
     });
     QList<CodigoRepetido> resultado;
-    for (const auto &encontrado : std::as_const(encontrados))
-        resultado.append(encontrado.second);
+    for (const auto &repetido : std::as_const(repetidos))
+        resultado.append(repetido.second);
     return resultado;
 }
 
