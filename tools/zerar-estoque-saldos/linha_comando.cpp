@@ -60,11 +60,6 @@ const QStringList Comandos
 
 } // namespace
 
-QString semAcentos(const QString &texto)
-{
-    return stock::SemAcentos(texto);
-}
-
 QStringList ordenados(QStringList nomes)
 {
     std::stable_sort(nomes.begin(), nomes.end(), [](const QString &a, const QString &b) {
@@ -82,10 +77,10 @@ Escolha EscolherNome(const QString &texto, const QStringList &nomes)
         escolha.nome = texto;
         return escolha;
     }
-    const QString chave = semAcentos(texto);
+    const QString chave = stock::SemAcentos(texto);
     QStringList iguais;
     for (const QString &nome : nomes) {
-        if (semAcentos(nome) == chave && !iguais.contains(nome))
+        if (stock::SemAcentos(nome) == chave && !iguais.contains(nome))
             iguais.append(nome);
     }
     if (iguais.size() == 1) {
@@ -100,7 +95,7 @@ Escolha EscolherNome(const QString &texto, const QStringList &nomes)
     // and the guess would be ours, not the user's.
     QStringList perto;
     for (const QString &nome : nomes) {
-        const QString outra = semAcentos(nome);
+        const QString outra = stock::SemAcentos(nome);
         const qsizetype limite = outra.size() < 5 ? 1 : 2;
         const bool comeco = chave.size() >= 3 && outra.startsWith(chave);
         if ((comeco || distancia(chave, outra) <= limite) && !perto.contains(nome))

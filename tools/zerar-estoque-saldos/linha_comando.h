@@ -57,8 +57,6 @@ struct Escolha
 // letter case and accents; otherwise those it equals so (when there are several), or the one
 // it misses by a letter or two, or starts, if there is just one such.
 Escolha EscolherNome(const QString &texto, const QStringList &nomes);
-// `texto` without regard to letter case and accents: "Acessórios" and "ACESSORIOS" agree.
-QString semAcentos(const QString &texto);
 // `nomes` sorted as the window's supergroup list sorts them: alphabetically, without regard to
 // case and accents.
 QStringList ordenados(QStringList nomes);
