@@ -36,15 +36,18 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
 
         while (!dados.QEstoque.eof()) {
             const LancamentoZeragem lancamento = LancamentoDe(SaldoAtual(dados));
-            const QString lote = lancamento.Lote.isValid()
-                ? QStringLiteral("'%1'").arg(lancamento.Lote.toString())
-                : QCoreApplication::translate("Zeragem", "none");
+            // Only for a message: not worked out for every entry.
+            const auto lote = [&] {
+                return lancamento.Lote.isValid()
+                    ? QStringLiteral("'%1'").arg(lancamento.Lote.toString())
+                    : QCoreApplication::translate("Zeragem", "none");
+            };
             // Each post stands by itself, so a program that is ending stops between two.
             if (engine::stopRequested())
                 throw engine::StopError(QCoreApplication::translate("Zeragem",
                     "The run stopped before the entry of product '%1', lot %2: the program is "
                     "ending. Running again posts what is still missing.")
-                                            .arg(lancamento.Produto, lote));
+                                            .arg(lancamento.Produto, lote()));
             dados.TEstoque.insert();
             dados.TEstoqueData->setAsDateTime(tela.dataCorte());
             dados.TEstoqueChave1->setAsString(QLatin1String(ChaveLancamento));
@@ -61,7 +64,7 @@ void ZerarEstoque(DadosEstoque &dados, TelaZeragem &tela)
                     "The entry of product '%1', lot %2 may have been stored: the server's answer "
                     "was lost (%3). Press Executar again: a run works from the balances, so it "
                     "posts only what is still missing.")
-                                                      .arg(lancamento.Produto, lote,
+                                                      .arg(lancamento.Produto, lote(),
                                                           falha.message()));
             }
             dados.QEstoque.next();
