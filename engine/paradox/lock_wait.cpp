@@ -16,9 +16,11 @@ void waitForLock(const std::function<bool()> &tryOnce, const QString &path, int 
 {
     if (tryOnce())
         return;
-    // Short pauses first, as most locks are held for one append; longer ones later, so that a
-    // wait behind a long scan costs little processor time.
-    constexpr std::chrono::milliseconds LongestPause(20);
+    // Short pauses throughout: a waiter that paused longer would find the lock free only when a
+    // pause happened to end in a gap between two appends of a busy appender, and would wait up
+    // to its bound behind one (under wine a scan got through a quarter as often with pauses
+    // growing to 20 ms). A few hundred asks a second, only while the table is held.
+    constexpr std::chrono::milliseconds LongestPause(2);
     const QDeadlineTimer deadline(std::max(waitMs, 0));
     std::chrono::milliseconds pause(1);
     for (;;) {
