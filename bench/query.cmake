@@ -6,4 +6,4 @@ target_link_libraries(bench_query_balance PRIVATE engine SQLite::SQLite3 PkgConf
 
 # The balance query on the Firebird test server through the INTRBASE driver against isql-fb.
 add_executable(bench_query_firebird query_firebird.cpp)
-target_link_libraries(bench_query_firebird PRIVATE engine)
+target_link_libraries(bench_query_firebird PRIVATE engine_internals)

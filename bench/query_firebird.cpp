@@ -5,9 +5,9 @@
 // best of each is compared. Goal: ratio 1.2 or less. Without a configured server it says so and
 // ends.
 #include "bench/balance_query.h"
+#include "core/builtin_drivers.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
-#include "engine/drivers/builtin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 //   Exit     the write is made; then the process ends at once with _exit(77), as a crash does
 // Every other call goes to the platform. With `at` 0 it only counts.
 #include "engine/error.h"
-#include "engine/paradox/file_system.h"
+#include "paradox/files/file_system.h"
 
 #include <QString>
 

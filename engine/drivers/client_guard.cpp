@@ -1,4 +1,4 @@
-#include "engine/drivers/client_guard.h"
+#include "drivers/client_guard.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "engine/drivers/firebird_attachment.h"
+#include "drivers/firebird_attachment.h"
 
 #include <QCoreApplication>
 #include <QStringList>

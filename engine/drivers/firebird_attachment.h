@@ -2,9 +2,9 @@
 // The INTRBASE driver's attachment and transactions: the handles every statement runs under,
 // and how the server's status vectors become messages. Private to the driver's files; an
 // attachment is shared (AttachmentPtr) by the session, its tables and its cursors.
-#include "engine/drivers/client_guard.h"
-#include "engine/drivers/firebird_client.h"
-#include "engine/drivers/server_text.h"
+#include "drivers/client_guard.h"
+#include "drivers/firebird_client.h"
+#include "drivers/server_text.h"
 #include "engine/error.h"
 #include "engine/stop.h"
 

@@ -1,6 +1,6 @@
-#include "engine/drivers/firebird_client.h"
+#include "drivers/firebird_client.h"
 
-#include "engine/drivers/client_guard.h"
+#include "drivers/client_guard.h"
 #include "engine/error.h"
 
 #include <QCoreApplication>

@@ -13,15 +13,15 @@
 // TIMEOUT seconds (five at most) later, its link is closed from our side by a watchdog, so that
 // a network path gone silent ends in an error instead of a wait as long as TCP keeps the link.
 // The program's stop (engine/stop.h) does the same at once.
-#include "engine/drivers/firebird_driver.h"
+#include "drivers/firebird_driver.h"
 
+#include "core/builtin_drivers.h"
+#include "drivers/client_guard.h"
+#include "drivers/firebird_client.h"
+#include "drivers/firebird_statement.h"
+#include "drivers/server_text.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
-#include "engine/drivers/builtin.h"
-#include "engine/drivers/client_guard.h"
-#include "engine/drivers/firebird_client.h"
-#include "engine/drivers/firebird_statement.h"
-#include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
 #include <QCoreApplication>

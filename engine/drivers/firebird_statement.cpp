@@ -1,4 +1,4 @@
-#include "engine/drivers/firebird_statement.h"
+#include "drivers/firebird_statement.h"
 
 #include <QCoreApplication>
 #include <QDate>

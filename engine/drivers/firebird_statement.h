@@ -2,8 +2,8 @@
 // A prepared INTRBASE statement: its input and output descriptions, binding parameters and
 // reading values, with the conversions between the server's types and Qt's. Private to the
 // driver's files; a statement lives no longer than the transaction it was prepared under.
+#include "drivers/firebird_attachment.h"
 #include "engine/driver.h"
-#include "engine/drivers/firebird_attachment.h"
 
 #include <QByteArray>
 #include <QVariant>

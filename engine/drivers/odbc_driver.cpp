@@ -6,13 +6,13 @@
 // TDS carries one result at a time on a connection: a query's rows are therefore read into
 // memory when it opens (which also fixes them), while a table scan streams and must end
 // before the next append on the same connection.
-#include "engine/drivers/odbc_driver.h"
+#include "drivers/odbc_driver.h"
 
+#include "core/builtin_drivers.h"
+#include "drivers/client_guard.h"
+#include "drivers/server_text.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
-#include "engine/drivers/builtin.h"
-#include "engine/drivers/client_guard.h"
-#include "engine/drivers/server_text.h"
 #include "engine/error.h"
 
 #include "engine/stop.h"

@@ -1,4 +1,4 @@
-#include "engine/drivers/server_text.h"
+#include "drivers/server_text.h"
 
 #include "engine/connection.h"
 #include "engine/error.h"

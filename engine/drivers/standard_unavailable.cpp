@@ -1,7 +1,7 @@
 // STANDARD in a build without the Paradox store (the Windows build, until the store has a file
 // layer for Windows): the driver is there, so that a configured Standard kind gets a message
 // that says what is missing instead of "driver not found".
-#include "engine/drivers/builtin.h"
+#include "core/builtin_drivers.h"
 #include "engine/error.h"
 
 #include <QCoreApplication>

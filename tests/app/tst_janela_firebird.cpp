@@ -14,8 +14,8 @@
 #include "app/lista_ordenada.h"
 #include "app/ponteiro.h"
 #include "app/seletor_data.h"
+#include "core/builtin_drivers.h"
 #include "engine/connection.h"
-#include "engine/drivers/builtin.h"
 #include "engine/stop.h"
 
 #include <QApplication>

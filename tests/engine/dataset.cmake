@@ -3,7 +3,7 @@
 find_package(SQLite3 REQUIRED)
 
 add_library(dataset_test_support STATIC dataset_support.cpp)
-target_link_libraries(dataset_test_support PUBLIC engine Qt6::Test)
+target_link_libraries(dataset_test_support PUBLIC engine_internals Qt6::Test)
 target_compile_definitions(dataset_test_support PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 

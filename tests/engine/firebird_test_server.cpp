@@ -1,6 +1,6 @@
 #include "tests/engine/firebird_test_server.h"
 
-#include "engine/drivers/firebird_client.h"
+#include "drivers/firebird_client.h"
 #include "engine/error.h"
 
 #include <QFileInfo>

@@ -35,7 +35,7 @@
 #include "engine/driver.h"
 #include "engine/error.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_io.h"
+#include "paradox/files/file_io.h"
 #include "tests/faulty_file_system.h"
 
 #include <QCoreApplication>

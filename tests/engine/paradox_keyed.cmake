@@ -2,13 +2,13 @@
 # read in place from ZE_SHARED_FIXTURES; cases that need them skip, one line each, when it is
 # absent (tests/real_tables.h).
 add_executable(tst_paradox_validity tst_paradox_validity.cpp)
-target_link_libraries(tst_paradox_validity PRIVATE engine Qt6::Test)
+target_link_libraries(tst_paradox_validity PRIVATE engine_internals Qt6::Test)
 target_compile_definitions(tst_paradox_validity PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 add_test(NAME engine.paradox_validity COMMAND tst_paradox_validity)
 
 add_executable(tst_paradox_lock_files tst_paradox_lock_files.cpp)
-target_link_libraries(tst_paradox_lock_files PRIVATE engine Qt6::Test)
+target_link_libraries(tst_paradox_lock_files PRIVATE engine_internals Qt6::Test)
 add_test(NAME engine.paradox_lock_files COMMAND tst_paradox_lock_files)
 
 add_executable(tst_paradox_index_check tst_paradox_index_check.cpp)

@@ -2,7 +2,7 @@
 # writer. pxlib aborts on .MB files, so tables with blobs are kept away from it.
 # pxlib is not built for Windows: there the comparisons with it skip, saying so.
 add_library(paradox_write_support STATIC paradox_write_support.cpp paradox_child_rows.cpp)
-target_link_libraries(paradox_write_support PUBLIC engine dataset_test_support)
+target_link_libraries(paradox_write_support PUBLIC engine_internals dataset_test_support)
 if(NOT WIN32)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(PXLIB REQUIRED IMPORTED_TARGET pxlib)
@@ -12,7 +12,7 @@ endif()
 
 # The child process of the crash and concurrency tests.
 add_executable(paradox_append_child paradox_append_child.cpp paradox_child_rows.cpp)
-target_link_libraries(paradox_append_child PRIVATE engine dataset_test_support)
+target_link_libraries(paradox_append_child PRIVATE engine_internals dataset_test_support)
 
 foreach(name tst_paradox_append tst_paradox_create)
     add_executable(${name} ${name}.cpp)
@@ -32,7 +32,7 @@ if(WIN32)
     add_executable(write_io_child write_io_child.cpp)
     target_link_libraries(write_io_child PRIVATE Qt6::Core)
     add_executable(tst_write_io_windows tst_write_io_windows.cpp)
-    target_link_libraries(tst_write_io_windows PRIVATE engine Qt6::Test)
+    target_link_libraries(tst_write_io_windows PRIVATE engine_internals Qt6::Test)
     target_compile_definitions(tst_write_io_windows PRIVATE
         ZE_WRITE_IO_CHILD="$<TARGET_FILE:write_io_child>"
         ZE_TRAVA_TESTE="$<TARGET_FILE:trava_teste>")

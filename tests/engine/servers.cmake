@@ -4,7 +4,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Network)
 
 add_library(firebird_test_server STATIC firebird_test_server.cpp)
-target_link_libraries(firebird_test_server PUBLIC engine PRIVATE firebird_api)
+target_link_libraries(firebird_test_server PUBLIC engine_internals PRIVATE firebird_api)
 
 if(TARGET dataset_test_support)
     add_executable(tst_firebird tst_firebird.cpp)
@@ -16,7 +16,7 @@ endif()
 
 # Loading the client library, which needs no server.
 add_executable(tst_firebird_client tst_firebird_client.cpp)
-target_link_libraries(tst_firebird_client PRIVATE engine firebird_api Qt6::Test)
+target_link_libraries(tst_firebird_client PRIVATE engine_internals firebird_api Qt6::Test)
 add_test(NAME engine.firebird_client COMMAND tst_firebird_client)
 if(WIN32)
     # A DLL that is no Firebird client, built beside the test (the program's folder); the test
@@ -30,6 +30,6 @@ if(WIN32)
 endif()
 
 add_executable(tst_mssql tst_mssql.cpp fake_tds.h)
-target_link_libraries(tst_mssql PRIVATE engine Qt6::Test Qt6::Network)
+target_link_libraries(tst_mssql PRIVATE engine_internals Qt6::Test Qt6::Network)
 add_test(NAME engine.mssql COMMAND tst_mssql)
 set_tests_properties(engine.mssql PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,6 +1,6 @@
+#include "core/builtin_drivers.h"
 #include "engine/connection.h"
 #include "engine/dataset.h"
-#include "engine/drivers/builtin.h"
 #include "engine/error.h"
 #include "engine/ini_file.h"
 #include "tests/config_folders.h"

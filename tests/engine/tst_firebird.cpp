@@ -1,11 +1,11 @@
 // The INTRBASE driver against the Firebird test server (scripts/firebird-start). Each run
 // creates two databases of its own, one of character set WIN1252 and one of NONE, and drops
 // them at the end; without a configured server the server cases skip and say why.
+#include "core/builtin_drivers.h"
+#include "drivers/firebird_driver.h"
+#include "drivers/server_text.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
-#include "engine/drivers/builtin.h"
-#include "engine/drivers/firebird_driver.h"
-#include "engine/drivers/server_text.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"

@@ -1,7 +1,7 @@
 // The Firebird client library, loaded at run time: a machine without it gets a message naming
 // what to install instead of a program that does not start. Needs no server, so it runs in
 // every build, the Windows one under wine included.
-#include "engine/drivers/firebird_client.h"
+#include "drivers/firebird_client.h"
 #include "engine/error.h"
 
 #include <QDir>

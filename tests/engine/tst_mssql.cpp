@@ -2,9 +2,9 @@
 // from an alias's lines, the way it fails against a server that takes the connection and
 // never answers, the login it hands a server (a stand-in that reads FreeTDS's login packet),
 // and which failures mark its session lost.
+#include "core/builtin_drivers.h"
+#include "drivers/odbc_driver.h"
 #include "engine/connection.h"
-#include "engine/drivers/builtin.h"
-#include "engine/drivers/odbc_driver.h"
 #include "engine/error.h"
 #include "tests/engine/fake_tds.h"
 

@@ -2,12 +2,12 @@
 // real keyed table and index, and appends into descending indexes and under ANSIINTL, where
 // a wrong order would put a row where the engine's own programs never look for it.
 #include "engine/error.h"
-#include "engine/paradox/collation.h"
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
-#include "engine/paradox/primary_index.h"
-#include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table.h"
+#include "paradox/format/collation.h"
+#include "paradox/index/primary_index.h"
+#include "paradox/index/secondary_index.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/real_tables.h"
 

@@ -1,5 +1,5 @@
 #include "engine/error.h"
-#include "engine/paradox/lock_files.h"
+#include "paradox/append/lock_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,9 +3,9 @@
 // our creators, against the format's own examples, and against files cut short or damaged on
 // purpose.
 #include "engine/error.h"
-#include "engine/paradox/codec.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "paradox/format/field_codec.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/real_tables.h"
 

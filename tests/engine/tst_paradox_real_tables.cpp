@@ -7,12 +7,12 @@
 // data. A detail table is refused a row whose master key is missing. The only tables refused
 // outright are the ones listed in refusals(), each for a reason that says what is not known.
 #include "engine/error.h"
-#include "engine/paradox/codec.h"
-#include "engine/paradox/collation.h"
 #include "engine/paradox/index_check.h"
-#include "engine/paradox/primary_index.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/validity.h"
+#include "paradox/format/collation.h"
+#include "paradox/format/field_codec.h"
+#include "paradox/index/primary_index.h"
+#include "paradox/rules/validity.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/real_tables.h"
 

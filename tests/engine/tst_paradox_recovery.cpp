@@ -8,8 +8,8 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_io.h"
-#include "engine/paradox/write_journal.h"
+#include "paradox/append/journal.h"
+#include "paradox/files/file_io.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/unprivileged.h"
 

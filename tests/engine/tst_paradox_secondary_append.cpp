@@ -3,7 +3,7 @@
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "engine/paradox/validity_create.h"
-#include "engine/paradox/write_journal.h"
+#include "paradox/append/journal.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/faulty_file_system.h"
 #include "tests/real_tables.h"

@@ -1,6 +1,6 @@
-#include "engine/drivers/paradox_sql.h"
-#include "engine/drivers/record_sorter.h"
 #include "engine/error.h"
+#include "paradox/sql/record_sorter.h"
+#include "paradox/sql/statement.h"
 #include "tests/engine/dataset_support.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "engine/error.h"
-#include "engine/paradox/codec.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
-#include "engine/paradox/validity.h"
 #include "engine/paradox/validity_create.h"
-#include "engine/paradox/write_layout.h"
+#include "paradox/format/db_layout.h"
+#include "paradox/format/field_codec.h"
+#include "paradox/rules/validity.h"
 #include "tests/real_tables.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // makes ours wait until it is let go, \\?\ and long paths reach the same file as the plain
 // ones, and names match without regard to case.
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_io.h"
+#include "paradox/files/file_io.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // root: the user's own shortcut, zerar-estoque-saldos on the sample database, and the copy of
 // Estoque's files that puts a run back. Each test runs in a temporary working directory with
 // temporary XDG directories.
-#include "engine/aliases.h"
+#include "core/aliases.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/error.h"

@@ -1,13 +1,13 @@
 #include "tests/stock/banco_teste.h"
 
+#include "core/builtin_drivers.h"
 #include "engine/connection.h"
 #include "engine/driver.h"
-#include "engine/drivers/builtin.h"
 #include "engine/error.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/validity_create.h"
-#include "engine/paradox/write_io.h"
-#include "engine/paradox/write_journal.h"
+#include "paradox/append/journal.h"
+#include "paradox/files/file_io.h"
 #include "tests/faulty_file_system.h"
 
 #include <QDir>

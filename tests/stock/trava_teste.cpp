@@ -8,7 +8,7 @@
 // The locks are the appender's own (engine/paradox/write_io.h), so they conflict with an
 // appender of ours, in this process or another. Messages go to standard error.
 #include "engine/error.h"
-#include "engine/paradox/write_io.h"
+#include "paradox/files/file_io.h"
 
 #include <QString>
 

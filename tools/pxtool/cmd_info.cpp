@@ -2,7 +2,7 @@
 #include "tools/pxtool/field_types.h"
 
 #include "engine/paradox/table.h"
-#include "engine/paradox/write_journal.h"
+#include "paradox/append/journal.h"
 
 #include <QFile>
 #include <QFileInfo>

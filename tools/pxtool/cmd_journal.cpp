@@ -1,6 +1,6 @@
 #include "tools/pxtool/commands.h"
 
-#include "engine/paradox/write_journal.h"
+#include "paradox/append/journal.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "tools/pxtool/csv.h"
 
 #include "engine/error.h"
-#include "engine/paradox/codec.h"
-#include "engine/paradox/primitives.h"
+#include "paradox/format/field_codec.h"
+#include "paradox/format/primitives.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,0 +1,178 @@
+#include "paradox/files/file_system.h"
+
+#include <atomic>
+
+#include <fcntl.h>
+
+namespace engine::paradox {
+
+namespace {
+
+int flagsOf(OpenMode mode)
+{
+    switch (mode) {
+    case OpenMode::Read:
+        return O_RDONLY;
+    case OpenMode::ReadWrite:
+        return O_RDWR;
+    case OpenMode::ReadWriteCreate:
+        return O_RDWR | O_CREAT;
+    case OpenMode::CreateNew:
+        return O_RDWR | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+FileSystem platform;
+std::atomic<FileSystem *> inUse { &platform };
+
+} // namespace
+
+int FileSystem::open(const QString &path, OpenMode mode, bool noAccessTimes)
+{
+    return noAccessTimes ? io::openFileWithoutAccessTimes(path, flagsOf(mode))
+                         : io::openFile(path, flagsOf(mode));
+}
+
+int FileSystem::openIfExists(const QString &path, OpenMode mode)
+{
+    return io::openFileIfExists(path, flagsOf(mode));
+}
+
+void FileSystem::close(int fd) noexcept
+{
+    io::closeFile(fd);
+}
+
+void FileSystem::readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
+{
+    io::readAt(fd, offset, data, size, path);
+}
+
+QByteArray FileSystem::readAt(int fd, qint64 offset, qint64 size, const QString &path)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    readAt(fd, offset, bytes.data(), size, path);
+    return bytes;
+}
+
+void FileSystem::writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
+{
+    io::writeAt(fd, offset, data, size, path);
+}
+
+void FileSystem::truncate(int fd, qint64 size, const QString &path)
+{
+    io::truncateFile(fd, size, path);
+}
+
+void FileSystem::sync(int fd, const QString &path)
+{
+    io::syncFile(fd, path);
+}
+
+void FileSystem::syncDirectory(const QString &directory)
+{
+    io::syncDirectory(directory);
+}
+
+qint64 FileSystem::size(int fd, const QString &path)
+{
+    return io::fileSize(fd, path);
+}
+
+io::FileStamp FileSystem::stamp(int fd, const QString &path)
+{
+    return io::fileStamp(fd, path);
+}
+
+io::ChangeStamp FileSystem::changeStamp(int fd, const QString &path)
+{
+    return io::changeStamp(fd, path);
+}
+
+bool FileSystem::hasName(int fd, qint64 *size)
+{
+    return io::fileHasName(fd, size);
+}
+
+std::optional<qint64> FileSystem::sizeOfPath(const QString &path)
+{
+    return io::sizeOfPath(path);
+}
+
+bool FileSystem::remove(const QString &path) noexcept
+{
+    return io::removeFile(path);
+}
+
+int FileSystem::createBeside(const QString &target, QString *temporary)
+{
+    return io::createFileBeside(target, temporary);
+}
+
+void FileSystem::link(const QString &existing, const QString &target)
+{
+    io::linkFile(existing, target);
+}
+
+int FileSystem::openScratch(const QString &directory)
+{
+    return io::openScratchFile(directory);
+}
+
+std::unique_ptr<io::FileLock> FileSystem::lock(int fd, const QString &path, int waitMs)
+{
+    return std::make_unique<io::FileLock>(fd, path, waitMs);
+}
+
+QString FileSystem::writeAccessProblem(const QString &path)
+{
+    return io::writeAccessProblem(path);
+}
+
+QString FileSystem::directoryAccessProblem(const QString &directory)
+{
+    return io::directoryAccessProblem(directory);
+}
+
+int FileSystem::openDirectory(const QString &directory)
+{
+    return io::openDirectory(directory);
+}
+
+void FileSystem::closeDirectory(int fd) noexcept
+{
+    io::closeDirectory(fd);
+}
+
+std::optional<io::DirectoryStamp> FileSystem::directoryStamp(int directoryFd)
+{
+    return io::directoryStamp(directoryFd);
+}
+
+bool FileSystem::forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit)
+{
+    return io::forEachEntry(directoryFd, visit);
+}
+
+bool FileSystem::onLocalDisk(const QString &directory)
+{
+    return io::onLocalDisk(directory);
+}
+
+FileSystem &fileSystem()
+{
+    return *inUse.load(std::memory_order_acquire);
+}
+
+FileSystemOverride::FileSystemOverride(FileSystem &replacement)
+    : m_previous(inUse.exchange(&replacement, std::memory_order_acq_rel))
+{ }
+
+FileSystemOverride::~FileSystemOverride()
+{
+    inUse.store(m_previous, std::memory_order_release);
+}
+
+} // namespace engine::paradox

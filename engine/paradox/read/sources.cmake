@@ -1,0 +1,4 @@
+target_sources(engine PRIVATE
+    paradox/read/chain_ends.cpp
+    paradox/read/reader.cpp
+)
