@@ -4,10 +4,7 @@
 # the program in, when they are not there yet) and the guide.
 # scripts/package-windows adds the DLLs and plug-ins the program loads and makes the installer
 # from zerar-estoque.nsi.
-install(TARGETS zerar-estoque zerar-estoque-saldos RUNTIME DESTINATION .)
-if(ZE_PARADOX_STORE)
-    install(TARGETS pxtool RUNTIME DESTINATION .)
-endif()
+install(TARGETS zerar-estoque zerar-estoque-saldos pxtool RUNTIME DESTINATION .)
 install(FILES windows/Tarvolin.ini windows/aliases.ini DESTINATION configuracao)
 foreach(page guia.md janela.png janela-windows.png mensagem.png)
     if(EXISTS "${PROJECT_SOURCE_DIR}/docs/${page}")
