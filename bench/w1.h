@@ -4,8 +4,6 @@
 // over three years, written as Paradox tables by pxlib (its own 2 KiB blocks, values encoded
 // by pxlib) and as the same rows in a native SQLite file, dates as Julian days. The balance
 // query at the cut-off gives about 53,000 pairs. Fixed seed: the same rows every run.
-#include "bench/balance_query.h"
-
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -239,15 +237,6 @@ inline Files prepare(const QString &scratch, int rows = 1000000)
     if (!marker.open(QIODevice::WriteOnly))
         fail("cannot write", done);
     return files;
-}
-
-// The balance query's text as the program sends it, lines joined by CR LF.
-inline QByteArray balanceQueryText()
-{
-    QByteArray text;
-    for (const QString &line : BalanceQuery)
-        text += line.toUtf8() + "\r\n";
-    return text;
 }
 
 } // namespace bench::w1

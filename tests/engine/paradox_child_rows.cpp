@@ -1,6 +1,7 @@
 #include "tests/engine/paradox_child_rows.h"
 
 #include "engine/paradox/keyed_create.h"
+#include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ QVariantList rowFromText(const engine::ColumnList &columns, const QStringList &t
 
 QString balanceQuery()
 {
-    return datasettest::BalanceQuery.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return stock::LinhasQEstoque().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 QVariantList laneRow(int lane, int seq)

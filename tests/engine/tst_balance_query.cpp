@@ -1,6 +1,7 @@
 #include "engine/connection.h"
 #include "engine/dataset.h"
 #include "engine/error.h"
+#include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
 #include "tests/real_tables.h"
@@ -21,7 +22,7 @@ using testsupport::FirebirdServer;
 
 namespace {
 
-const QString BoundCondition = "  AND Cad_SuperGruposProdutos.Descricao = :Supergrupo";
+const QString BoundCondition = QString::fromLatin1(stock::CondicaoSupergrupo);
 
 QString literalCondition(QString choice)
 {
@@ -261,11 +262,11 @@ enum class Store { Paradox, PlainSqlite, Firebird };
 
 QStringList statementFor(Condition condition, const QString &choice)
 {
-    QStringList lines = BalanceQuery;
+    QStringList lines = stock::LinhasQEstoque();
     if (condition == Condition::Literal)
-        lines.insert(9, literalCondition(choice));
+        lines.insert(stock::PosicaoCondicaoSupergrupo, literalCondition(choice));
     else if (condition == Condition::Bound)
-        lines.insert(9, BoundCondition);
+        lines.insert(stock::PosicaoCondicaoSupergrupo, BoundCondition);
     return lines;
 }
 
@@ -451,9 +452,9 @@ void TestBalanceQuery::keepsDataTheFirstParameter()
 {
     for (const Condition condition : { Condition::Literal, Condition::Bound }) {
         Query query("QEstoque", nullptr);
-        query.setSql(BalanceQuery);
-        query.insertLine(
-            9, condition == Condition::Literal ? literalCondition("D'Água: :X") : BoundCondition);
+        query.setSql(stock::LinhasQEstoque());
+        query.insertLine(stock::PosicaoCondicaoSupergrupo,
+            condition == Condition::Literal ? literalCondition("D'Água: :X") : BoundCondition);
         QCOMPARE(query.params().first().name, QStringLiteral("Data"));
         QCOMPARE(query.params().size(), condition == Condition::Literal ? 1 : 2);
     }
