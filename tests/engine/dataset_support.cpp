@@ -1,6 +1,7 @@
 #include "tests/engine/dataset_support.h"
 
 #include "engine/error.h"
+#include "tests/estoque_fields.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,14 +211,7 @@ void makeStockDatabase(const QString &dir)
             QStringLiteral("%1").arg(dice.below(100000), 5, 10, QLatin1Char('0')), when, lot,
             negative ? -units : units, cancelled };
     }
-    makeTable(dir, QStringLiteral("Estoque.DB"),
-        { alpha(QStringLiteral("Produto"), 15),
-            field(QStringLiteral("Quantidade"), FieldType::Number),
-            alpha(QStringLiteral("Tipo"), 10), alpha(QStringLiteral("Chave1"), 5),
-            field(QStringLiteral("Data"), FieldType::Timestamp), alpha(QStringLiteral("Lote"), 20),
-            field(QStringLiteral("Unidade"), FieldType::Number),
-            alpha(QStringLiteral("Cancelado"), 1) },
-        movements);
+    makeTable(dir, QStringLiteral("Estoque.DB"), testsupport::estoqueFields(), movements);
 }
 
 bool copyFolder(const QString &from, const QString &to)

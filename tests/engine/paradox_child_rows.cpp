@@ -3,6 +3,7 @@
 #include "engine/paradox/keyed_create.h"
 #include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/estoque_fields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -66,12 +67,9 @@ void makeStressTables(const QString &dir, int lanes)
 {
     using datasettest::alpha;
     using datasettest::field;
-    const QList<FieldDesc> estoque { field(QStringLiteral("Id"), FieldType::Long),
-        alpha(QStringLiteral("Produto"), 15),
-        field(QStringLiteral("Quantidade"), FieldType::Number), alpha(QStringLiteral("Tipo"), 10),
-        alpha(QStringLiteral("Chave1"), 5), field(QStringLiteral("Data"), FieldType::Timestamp),
-        alpha(QStringLiteral("Lote"), 20), field(QStringLiteral("Unidade"), FieldType::Number),
-        alpha(QStringLiteral("Cancelado"), 1) };
+    const QList<FieldDesc> estoque
+        = QList<FieldDesc> { field(QStringLiteral("Id"), FieldType::Long) }
+        + testsupport::estoqueFields();
     // Code page 850 keeps the 'ascii' sort order, under which a text index is kept.
     engine::paradox::createKeyedTable(QDir(dir).filePath(QStringLiteral("Estoque.DB")), estoque, 1,
         { { { 1 }, false } }, { 7, 850, 1, QStringLiteral("ascii") });

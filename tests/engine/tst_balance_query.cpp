@@ -4,6 +4,7 @@
 #include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/estoque_fields.h"
 #include "tests/real_tables.h"
 
 #include <QDir>
@@ -57,9 +58,7 @@ const QDateTime Cutoff = at(2024, 3, 31);
 // The hand-made data set: every case the balance query must tell apart, one product each.
 QList<TableData> handDataSet()
 {
-    const QList<FieldDesc> estoque { alpha("Produto", 15), field("Quantidade", FieldType::Number),
-        alpha("Tipo", 10), alpha("Chave1", 5), field("Data", FieldType::Timestamp),
-        alpha("Lote", 20), field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
+    const QList<FieldDesc> estoque = testsupport::estoqueFields();
     const QVariant null;
     auto row = [](const char *produto, QVariant quantidade, QDateTime data, QVariant lote,
                    QVariant unidade, QVariant cancelado) {

@@ -5,6 +5,7 @@
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/estoque_fields.h"
 #include "tests/real_tables.h"
 #include "tests/unprivileged.h"
 
@@ -17,6 +18,7 @@
 
 using namespace engine;
 using namespace datasettest;
+using testsupport::estoqueFields;
 using testsupport::FirebirdDatabase;
 using testsupport::FirebirdServer;
 
@@ -41,13 +43,6 @@ struct Estoque
         unidade = table.addField("TEstoqueUnidade", "Unidade", FieldKind::Float);
     }
 };
-
-QList<FieldDesc> estoqueFields()
-{
-    return { alpha("Produto", 15), field("Quantidade", FieldType::Number), alpha("Tipo", 10),
-        alpha("Chave1", 5), field("Data", FieldType::Timestamp), alpha("Lote", 20),
-        field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
-}
 
 void openOn(Connection &connection, const QString &dir, const QString &bcd = "FALSE")
 {
