@@ -26,8 +26,8 @@ public:
 };
 
 // The base of every kind of failure: `class BusyError : public ErrorKind<BusyError>`, or
-// `ErrorKind<Kind, Parent>` for a kind of a kind. It re-raises as `Kind`, which a kind derived
-// straight from Error (or from another kind) would not.
+// `ErrorKind<Kind, Parent>` for a kind of a kind. It re-raises as `Kind`; a kind derived
+// straight from Error (or from another kind) would come back as its base.
 template <typename Kind, typename Parent = Error> class ErrorKind : public Parent
 {
 public:
