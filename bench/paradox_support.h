@@ -1,6 +1,8 @@
 #pragma once
-// The stock table layout the Paradox benchmarks use, and its generated rows (fixed seed).
+// The stock table layout the Paradox benchmarks use (the tests' own, tests/estoque_fields.h),
+// and its generated rows (fixed seed).
 #include "engine/paradox/table.h"
+#include "tests/estoque_fields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,18 +13,7 @@
 
 namespace bench {
 
-inline QList<engine::paradox::FieldDesc> estoqueFields()
-{
-    using engine::paradox::FieldType;
-    return { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
-        { QStringLiteral("Quantidade"), FieldType::Number, 8 },
-        { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
-        { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
-        { QStringLiteral("Data"), FieldType::Timestamp, 8 },
-        { QStringLiteral("Lote"), FieldType::Alpha, 20 },
-        { QStringLiteral("Unidade"), FieldType::Number, 8 },
-        { QStringLiteral("Cancelado"), FieldType::Alpha, 1 } };
-}
+using testsupport::estoqueFields;
 
 class EstoqueRows
 {

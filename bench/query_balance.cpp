@@ -5,6 +5,7 @@
 // timed inside its process, the shell's whole process), the spread and each one's peak memory
 // are printed, and the ratio of CPU time, less disturbed by other work on the machine. Goals:
 // ours/shell 0.8 or less, and our peak memory the same at every size.
+#include "bench/balance_query.h"
 #include "bench/child_process.h"
 #include "bench/w1.h"
 #include "engine/connection.h"
@@ -36,7 +37,7 @@ int runOurs(const QString &dir)
         Field *lote = query.addField("QEstoqueLote", "Lote", FieldKind::String, 20);
         Field *estoque = query.addField("QEstoqueEstoque", "Estoque", FieldKind::Float);
         Field *volumes = query.addField("QEstoqueVolumes", "Volumes", FieldKind::Float);
-        query.setSql(bench::BalanceQuery);
+        query.setSql(stock::LinhasQEstoque());
         query.paramByName("Data").setAsDateTime(
             QDateTime(QDate(2025, 6, 30), QTime(0, 0), Qt::UTC));
         query.prepare();
@@ -62,8 +63,8 @@ void compare(int rows)
     QTemporaryDir scratch;
     const bench::w1::Files w1 = bench::w1::prepare(scratch.path(), rows);
     const QByteArray script = ".parameter set :Data "
-        + QByteArray::number(bench::w1::CutoffJulian, 'f', 1) + "\n" + bench::w1::balanceQueryText()
-        + ";\n";
+        + QByteArray::number(bench::w1::CutoffJulian, 'f', 1) + "\n"
+        + bench::balanceQueryText().toUtf8() + ";\n";
     std::vector<double> ours, shell, oursCpu, shellCpu;
     double oursPeak = 0, shellPeak = 0;
     int oursRows = 0, shellRows = 0;

@@ -135,8 +135,7 @@ int main(int argc, char **argv)
         params.add(QStringLiteral("SERVER NAME=") + database);
         params.add(QStringLiteral("USER NAME=") + server.user);
         params.add(QStringLiteral("password=") + server.password);
-        const QString text
-            = bench::BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+        const QString text = bench::balanceQueryText();
         const QDateTime cutOff(QDate(2025, 6, 30), QTime(0, 0), Qt::UTC);
         const QString isqlText = QString(text).replace(QLatin1String(":Data"),
                                      QLatin1String("TIMESTAMP '2025-06-30 00:00:00'"))

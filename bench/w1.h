@@ -4,7 +4,7 @@
 // over three years, written as Paradox tables by pxlib (its own 2 KiB blocks, values encoded
 // by pxlib) and as the same rows in a native SQLite file, dates as Julian days. The balance
 // query at the cut-off gives about 53,000 pairs. Fixed seed: the same rows every run.
-#include "bench/balance_query.h"
+#include "tests/estoque_fields.h"
 
 #include <QDate>
 #include <QDir>
@@ -39,7 +39,7 @@ constexpr int Products = 20000;
 
 struct Column
 {
-    const char *name;
+    QByteArray name;
     char type; // pxfAlpha, pxfNumber or pxfTimestamp
     int size;
 };
@@ -59,9 +59,9 @@ public:
         QString sql = QStringLiteral("CREATE TABLE %1 (").arg(QLatin1String(table));
         QString marks;
         for (size_t i = 0; i < columns.size(); ++i) {
-            fields[i].px_fname
-                = static_cast<char *>(m_doc->malloc(m_doc, std::strlen(columns[i].name) + 1, "w1"));
-            std::strcpy(fields[i].px_fname, columns[i].name);
+            fields[i].px_fname = static_cast<char *>(
+                m_doc->malloc(m_doc, std::size_t(columns[i].name.size()) + 1, "w1"));
+            std::strcpy(fields[i].px_fname, columns[i].name.constData());
             fields[i].px_ftype = columns[i].type;
             fields[i].px_flen = columns[i].size;
             fields[i].px_fdc = 0;
@@ -146,12 +146,21 @@ private:
     std::vector<char> m_record;
 };
 
-// The columns of W1's Estoque, in the order the program's table component declares them.
+// The columns of W1's Estoque: the tests' layout (tests/estoque_fields.h) in pxlib's terms.
 inline std::vector<Column> estoqueColumns()
 {
-    return { { "Produto", pxfAlpha, 15 }, { "Quantidade", pxfNumber, 8 }, { "Tipo", pxfAlpha, 10 },
-        { "Chave1", pxfAlpha, 5 }, { "Data", pxfTimestamp, 8 }, { "Lote", pxfAlpha, 20 },
-        { "Unidade", pxfNumber, 8 }, { "Cancelado", pxfAlpha, 1 } };
+    using engine::paradox::FieldType;
+    std::vector<Column> columns;
+    for (const engine::paradox::FieldDesc &field : testsupport::estoqueFields()) {
+        const char type = field.type == FieldType::Alpha ? pxfAlpha
+            : field.type == FieldType::Number            ? pxfNumber
+            : field.type == FieldType::Timestamp         ? pxfTimestamp
+                                                         : 0;
+        if (!type)
+            fail("no pxlib type for the Estoque field", field.name);
+        columns.push_back({ field.name.toLatin1(), type, field.size });
+    }
+    return columns;
 }
 
 // Writes the four tables into paradoxDir (Estoque.DB, Cad_Produtos.DB, Cad_Grupos.DB,
@@ -239,15 +248,6 @@ inline Files prepare(const QString &scratch, int rows = 1000000)
     if (!marker.open(QIODevice::WriteOnly))
         fail("cannot write", done);
     return files;
-}
-
-// The balance query's text as the program sends it, lines joined by CR LF.
-inline QByteArray balanceQueryText()
-{
-    QByteArray text;
-    for (const QString &line : BalanceQuery)
-        text += line.toUtf8() + "\r\n";
-    return text;
 }
 
 } // namespace bench::w1

@@ -11,6 +11,7 @@
 #include "app/escala.h"
 #include "app/form1.h"
 #include "app/seletor_data.h"
+#include "bench/balance_query.h"
 #include "bench/child_process.h"
 #include "bench/w1.h"
 #include "engine/paradox/table.h"
@@ -38,7 +39,7 @@ QByteArray insercoes(const QString &arquivoSqlite, int *entradas)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(arquivoSqlite).constData(), &db);
-    const QByteArray consulta = bench::w1::balanceQueryText();
+    const QByteArray consulta = bench::balanceQueryText().toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, consulta.constData(), int(consulta.size()), &st, nullptr);
     sqlite3_bind_double(st, 1, bench::w1::CutoffJulian);
@@ -142,8 +143,8 @@ int main(int argc, char *argv[])
     int entradas = 0;
     const QByteArray inserts = insercoes(w1.sqliteFile, &entradas);
     const QByteArray inicio = "PRAGMA synchronous=OFF;\n.output /dev/null\n.parameter set :Data "
-        + QByteArray::number(bench::w1::CutoffJulian, 'f', 1) + "\n" + bench::w1::balanceQueryText()
-        + ";\n";
+        + QByteArray::number(bench::w1::CutoffJulian, 'f', 1) + "\n"
+        + bench::balanceQueryText().toUtf8() + ";\n";
     const QByteArray cadaUm = inicio + inserts;
     const QByteArray umaSo = inicio + "BEGIN;\n" + inserts + "COMMIT;\n";
     const quint32 antes = engine::paradox::TableReader(QDir(w1.paradoxDir).filePath("Estoque.DB"))

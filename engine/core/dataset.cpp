@@ -1,5 +1,6 @@
 #include "engine/dataset.h"
 
+#include "core/sql_parameters.h"
 #include "engine/connection.h"
 #include "engine/error.h"
 
@@ -540,46 +541,24 @@ QueryParam &Query::paramByName(const QString &name)
         QCoreApplication::translate("Engine", "%1: Parameter '%2' not found").arg(m_name, name));
 }
 
-// A parameter is a colon followed by a name, outside quoted literals ('', inside one, is a
-// quote), quoted identifiers and comments. One entry per name. Names the list held before
+// Parameters as sqlParameters() finds them, one entry per name. Names the list held before
 // keep their places and values, new ones follow in order of appearance: a condition line
 // inserted in front of ":Data" leaves Data the first parameter. Drivers bind by name.
 void Query::deriveParams()
 {
-    const QString sql = text();
     QList<QueryParam> derived;
-    auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_'; };
-    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote inside is an escaped quote; reading on from it lands in the
-            // same literal again, which is what it is.
-            qsizetype end = sql.indexOf(c, i + 1);
-            i = end < 0 ? sql.size() : end;
-        } else if (c == u'-' && i + 1 < sql.size() && sql.at(i + 1) == u'-') {
-            qsizetype end = sql.indexOf(u'\n', i);
-            i = end < 0 ? sql.size() : end;
-        } else if (c == u'/' && i + 1 < sql.size() && sql.at(i + 1) == u'*') {
-            qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 1;
-        } else if (c == u':' && i + 1 < sql.size() && isNameStart(sql.at(i + 1))) {
-            qsizetype end = i + 1;
-            while (end < sql.size() && isNameChar(sql.at(end)))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            const bool known = std::any_of(derived.cbegin(), derived.cend(),
-                [&](const auto &p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
-            if (!known) {
-                QueryParam param { name, QVariant() };
-                for (const QueryParam &old : std::as_const(m_params)) {
-                    if (old.name.compare(name, Qt::CaseInsensitive) == 0)
-                        param.value = old.value;
-                }
-                derived.append(param);
-            }
-            i = end - 1;
+    for (const SqlParameter &mark : sqlParameters(text())) {
+        const QString &name = mark.name;
+        const bool known = std::any_of(derived.cbegin(), derived.cend(),
+            [&](const auto &p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (known)
+            continue;
+        QueryParam param { name, QVariant() };
+        for (const QueryParam &old : std::as_const(m_params)) {
+            if (old.name.compare(name, Qt::CaseInsensitive) == 0)
+                param.value = old.value;
         }
+        derived.append(param);
     }
     QList<QueryParam> ordered;
     for (const QueryParam &old : std::as_const(m_params)) {

@@ -6,5 +6,7 @@ target_sources(engine PRIVATE
     core/driver.cpp
     core/error.cpp
     core/ini_file.cpp
+    core/sql_parameters.cpp
+    core/sql_parameters.h
     core/stop.cpp
 )

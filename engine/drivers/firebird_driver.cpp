@@ -185,7 +185,7 @@ public:
             Statement describe(attachment, transaction.handle(), selectText());
             m_columns = describe.columns(false);
         } catch (const Error &error) {
-            throw Error(
+            throwWithMessage(error,
                 QCoreApplication::translate("Firebird", "cannot open table '%1' on '%2': %3")
                     .arg(name, attachment->name, error.message()));
         }
@@ -208,7 +208,7 @@ public:
                     status, transaction->handle(), statement->handle(), SQLDA_VERSION1, nullptr))
                 statement->throwStatus(status);
         } catch (const Error &error) {
-            throw Error(
+            throwWithMessage(error,
                 QCoreApplication::translate("Firebird", "cannot read table '%1' on '%2': %3")
                     .arg(m_name, m_attachment->name, error.message()));
         }

@@ -1,5 +1,6 @@
 #include "drivers/server_text.h"
 
+#include "core/sql_parameters.h"
 #include "engine/connection.h"
 #include "engine/error.h"
 
@@ -117,57 +118,16 @@ PositionalSql toPositional(const QString &sql, const QStringList &parameterNames
 {
     PositionalSql result;
     result.text.reserve(sql.size());
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    auto isNameChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote inside stays part of the literal or identifier.
-            qsizetype end = i + 1;
-            while (end < n) {
-                if (sql.at(end) == c) {
-                    if (end + 1 < n && sql.at(end + 1) == c) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
-            }
-            end = qMin(end + 1, n);
-            result.text += QStringView(sql).sliced(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            end = end < 0 ? n : end;
-            result.text += QStringView(sql).sliced(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            end = end < 0 ? n : end + 2;
-            result.text += QStringView(sql).sliced(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char(':') && i + 1 < n
-            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
-            qsizetype end = i + 1;
-            while (end < n && isNameChar(sql.at(end)))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            if (parameterNames.contains(name, Qt::CaseInsensitive)) {
-                result.names.append(name);
-                result.text += QLatin1Char('?');
-            } else {
-                result.text += QStringView(sql).sliced(i, end - i);
-            }
-            i = end;
-        } else {
-            result.text += c;
-            ++i;
-        }
+    qsizetype copied = 0;
+    for (const SqlParameter &mark : sqlParameters(sql)) {
+        if (!parameterNames.contains(mark.name, Qt::CaseInsensitive))
+            continue;
+        result.text += QStringView(sql).sliced(copied, mark.start - copied);
+        result.text += QLatin1Char('?');
+        result.names.append(mark.name);
+        copied = mark.start + mark.length;
     }
+    result.text += QStringView(sql).sliced(copied);
     return result;
 }
 

@@ -37,8 +37,8 @@ private:
     bool m_latin1 = false;
 };
 
-// A statement whose :Name parameters (outside quoted literals, quoted identifiers and
-// comments) became '?', with the names in order of appearance. Only the names in
+// A statement whose :Name parameters (as the data components find them, sqlParameters() in
+// core/sql_parameters.h) became '?', with the names in order of appearance. Only the names in
 // `parameterNames` (any letter case) are parameters: a :Name of another kind, such as a
 // variable inside a Firebird EXECUTE BLOCK, stays as written.
 struct PositionalSql

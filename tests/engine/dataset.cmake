@@ -3,7 +3,8 @@
 find_package(SQLite3 REQUIRED)
 
 add_library(dataset_test_support STATIC dataset_support.cpp)
-target_link_libraries(dataset_test_support PUBLIC engine_internals Qt6::Test)
+# The program's balance query comes from stock/.
+target_link_libraries(dataset_test_support PUBLIC engine_internals stock Qt6::Test)
 target_compile_definitions(dataset_test_support PRIVATE
     ZE_SHARED_FIXTURES="${ZE_SHARED_FIXTURES}")
 

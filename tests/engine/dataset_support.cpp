@@ -1,6 +1,7 @@
 #include "tests/engine/dataset_support.h"
 
 #include "engine/error.h"
+#include "tests/estoque_fields.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,22 +9,6 @@
 #include <random>
 
 namespace datasettest {
-
-const QStringList BalanceQuery {
-    "SELECT Estoque.Produto, Estoque.Lote, SUM(Estoque.Quantidade) Estoque, SUM(Estoque.Unidade) "
-    "Volumes",
-    "FROM Estoque",
-    "  INNER JOIN Cad_Produtos",
-    "  ON Estoque.Produto = Cad_Produtos.Produto",
-    "  LEFT JOIN Cad_Grupos",
-    "  ON Cad_Produtos.Grupo = Cad_Grupos.Grupo",
-    "  LEFT JOIN Cad_SuperGruposProdutos",
-    "  ON Cad_Grupos.Supergrupo = Cad_SuperGruposProdutos.Grupo",
-    "WHERE  Estoque.Cancelado = 'F'",
-    "  AND Estoque.Data <= :Data",
-    "GROUP BY Estoque.Produto, Estoque.Lote",
-    "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0",
-};
 
 FieldDesc alpha(const QString &name, int size)
 {
@@ -226,14 +211,7 @@ void makeStockDatabase(const QString &dir)
             QStringLiteral("%1").arg(dice.below(100000), 5, 10, QLatin1Char('0')), when, lot,
             negative ? -units : units, cancelled };
     }
-    makeTable(dir, QStringLiteral("Estoque.DB"),
-        { alpha(QStringLiteral("Produto"), 15),
-            field(QStringLiteral("Quantidade"), FieldType::Number),
-            alpha(QStringLiteral("Tipo"), 10), alpha(QStringLiteral("Chave1"), 5),
-            field(QStringLiteral("Data"), FieldType::Timestamp), alpha(QStringLiteral("Lote"), 20),
-            field(QStringLiteral("Unidade"), FieldType::Number),
-            alpha(QStringLiteral("Cancelado"), 1) },
-        movements);
+    makeTable(dir, QStringLiteral("Estoque.DB"), testsupport::estoqueFields(), movements);
 }
 
 bool copyFolder(const QString &from, const QString &to)

@@ -1,7 +1,8 @@
 #pragma once
 // What the connection, data component and balance query tests share: tables made with
 // createTable and filled through TableAppender, the shared fixtures folder, and a driver that
-// records the lines it was opened with; the balance query's text.
+// records the lines it was opened with. The balance query is the program's own
+// (stock::LinhasQEstoque(), stock/dados_estoque.h), so these tests run the text it sends.
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/paradox/table.h"
@@ -15,10 +16,6 @@ namespace datasettest {
 
 using engine::paradox::FieldDesc;
 using engine::paradox::FieldType;
-
-// The balance query's twelve lines, verbatim as the zeroing run sends them; its supergroup
-// condition goes in as line 9.
-extern const QStringList BalanceQuery;
 
 FieldDesc alpha(const QString &name, int size);
 FieldDesc field(const QString &name, FieldType type); // fixed-size types

@@ -1,7 +1,9 @@
 #include "tests/engine/paradox_child_rows.h"
 
 #include "engine/paradox/keyed_create.h"
+#include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
+#include "tests/estoque_fields.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,7 +50,7 @@ QVariantList rowFromText(const engine::ColumnList &columns, const QStringList &t
 
 QString balanceQuery()
 {
-    return datasettest::BalanceQuery.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return stock::LinhasQEstoque().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 QVariantList laneRow(int lane, int seq)
@@ -65,12 +67,9 @@ void makeStressTables(const QString &dir, int lanes)
 {
     using datasettest::alpha;
     using datasettest::field;
-    const QList<FieldDesc> estoque { field(QStringLiteral("Id"), FieldType::Long),
-        alpha(QStringLiteral("Produto"), 15),
-        field(QStringLiteral("Quantidade"), FieldType::Number), alpha(QStringLiteral("Tipo"), 10),
-        alpha(QStringLiteral("Chave1"), 5), field(QStringLiteral("Data"), FieldType::Timestamp),
-        alpha(QStringLiteral("Lote"), 20), field(QStringLiteral("Unidade"), FieldType::Number),
-        alpha(QStringLiteral("Cancelado"), 1) };
+    const QList<FieldDesc> estoque
+        = QList<FieldDesc> { field(QStringLiteral("Id"), FieldType::Long) }
+        + testsupport::estoqueFields();
     // Code page 850 keeps the 'ascii' sort order, under which a text index is kept.
     engine::paradox::createKeyedTable(QDir(dir).filePath(QStringLiteral("Estoque.DB")), estoque, 1,
         { { { 1 }, false } }, { 7, 850, 1, QStringLiteral("ascii") });

@@ -1,8 +1,10 @@
 #include "engine/connection.h"
 #include "engine/dataset.h"
 #include "engine/error.h"
+#include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/estoque_fields.h"
 #include "tests/real_tables.h"
 
 #include <QDir>
@@ -21,7 +23,7 @@ using testsupport::FirebirdServer;
 
 namespace {
 
-const QString BoundCondition = "  AND Cad_SuperGruposProdutos.Descricao = :Supergrupo";
+const QString BoundCondition = QString::fromLatin1(stock::CondicaoSupergrupo);
 
 QString literalCondition(QString choice)
 {
@@ -56,9 +58,7 @@ const QDateTime Cutoff = at(2024, 3, 31);
 // The hand-made data set: every case the balance query must tell apart, one product each.
 QList<TableData> handDataSet()
 {
-    const QList<FieldDesc> estoque { alpha("Produto", 15), field("Quantidade", FieldType::Number),
-        alpha("Tipo", 10), alpha("Chave1", 5), field("Data", FieldType::Timestamp),
-        alpha("Lote", 20), field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
+    const QList<FieldDesc> estoque = testsupport::estoqueFields();
     const QVariant null;
     auto row = [](const char *produto, QVariant quantidade, QDateTime data, QVariant lote,
                    QVariant unidade, QVariant cancelado) {
@@ -261,11 +261,11 @@ enum class Store { Paradox, PlainSqlite, Firebird };
 
 QStringList statementFor(Condition condition, const QString &choice)
 {
-    QStringList lines = BalanceQuery;
+    QStringList lines = stock::LinhasQEstoque();
     if (condition == Condition::Literal)
-        lines.insert(9, literalCondition(choice));
+        lines.insert(stock::PosicaoCondicaoSupergrupo, literalCondition(choice));
     else if (condition == Condition::Bound)
-        lines.insert(9, BoundCondition);
+        lines.insert(stock::PosicaoCondicaoSupergrupo, BoundCondition);
     return lines;
 }
 
@@ -451,9 +451,9 @@ void TestBalanceQuery::keepsDataTheFirstParameter()
 {
     for (const Condition condition : { Condition::Literal, Condition::Bound }) {
         Query query("QEstoque", nullptr);
-        query.setSql(BalanceQuery);
-        query.insertLine(
-            9, condition == Condition::Literal ? literalCondition("D'Água: :X") : BoundCondition);
+        query.setSql(stock::LinhasQEstoque());
+        query.insertLine(stock::PosicaoCondicaoSupergrupo,
+            condition == Condition::Literal ? literalCondition("D'Água: :X") : BoundCondition);
         QCOMPARE(query.params().first().name, QStringLiteral("Data"));
         QCOMPARE(query.params().size(), condition == Condition::Literal ? 1 : 2);
     }

@@ -1,8 +1,11 @@
+#include "core/sql_parameters.h"
+#include "drivers/server_text.h"
 #include "engine/connection.h"
 #include "engine/dataset.h"
 #include "engine/error.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
+#include "tests/estoque_fields.h"
 #include "tests/real_tables.h"
 #include "tests/unprivileged.h"
 
@@ -15,6 +18,7 @@
 
 using namespace engine;
 using namespace datasettest;
+using testsupport::estoqueFields;
 using testsupport::FirebirdDatabase;
 using testsupport::FirebirdServer;
 
@@ -39,13 +43,6 @@ struct Estoque
         unidade = table.addField("TEstoqueUnidade", "Unidade", FieldKind::Float);
     }
 };
-
-QList<FieldDesc> estoqueFields()
-{
-    return { alpha("Produto", 15), field("Quantidade", FieldType::Number), alpha("Tipo", 10),
-        alpha("Chave1", 5), field("Data", FieldType::Timestamp), alpha("Lote", 20),
-        field("Unidade", FieldType::Number), alpha("Cancelado", 1) };
-}
 
 void openOn(Connection &connection, const QString &dir, const QString &bcd = "FALSE")
 {
@@ -81,6 +78,8 @@ private slots:
 
     void derivesParameters_data();
     void derivesParameters();
+    void findsParametersAsEveryStoreReadsThem_data();
+    void findsParametersAsEveryStoreReadsThem();
     void changingTextClosesQuery();
     void joinsLinesWithCrLf();
     void dateTimeParameterHasDateTimeType();
@@ -559,6 +558,94 @@ void TestDataSet::derivesParameters()
     for (const QueryParam &param : query.params())
         names.append(param.name);
     QCOMPARE(names, params);
+}
+
+void TestDataSet::findsParametersAsEveryStoreReadsThem_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("marks"); // each :Name, in order, as written
+    QTest::addColumn<QString>("positional"); // what a server driver sends
+    // Column V from the directory store, each parameter set to its own name; none where
+    // SQLite reads the text otherwise.
+    QTest::addColumn<QString>("v");
+    QTest::newRow("one parameter")
+        << "SELECT :Data AS V" << QStringList { "Data" } << "SELECT ? AS V"
+        << "Data";
+    QTest::newRow("'$' inside a name, as in SQLite and the servers' identifiers")
+        << "SELECT :Preco$Venda AS V" << QStringList { "Preco$Venda" } << "SELECT ? AS V"
+        << "Preco$Venda";
+    QTest::newRow("a name ends at punctuation")
+        << "SELECT :A||:B AS V" << QStringList { "A", "B" } << "SELECT ?||? AS V"
+        << "AB";
+    QTest::newRow("letters outside ASCII")
+        << "SELECT :Preço AS V" << QStringList { "Preço" } << "SELECT ? AS V"
+        << "Preço";
+    QTest::newRow("a name twice, in two spellings")
+        << "SELECT :Data AS V, :DATA AS W" << QStringList { "Data", "DATA" }
+        << "SELECT ? AS V, ? AS W"
+        << "Data";
+    QTest::newRow("colon in a literal with a doubled quote")
+        << "SELECT 'D''Água :no' AS T, :Yes AS V" << QStringList { "Yes" }
+        << "SELECT 'D''Água :no' AS T, ? AS V"
+        << "Yes";
+    QTest::newRow("quoted identifier") << "SELECT 1 AS \"a:b\", :Yes AS V" << QStringList { "Yes" }
+                                       << "SELECT 1 AS \"a:b\", ? AS V"
+                                       << "Yes";
+    QTest::newRow("comments") << "SELECT :Yes AS V -- :no\r\n/* :no */" << QStringList { "Yes" }
+                              << "SELECT ? AS V -- :no\r\n/* :no */"
+                              << "Yes";
+    // A server's array slice; SQLite would take ':2' for a parameter and ask for its value.
+    QTest::newRow("colon before a digit")
+        << "SELECT A[1:2] FROM T" << QStringList {} << "SELECT A[1:2] FROM T" << QString();
+    QTest::newRow("colon at the end")
+        << "SELECT 1 :" << QStringList {} << "SELECT 1 :" << QString();
+}
+
+// The names a query asks its caller to set are the ones each store runs it with: the server
+// drivers' '?' stand where the data component found parameters, and the directory store,
+// which leaves the parsing to SQLite, binds every one of them.
+void TestDataSet::findsParametersAsEveryStoreReadsThem()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, positional);
+    QFETCH(QString, v);
+    QStringList found;
+    for (const SqlParameter &mark : sqlParameters(sql)) {
+        QCOMPARE(sql.mid(mark.start, mark.length), QLatin1Char(':') + mark.name);
+        found.append(mark.name);
+    }
+    QCOMPARE(found, marks);
+
+    QStringList distinct;
+    for (const QString &name : marks) {
+        if (!distinct.contains(name, Qt::CaseInsensitive))
+            distinct.append(name);
+    }
+    Query query("QTeste", nullptr);
+    query.setSql({ sql });
+    QStringList derived;
+    for (const QueryParam &param : query.params())
+        derived.append(param.name);
+    QCOMPARE(derived, distinct);
+
+    const servers::PositionalSql sent = servers::toPositional(query.text(), derived);
+    QCOMPARE(sent.text, positional + QStringLiteral("\r\n"));
+    QCOMPARE(sent.names, marks);
+
+    if (v.isEmpty())
+        return;
+    QTemporaryDir dir;
+    Connection connection("Confeccao");
+    openOn(connection, dir.path());
+    Query run("QTeste", &connection);
+    run.setSql({ sql });
+    for (const QString &name : derived)
+        run.paramByName(name).value = name;
+    Field *field = run.addField("QTesteV", "V", FieldKind::String, 20);
+    run.open();
+    QVERIFY(!run.eof());
+    QCOMPARE(field->asString(), v);
 }
 
 void TestDataSet::changingTextClosesQuery()

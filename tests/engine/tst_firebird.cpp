@@ -7,6 +7,7 @@
 #include "engine/connection.h"
 #include "engine/driver.h"
 #include "engine/error.h"
+#include "stock/dados_estoque.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/engine/firebird_test_server.h"
 
@@ -21,7 +22,6 @@
 #include <memory>
 
 using namespace engine;
-using datasettest::BalanceQuery;
 using testsupport::FirebirdDatabase;
 using testsupport::FirebirdServer;
 
@@ -661,8 +661,9 @@ void TestFirebird::runsTheBalanceQuery()
         ->append({ QStringLiteral("CALÇA"), 5.0, QStringLiteral("E"), QStringLiteral("K"),
             cutOff.addDays(-21), QStringLiteral("L1"), 1.0, QVariant() });
 
-    auto cursor = s->execute(BalanceQuery.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
-        { { QStringLiteral("Data"), cutOff } });
+    auto cursor
+        = s->execute(stock::LinhasQEstoque().join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
+            { { QStringLiteral("Data"), cutOff } });
     QStringList names;
     for (const ColumnInfo &column : cursor->columns())
         names << column.name + QLatin1Char(' ') + columnKindName(column.kind);

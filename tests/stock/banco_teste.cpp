@@ -8,6 +8,7 @@
 #include "engine/paradox/validity_create.h"
 #include "paradox/append/journal.h"
 #include "paradox/files/file_io.h"
+#include "tests/estoque_fields.h"
 #include "tests/faulty_file_system.h"
 
 #include <QDir>
@@ -86,20 +87,6 @@ Banco bancoComRestos()
 
 namespace {
 
-QList<FieldDesc> camposEstoque()
-{
-    return {
-        { QStringLiteral("Produto"), FieldType::Alpha, 15 },
-        { QStringLiteral("Quantidade"), FieldType::Number, 8 },
-        { QStringLiteral("Tipo"), FieldType::Alpha, 10 },
-        { QStringLiteral("Chave1"), FieldType::Alpha, 5 },
-        { QStringLiteral("Data"), FieldType::Timestamp, 8 },
-        { QStringLiteral("Lote"), FieldType::Alpha, 20 },
-        { QStringLiteral("Unidade"), FieldType::Number, 8 },
-        { QStringLiteral("Cancelado"), FieldType::Alpha, 1 },
-    };
-}
-
 void escreverTabela(
     const QString &arquivo, const QList<FieldDesc> &campos, const QList<QVariantList> &linhas)
 {
@@ -115,7 +102,7 @@ QVariant textoOuNulo(const QVariant &v)
     return v.isNull() ? QVariant() : QVariant(v.toString());
 }
 
-// Every store gets the same rows, column by column in the order camposEstoque() declares.
+// Every store gets the same rows, column by column in the order estoqueFields() declares.
 QList<QVariantList> linhasEstoque(const Banco &banco)
 {
     QList<QVariantList> estoque;
@@ -139,8 +126,8 @@ QList<QVariantList> pares(const QList<QPair<QString, QVariant>> &origem)
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo)
 {
     const QDir dir(pasta);
-    escreverTabela(
-        dir.filePath(QStringLiteral("Estoque.DB")), camposEstoque(), linhasEstoque(banco));
+    escreverTabela(dir.filePath(QStringLiteral("Estoque.DB")), testsupport::estoqueFields(),
+        linhasEstoque(banco));
     escreverTabela(dir.filePath(QStringLiteral("Cad_Produtos.DB")),
         { { QStringLiteral("Produto"), FieldType::Alpha, 15 },
             { QStringLiteral("Grupo"), FieldType::Alpha, 5 } },
@@ -243,7 +230,7 @@ void escreverFirebird(engine::Connection &database, const Banco &banco)
         sessao.execute(QString::fromLatin1(ddl), {});
 
     QStringList colunas;
-    for (const FieldDesc &campo : camposEstoque())
+    for (const FieldDesc &campo : testsupport::estoqueFields())
         colunas.append(campo.name);
     inserir(QStringLiteral("Estoque"), colunas, linhasEstoque(banco));
     inserir(QStringLiteral("Cad_Produtos"), { QStringLiteral("Produto"), QStringLiteral("Grupo") },

@@ -47,7 +47,8 @@ Banco bancoConferido();
 // (0.1 + 0.2 - 0.3 and 0.7 + 0.1 - 0.8), in a lot with letters outside ASCII.
 Banco bancoComRestos();
 
-// Writes the four tables into `pasta` (level 7, code page 1252). `semGrupo` leaves the column
+// Writes the four tables into `pasta` (level 7, code page 1252), Estoque as
+// tests/estoque_fields.h lays it out. `semGrupo` leaves the column
 // Grupo out of Cad_SuperGruposProdutos.
 void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = false);
 
@@ -58,7 +59,7 @@ void escreverParadox(const QString &pasta, const Banco &banco, bool semGrupo = f
 // link is added after the rows, as the engine keeps rows from before a link.
 void escreverParadoxChaveado(const QString &pasta, const Banco &banco, const QString &ordem);
 
-// The columns of the keyed Estoque above in the order camposEstoque() declares them, as
+// The columns of the keyed Estoque above in the order estoqueFields() declares them, as
 // lancamentoDe() reads them.
 QVariantList linhaComoEstoque(const QVariantList &chaveada);
 

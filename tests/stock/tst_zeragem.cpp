@@ -10,6 +10,7 @@
 #include "engine/stop.h"
 #include "paradox/append/journal.h"
 #include "stock/dados_estoque.h"
+#include "stock/saldos.h"
 #include "stock/zeragem.h"
 #include "tests/engine/dataset_support.h"
 #include "tests/real_tables.h"
@@ -168,6 +169,15 @@ void TestZeragem::statementIsTheTwelveDeclaredLines()
                        "HAVING SUM(Estoque.Quantidade) <> 0 OR SUM(Estoque.Unidade) <> 0\r\n"));
     QCOMPARE(dados.QEstoque.params().size(), 1);
     QCOMPARE(dados.QEstoque.params().first().name, QStringLiteral("Data"));
+    // One supergroup: its condition goes in before the cut-off's line, Data still first.
+    stock::MontarQEstoque(dados, QStringLiteral("Camisas"));
+    const QStringList linhas = dados.QEstoque.sql();
+    QCOMPARE(linhas.size(), 13);
+    QCOMPARE(linhas.at(9), QStringLiteral("  AND Cad_SuperGruposProdutos.Descricao = :Supergrupo"));
+    QCOMPARE(linhas.at(10), QStringLiteral("  AND Estoque.Data <= :Data"));
+    QCOMPARE(dados.QEstoque.params().size(), 2);
+    QCOMPARE(dados.QEstoque.params().at(0).name, QStringLiteral("Data"));
+    QCOMPARE(dados.QEstoque.params().at(1).name, QStringLiteral("Supergrupo"));
 }
 
 void TestZeragem::appendsOneEntryPerBalance_data()

@@ -10,10 +10,10 @@
 namespace pxtool {
 
 // Arguments a command cannot make sense of; main() adds the hint to run --help.
-class UsageError : public engine::Error
+class UsageError : public engine::ErrorKind<UsageError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 struct Command

@@ -13,10 +13,10 @@
 namespace saldos {
 
 // Arguments that make no sense (exit code 2); main() adds the hint to run --help.
-class ErroUso : public engine::Error
+class ErroUso : public engine::ErrorKind<ErroUso>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 enum class Comando { Previa, Lancamentos, Conferir };

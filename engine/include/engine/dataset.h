@@ -154,8 +154,9 @@ struct QueryParam
 };
 
 // A query component: the text is a list of lines; every change closes the query and derives
-// the parameter list anew (a colon followed by a name, outside a quoted literal). A name that
-// was in the list before keeps its place and value; new names follow in order of appearance.
+// the parameter list anew (a colon followed by a name, outside a quoted literal; a name may
+// hold '$', as SQLite and the servers read it). A name that was in the list before keeps its
+// place and value; new names follow in order of appearance.
 class Query : public DataSet
 {
 public:

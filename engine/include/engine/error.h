@@ -16,72 +16,92 @@ class Error : public std::runtime_error
 public:
     explicit Error(const QString &message) : std::runtime_error(message.toStdString()) { }
     QString message() const { return QString::fromStdString(what()); }
+    // Raises a failure of this one's own class with the text `message`. Each kind answers for
+    // itself (ErrorKind below), so a layer that rewords a failure from below keeps its kind
+    // without a list of the kinds that a kind added later would be missing from.
+    [[noreturn]] virtual void raiseWithMessage(const QString &message) const
+    {
+        throw Error(message);
+    }
+};
+
+// The base of every kind of failure: `class BusyError : public ErrorKind<BusyError>`, or
+// `ErrorKind<Kind, Parent>` for a kind of a kind. It re-raises as `Kind`; a kind derived
+// straight from Error (or from another kind) would come back as its base.
+template <typename Kind, typename Parent = Error> class ErrorKind : public Parent
+{
+public:
+    using Parent::Parent;
+    [[noreturn]] void raiseWithMessage(const QString &message) const override
+    {
+        throw Kind(message);
+    }
 };
 
 // A table file (or a companion file) that is malformed, truncated or of an unsupported kind.
-class FormatError : public Error
+class FormatError : public ErrorKind<FormatError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A declared field has no column of that name ("TEstoque: Field 'Lote' not found").
-class FieldNotFoundError : public Error
+class FieldNotFoundError : public ErrorKind<FieldNotFoundError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A declared field found a column of a kind it refuses.
-class TypeMismatchError : public Error
+class TypeMismatchError : public ErrorKind<TypeMismatchError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A record whose key is already in a keyed table.
-class KeyViolationError : public Error
+class KeyViolationError : public ErrorKind<KeyViolationError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A record that breaks a validity check of the table (required, minimum, maximum, picture).
-class ValidityCheckError : public Error
+class ValidityCheckError : public ErrorKind<ValidityCheckError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A table that changed while it was read, by a writer that takes none of our locks: what was
 // read is not the table at one moment. The whole read may be made again.
-class TableChangedError : public Error
+class TableChangedError : public ErrorKind<TableChangedError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A table that another user of the directory holds locked.
-class TableBusyError : public Error
+class TableBusyError : public ErrorKind<TableBusyError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A write the store may or may not have kept: the link failed after the row had been handed
 // over, before the store confirmed it (the answer to a commit was lost). Reading the store
 // again is the only way to know.
-class UncertainWriteError : public Error
+class UncertainWriteError : public ErrorKind<UncertainWriteError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // A call refused, or cut short, because the program is ending (engine/stop.h).
-class StopError : public Error
+class StopError : public ErrorKind<StopError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // Raises `error` again as the same kind of failure, its text after `subject` and a colon: how a

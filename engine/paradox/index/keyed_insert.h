@@ -67,10 +67,10 @@ struct KeyedTable
 
 // A record whose place the collation of the table's sort order does not decide (a comparison
 // with a neighbour involves bytes whose order is not established, FORMAT.md 10.1).
-class UnplacedKeyError : public Error
+class UnplacedKeyError : public ErrorKind<UnplacedKeyError>
 {
 public:
-    using Error::Error;
+    using ErrorKind::ErrorKind;
 };
 
 // Where planKeyedInsert() put the record, and the rows a split moved to another block (in
