@@ -2,9 +2,11 @@
 // The one way the store reaches its files: every open, read, write, sync, size, lock and
 // directory listing of engine/paradox (and of the SQL layer's scratch files) goes through the
 // FileSystem in use, so that a test can put a failing disk under the readers and writers and a
-// port to another operating system has one layer to implement. Files are named by the system's
-// descriptors; the default implementation is the platform's (file_io.h). Private to the
-// engine.
+// port to another operating system has one layer to implement. Only two folder operations stay
+// with Qt: the STANDARD driver's look at whether its folder is one, and the scratch folder the
+// keyed creator builds a table's files in before they get their names. Files are named by the
+// system's descriptors; the default implementation is the platform's (file_io.h). Private to
+// the engine.
 #include "paradox/files/file_io.h"
 
 #include <QByteArray>
