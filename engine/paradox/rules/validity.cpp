@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <cstring>
@@ -183,14 +184,9 @@ QVariantList newRecordOf(const QString &path, const OpenOptions &options)
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
     FileSystem &files = fileSystem();
     const int fd = files.open(path, OpenMode::Read);
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
     QByteArray fixed(0x64, Qt::Uninitialized);
-    try {
-        fixed.truncate(files.readUpTo(fd, 0, fixed.data(), fixed.size(), path));
-    } catch (...) {
-        files.close(fd);
-        throw;
-    }
-    files.close(fd);
+    fixed.truncate(files.readUpTo(fd, 0, fixed.data(), fixed.size(), path));
     const quint32 stamp = fixed.size() >= 0x64 ? u32At(fixed, 0x60) : 0;
     const TextCodec codec(reader.textCodePage());
     const ValidityChecks checks = readValidity(path, header, stamp, codec);
