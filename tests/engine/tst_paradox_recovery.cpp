@@ -11,6 +11,7 @@
 #include "paradox/append/journal.h"
 #include "paradox/files/file_io.h"
 #include "tests/engine/paradox_write_support.h"
+#include "tests/faulty_file_system.h"
 #include "tests/unprivileged.h"
 
 #include <QDir>
@@ -110,6 +111,29 @@ QMap<QString, QByteArray> tableFiles(const QString &dir)
     return files;
 }
 
+// Every file of the folder, the journal and anything set aside included.
+QMap<QString, QByteArray> folderFiles(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, fileBytes(QDir(dir).filePath(name)));
+    return files;
+}
+
+// Puts the folder back as `files` were, byte for byte, removing any other file.
+void putFolderBack(const QString &dir, const QMap<QString, QByteArray> &files)
+{
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        if (!files.contains(name))
+            QVERIFY(QFile::remove(QDir(dir).filePath(name)));
+    }
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(QDir(dir).filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(it.value()), it.value().size());
+    }
+}
+
 // Both readers and the checker see the table whole, with `rows`.
 void verifyTable(const QString &path, const QString &kind, const QList<int> &rows,
     const QString &context = QString())
@@ -159,6 +183,9 @@ QString message(const std::function<void()> &run)
 
 } // namespace
 
+Q_DECLARE_METATYPE(testsupport::FaultyFileSystem::Call)
+Q_DECLARE_METATYPE(testsupport::FaultyFileSystem::Fault)
+
 class TestParadoxRecovery : public QObject
 {
     Q_OBJECT
@@ -168,6 +195,8 @@ private slots:
     void crashIsRolledBackByAReader();
     void crashedRollbackIsRolledBack_data();
     void crashedRollbackIsRolledBack();
+    void failedRollbackIsLeftForTheNextOpen_data();
+    void failedRollbackIsLeftForTheNextOpen();
     void readOnlyOpenRefusesAJournal();
     void readOnlyReaderWaitsForNoLock();
     void journalThatCannotBeRolledBackIsRefused_data();
@@ -311,6 +340,116 @@ void TestParadoxRecovery::crashedRollbackIsRolledBack()
         lastStop = stop;
     }
     QCOMPARE(emptiedAt, lastStop - 1);
+}
+
+void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen_data()
+{
+    using Fault = testsupport::FaultyFileSystem::Fault;
+    using Call = testsupport::FaultyFileSystem::Call;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<Fault>("fault");
+    const struct
+    {
+        const char *name;
+        Call call;
+        Fault fault;
+    } faults[] = {
+        { "read fails", Call::Read, Fault::IoError },
+        { "read torn", Call::Read, Fault::TornIo },
+        { "stops after a read", Call::Read, Fault::Stop },
+        { "write finds no space", Call::Write, Fault::NoSpace },
+        { "write torn", Call::Write, Fault::TornIo },
+        { "stops after a write", Call::Write, Fault::Stop },
+        { "sync fails", Call::Sync, Fault::IoError },
+        { "stops after a sync", Call::Sync, Fault::Stop },
+        { "lock fails", Call::Lock, Fault::IoError },
+        { "stops after a lock", Call::Lock, Fault::Stop },
+    };
+    for (const auto &f : faults) {
+        QTest::addRow("keyed, %s", f.name) << "keyed" << upTo(4) << 15 << f.call << f.fault;
+        QTest::addRow("indexed, %s", f.name) << "indexed" << upTo(32) << 330 << f.call << f.fault;
+    }
+}
+
+// An append dies with everything but the journal's emptying done; then the first open for
+// reading meets a disk that fails at one of its reads, writes, syncs or locks, each in turn,
+// or a process that stops there, while it rolls the append back and reads on. It fails naming
+// the table, or goes through; either way the next open puts every file back as it was before
+// the append, byte for byte, and empties the journal.
+void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
+{
+    using testsupport::FaultyFileSystem;
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, before);
+    QFETCH(int, added);
+    QFETCH(FaultyFileSystem::Call, call);
+    QFETCH(FaultyFileSystem::Fault, fault);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), kind, before);
+    const QMap<QString, QByteArray> old = tableFiles(dir.path());
+    int writes = 0;
+    {
+        const QMap<QString, QByteArray> empty = folderFiles(dir.path());
+        TableAppender table(path);
+        FaultyFileSystem counting;
+        const FileSystemOverride use(counting);
+        table.append(row(kind, added));
+        writes = counting.writes();
+        table.close();
+        putFolderBack(dir.path(), empty);
+    }
+    QVERIFY(writes > 3);
+    {
+        TableAppender table(path);
+        FaultyFileSystem stopping(FaultyFileSystem::Fault::Stop, writes - 1);
+        const FileSystemOverride use(stopping);
+        QVERIFY_THROWS_EXCEPTION(FaultyFileSystem::Stopped, table.append(row(kind, added)));
+    }
+    QVERIFY(hasUnfinishedAppend(path));
+    QVERIFY(tableFiles(dir.path()) != old);
+    const QMap<QString, QByteArray> dead = folderFiles(dir.path());
+
+    int failures = 0, rollbackFailures = 0;
+    for (int at = 1;; ++at) {
+        QVERIFY2(at < 1000, "an open that never ends");
+        putFolderBack(dir.path(), dead);
+        FaultyFileSystem disk(fault, at, call);
+        QString error;
+        bool stopped = false;
+        {
+            const FileSystemOverride use(disk);
+            try {
+                TableReader reader(path);
+                while (reader.next()) { }
+            } catch (const engine::Error &e) {
+                error = e.message();
+            } catch (const FaultyFileSystem::Stopped &) {
+                stopped = true;
+            }
+        }
+        if (!disk.failed()) {
+            QVERIFY2(error.isEmpty() && !stopped, qPrintable(error));
+            break;
+        }
+        const QString context = QStringLiteral("fault at call %1: %2").arg(at).arg(error);
+        if (fault == FaultyFileSystem::Fault::Stop)
+            QVERIFY2(stopped, qPrintable(context));
+        else if (!error.isEmpty())
+            QVERIFY2(error.contains(QLatin1String("t.db")), qPrintable(context));
+        ++failures;
+        if (!journalIsEmpty(journalPath(path)))
+            ++rollbackFailures;
+        QVERIFY2(readOurs(path).values == expectedRows(kind, before), qPrintable(context));
+        QVERIFY2(tableFiles(dir.path()) == old, qPrintable(context));
+        QVERIFY2(journalIsEmpty(journalPath(path)), qPrintable(context));
+    }
+    QVERIFY(failures > 0);
+    // The journal is read, and the table's files written, synced and locked, before the
+    // rollback is made.
+    QVERIFY(rollbackFailures > 0);
 }
 
 // A read-only open writes nothing, a rollback included: a table with an unfinished append

@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 
 using namespace engine::paradox;
@@ -115,6 +118,7 @@ private slots:
     void rollsBackTheMastersJournal_data();
     void rollsBackTheMastersJournal();
     void refusesAMasterJournalItCannotRollBack();
+    void masterRollbackOnAFailingDiskIsRefused();
     void linksFieldsByPosition_data();
     void linksFieldsByPosition();
     void checksRealLinks_data();
@@ -412,6 +416,51 @@ void TestParadoxReferences::refusesAMasterJournalItCannotRollBack()
     QCOMPARE(folderBytes(dir.path()), before);
     QVERIFY(QFile::setPermissions(
         dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+// Where the register's journal cannot be put back because the disk fails (here at the rollback's
+// first write, which does nothing), the row is refused in the lookup's own words, naming the
+// reason, and nothing is written; the next append, on a sound disk, puts it back and goes on.
+void TestParadoxReferences::masterRollbackOnAFailingDiskIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = stockDatabase(dir.path());
+    const QString produtos = dir.filePath(QStringLiteral("Cad_Produtos.DB"));
+    QMap<QString, QByteArray> registerBefore = folderBytes(dir.path());
+    registerBefore.removeIf(
+        [](const auto &file) { return !file.key().startsWith(u"Cad_Produtos"); });
+    try {
+        testsupport::FaultyFileSystem stopping(testsupport::FaultyFileSystem::Fault::Stop, 4);
+        const FileSystemOverride use(stopping);
+        TableAppender table(produtos);
+        table.append({ QStringLiteral("CAM-09"), QStringLiteral("G1") });
+        QFAIL("the append was not stopped");
+    } catch (const testsupport::FaultyFileSystem::Stopped &) { }
+    QVERIFY(hasUnfinishedAppend(produtos));
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+    QString message;
+    {
+        testsupport::FaultyFileSystem full(testsupport::FaultyFileSystem::Fault::NoSpace, 1);
+        const FileSystemOverride use(full);
+        message = appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 });
+        QVERIFY(full.failed());
+    }
+    const QString prefix = QStringLiteral(
+        "Estoque.DB: the link 'ProdutoEstoque' cannot be checked: Cad_Produtos.DB: an append to "
+        "it that did not finish left 'Cad_Produtos.DB-journal', which must be put back before "
+        "its rows can be looked up, and this user cannot write the table (cannot write '");
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(message));
+    QCOMPARE(folderBytes(dir.path()), before);
+
+    QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), QString());
+    QVERIFY(!hasUnfinishedAppend(produtos));
+    QMap<QString, QByteArray> registerAfter = folderBytes(dir.path());
+    registerAfter.removeIf(
+        [](const auto &file) { return !file.key().startsWith(u"Cad_Produtos"); });
+    QCOMPARE(registerAfter, registerBefore);
+    QCOMPARE(readOurs(path).values,
+        QList<QVariantList>({ { qint64(1), QStringLiteral("CAM-01"), 1.0 } }));
 }
 
 void TestParadoxReferences::linksFieldsByPosition_data()

@@ -12,12 +12,13 @@ QStringList indexAndCheckFiles(const QString &path)
     const QRegularExpression pattern(
         QStringLiteral("^%1\\.%2$").arg(base, suffixes), QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    const QStringList names
-        = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = fileSystem().fileNames(info.absolutePath());
     for (const QString &name : names) {
         if (pattern.match(name).hasMatch())
             found << name;
     }
+    std::stable_sort(found.begin(), found.end(),
+        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return found;
 }
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -698,7 +697,7 @@ JournalInspection inspectJournalLocked(const QString &tablePath)
     const int fd = fileSystem().open(tablePath, OpenMode::Read);
     const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
     io::SharedLock lock;
-    lock.lock(fd, tablePath);
+    fileSystem().lockShared(lock, fd, tablePath);
     return inspectJournal(tablePath);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/paradox/table.h"
+#include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/header.h"
 
@@ -197,7 +198,7 @@ void LockFileWatch::list(const std::optional<io::DirectoryStamp> &stamp, qint64 
         // as we are asked.
         m_found = QList<QStringList>(m_lockNames.size());
         for (qsizetype i = 0; i < m_lockNames.size(); ++i) {
-            if (QFileInfo(QDir(m_directory).filePath(m_lockNames.at(i))).isFile())
+            if (fileSystem().isFile(QDir(m_directory).filePath(m_lockNames.at(i))))
                 m_found[i] << m_lockNames.at(i);
         }
     }
@@ -237,7 +238,7 @@ DirectoryUse LockFileWatch::check()
         const QString users = pathOf(entry);
         LockFileInfo info;
         try {
-            info = decodeLockFile(detail::readWholeFile(users), entry);
+            info = decodeLockFile(fileSystem().readWholeFile(users), entry);
         } catch (const Error &error) {
             throw cannotRead(users, error);
         }
@@ -251,7 +252,7 @@ DirectoryUse LockFileWatch::check()
         const QString directoryLock = pathOf(entry);
         QByteArray bytes;
         try {
-            bytes = detail::readWholeFile(directoryLock);
+            bytes = fileSystem().readWholeFile(directoryLock);
         } catch (const Error &error) {
             throw cannotRead(directoryLock, error);
         }

@@ -57,14 +57,6 @@ QByteArray emptyIndex(
     return bytes;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
 void writeNew(const QString &path, const QByteArray &bytes)
 {
     const int fd = fileSystem().open(path, OpenMode::CreateNew);
@@ -100,7 +92,7 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
     QList<std::pair<QString, QByteArray>> files;
     const QString dbScratch = scratch.filePath(table);
     createTable(dbScratch, fields, options);
-    QByteArray db = readAll(dbScratch);
+    QByteArray db = fileSystem().readWholeFile(dbScratch);
     db[FileType] = 0;
     putU16(db.data() + PrimaryKeyFields, quint32(keyFields));
     files.append({ table, db });
@@ -136,7 +128,7 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
         if (!QDir().mkdir(sub))
             throw Error(QStringLiteral("cannot create the directory '%1'").arg(sub));
         createTable(QDir(sub).filePath(x), xFields, options);
-        QByteArray xBytes = readAll(QDir(sub).filePath(x));
+        QByteArray xBytes = fileSystem().readWholeFile(QDir(sub).filePath(x));
         if (definition.descending && (!composite || options.level != 7))
             throw Error(QStringLiteral("%1: a descending index must be a composite one of "
                                        "level 7")
@@ -161,7 +153,7 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
     QStringList placed;
     auto removePlaced = qScopeGuard([&] {
         for (const QString &name : std::as_const(placed))
-            QFile::remove(name);
+            fileSystem().remove(name);
     });
     for (const auto &[name, bytes] : std::as_const(files)) {
         const QString target = QDir(info.absolutePath()).filePath(name);

@@ -46,7 +46,7 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
 {
     const QFileInfo info(tablePath);
     const QString name = info.fileName();
-    const QByteArray headerBytes = detail::readWholeFile(tablePath).left(0x10000);
+    const QByteArray headerBytes = fileSystem().readWholeFile(tablePath).left(0x10000);
     const TableHeader table = decodeHeader(headerBytes, name);
     const TextCodec codec(detail::textCodePage(table.codePage, 0));
     const int n = int(table.fields.size());

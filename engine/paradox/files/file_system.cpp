@@ -1,4 +1,9 @@
 #include "paradox/files/file_system.h"
+#include "engine/paradox/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <atomic>
 
@@ -53,6 +58,24 @@ QByteArray FileSystem::readAt(int fd, qint64 offset, qint64 size, const QString 
 {
     QByteArray bytes(size, Qt::Uninitialized);
     readAt(fd, offset, bytes.data(), size, path);
+    return bytes;
+}
+
+qint64 FileSystem::readUpTo(int fd, qint64 offset, char *data, qint64 size, const QString &path)
+{
+    const qint64 count = qBound<qint64>(0, this->size(fd, path) - offset, size);
+    if (count > 0)
+        readAt(fd, offset, data, count, path);
+    return count;
+}
+
+QByteArray FileSystem::readWholeFile(const QString &path)
+{
+    const int fd = open(path, OpenMode::Read);
+    const auto closeFd = qScopeGuard([this, fd] { close(fd); });
+    QByteArray bytes(size(fd, path), Qt::Uninitialized);
+    if (!bytes.isEmpty())
+        readAt(fd, 0, bytes.data(), bytes.size(), path);
     return bytes;
 }
 
@@ -126,6 +149,16 @@ std::unique_ptr<io::FileLock> FileSystem::lock(int fd, const QString &path, int 
     return std::make_unique<io::FileLock>(fd, path, waitMs);
 }
 
+void FileSystem::lockShared(io::SharedLock &held, int fd, const QString &path, int waitMs)
+{
+    held.lock(fd, path, waitMs);
+}
+
+bool FileSystem::tryLockShared(io::SharedLock &held, int fd, const QString &path)
+{
+    return held.tryLock(fd, path);
+}
+
 QString FileSystem::writeAccessProblem(const QString &path)
 {
     return io::writeAccessProblem(path);
@@ -156,9 +189,41 @@ bool FileSystem::forEachEntry(int directoryFd, const std::function<void(const ch
     return io::forEachEntry(directoryFd, visit);
 }
 
+bool FileSystem::isFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+QStringList FileSystem::fileNames(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 bool FileSystem::onLocalDisk(const QString &directory)
 {
     return io::onLocalDisk(directory);
+}
+
+QString findFile(const QString &directory, const QString &name)
+{
+    // Only a plain file name can match: a separator or ".." never reaches outside the folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    FileSystem &files = fileSystem();
+    const QDir dir(directory);
+#ifndef Q_OS_WIN
+    // Where names match without case the name as spelled is not the file's own: the listing
+    // below finds that.
+    if (files.isFile(dir.filePath(name)))
+        return dir.filePath(name);
+#endif
+    const QStringList entries = files.fileNames(directory);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
 }
 
 FileSystem &fileSystem()

@@ -1,14 +1,17 @@
 #pragma once
 // The one way the store reaches its files: every open, read, write, sync, size, lock and
 // directory listing of engine/paradox (and of the SQL layer's scratch files) goes through the
-// FileSystem in use, so that a test can put a failing disk under the writers and a port to
-// another operating system has one layer to implement. Files are named by the system's
-// descriptors; the default implementation is the platform's (write_io.h). Private to the
-// engine.
+// FileSystem in use, so that a test can put a failing disk under the readers and writers and a
+// port to another operating system has one layer to implement. Only two folder operations stay
+// with Qt: the STANDARD driver's look at whether its folder is one, and the scratch folder the
+// keyed creator builds a table's files in before they get their names. Files are named by the
+// system's descriptors; the default implementation is the platform's (file_io.h). Private to
+// the engine.
 #include "paradox/files/file_io.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,6 +41,12 @@ public:
     // Exactly `size` bytes; throws when the file ends first, naming the offset.
     virtual void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path);
     QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path);
+    // Up to `size` bytes at `offset`, fewer where the file ends first (none past its end); the
+    // count read. Through size() and readAt().
+    qint64 readUpTo(int fd, qint64 offset, char *data, qint64 size, const QString &path);
+    // The whole of a small file (a lock file, an index, a companion), through open(), size()
+    // and readAt(); throws "cannot open '<path>': <reason>" or the read's error.
+    QByteArray readWholeFile(const QString &path);
     // All of `size` bytes, or engine::Error with the system's text; what a failed write leaves
     // at the place is unknown (some of the bytes may be there).
     virtual void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path);
@@ -66,6 +75,13 @@ public:
     // `waitMs` at most.
     virtual std::unique_ptr<io::FileLock> lock(
         int fd, const QString &path, int waitMs = io::DefaultLockWaitMs);
+    // A shared lock on the whole file, taken into `held` (not held), waited for `waitMs` at most
+    // (io::SharedLock::lock()); `held` gives it back. The caller keeps the lock object, since a
+    // cursor takes and gives back its lock for every block.
+    virtual void lockShared(
+        io::SharedLock &held, int fd, const QString &path, int waitMs = io::DefaultLockWaitMs);
+    // The same without waiting: false when an exclusive lock holds the file.
+    virtual bool tryLockShared(io::SharedLock &held, int fd, const QString &path);
 
     virtual QString writeAccessProblem(const QString &path);
     virtual QString directoryAccessProblem(const QString &directory);
@@ -73,6 +89,11 @@ public:
     virtual void closeDirectory(int fd) noexcept;
     virtual std::optional<io::DirectoryStamp> directoryStamp(int directoryFd);
     virtual bool forEachEntry(int directoryFd, const std::function<void(const char *name)> &visit);
+    // Whether a file, not a folder, is at `path` (false when it cannot be examined).
+    virtual bool isFile(const QString &path);
+    // The names of the files in `directory`, hidden and system ones included, folders left out,
+    // in the order of their names (letter case counts); empty when it cannot be listed.
+    virtual QStringList fileNames(const QString &directory);
     virtual bool onLocalDisk(const QString &directory);
 };
 

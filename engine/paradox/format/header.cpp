@@ -6,8 +6,6 @@
 #include "paradox/format/primitives.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -171,19 +169,6 @@ bool isBlob(FieldType type)
     default:
         return false;
     }
-}
-
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(path, fileErrorText(file, lastSystemError())));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QCoreApplication::translate("Paradox", "cannot read '%1': %2")
-                        .arg(path, fileErrorText(file, lastSystemError())));
-    return bytes;
 }
 
 // Data block k starts at headerSize + (k - 1) * blockSize: {u16 next, u16 previous,
@@ -453,28 +438,6 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
 TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName)
 {
     return detail::decodeHeader(bytes, fileName, 0);
-}
-
-QString findFile(const QString &directory, const QString &name)
-{
-    // Only a plain file name can match: a separator or ".." never reaches outside the folder.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name == QLatin1String(".") || name == QLatin1String(".."))
-        return {};
-    const QDir dir(directory);
-#ifndef Q_OS_WIN
-    // Where names match without case the name as spelled is not the file's own: the listing
-    // below finds that.
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-#endif
-    const QStringList entries
-        = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return {};
 }
 
 engine::ColumnKind columnKind(const FieldDesc &field, const OpenOptions &options)

@@ -33,8 +33,4 @@ int blockRecords(const char *bytes, qint64 got, int number, qint64 start, qint64
 void checkChainStep(int number, int previous, quint32 delivered, const TableHeader &header,
     bool visited, const QString &fileName);
 
-// The whole of a small companion file (lock file, index); throws engine::Error with the
-// system's text when it cannot be opened or read.
-QByteArray readWholeFile(const QString &path);
-
 } // namespace engine::paradox::detail

@@ -11,10 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -45,7 +45,7 @@ KeyedFile readKeyedFile(const QString &path)
 {
     KeyedFile file;
     file.name = QFileInfo(path).fileName();
-    file.bytes = detail::readWholeFile(path);
+    file.bytes = fileSystem().readWholeFile(path);
     file.header = decodeHeader(file.bytes, file.name);
     const TableHeader &h = file.header;
     QList<bool> seen(h.fileBlocks + 1, false);
@@ -480,12 +480,11 @@ IndexReport checkIndexes(const QString &tablePath)
     // Under the table's shared lock, as the reader reads, so that no append of ours is part-way
     // through the files; and never past an unfinished one, which the checker, writing nothing,
     // leaves for the next open to roll back.
-    QFile held(tablePath);
-    if (!held.open(QIODevice::ReadOnly))
-        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(tablePath, fileErrorText(held, lastSystemError())));
+    FileSystem &files = fileSystem();
+    const int held = files.open(tablePath, OpenMode::Read);
+    const auto closeHeld = qScopeGuard([held] { fileSystem().close(held); });
     io::SharedLock lock;
-    lock.lock(held.handle(), tablePath);
+    files.lockShared(lock, held, tablePath);
     const JournalInspection journal = inspectJournal(tablePath);
     const QString journalName = QFileInfo(journal.journal).fileName();
     if (journal.state == JournalState::Whole) {
@@ -522,7 +521,7 @@ IndexReport checkIndexes(const QString &tablePath)
     const QRegularExpression secondary(
         QStringLiteral("^%1\\.X(G[0-9A-F]|[0-9A-F]{2})$").arg(QRegularExpression::escape(base)),
         QRegularExpression::CaseInsensitiveOption);
-    const QStringList names = QDir(directory).entryList(QDir::Files, QDir::Name);
+    const QStringList names = files.fileNames(directory);
     for (const QString &name : names) {
         const auto match = secondary.match(name);
         if (!match.hasMatch())

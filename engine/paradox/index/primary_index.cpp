@@ -1,11 +1,11 @@
 #include "paradox/index/primary_index.h"
 
 #include "engine/error.h"
+#include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/header.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
@@ -152,7 +152,7 @@ PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
 
 PrimaryIndex PrimaryIndex::read(const QString &path)
 {
-    return PrimaryIndex(detail::readWholeFile(path), QFileInfo(path).fileName());
+    return PrimaryIndex(fileSystem().readWholeFile(path), QFileInfo(path).fileName());
 }
 
 QList<IndexEntry> PrimaryIndex::blockEntries(int block) const

@@ -8,11 +8,11 @@
 #include "paradox/files/file_system.h"
 #include "paradox/format/primitives.h"
 #include "paradox/read/chain_ends.h"
+#include "paradox/read/dead_append.h"
 
 #include <QBitArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QtEndian>
@@ -38,6 +38,46 @@ constexpr int FirstBlockAt = 0x0E;
 using detail::hexOffset;
 using detail::isBlob;
 
+// A file of the table the reader holds open, read through the file layer.
+struct OpenFile
+{
+    QString path;
+    int fd = -1;
+    OpenFile() = default;
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            fileSystem().close(fd);
+    }
+    bool isOpen() const { return fd >= 0; }
+};
+
+const DeadAppendWords readerWords {
+    [](const QString &table, const QString &journal, const QString &reason) {
+        return QCoreApplication::translate("Paradox",
+            "%1: an append that did not finish left '%2', which must be "
+            "rolled back before the table is read; open the table once "
+            "as a user who may write its folder and files to put it "
+            "back: %3")
+            .arg(table, journal, reason);
+    },
+    [](const QString &table, const QString &journal, int rollbacks) {
+        return QCoreApplication::translate("Paradox",
+            "%1: '%2' holds an unfinished append again after %3 "
+            "rollbacks")
+            .arg(table, journal)
+            .arg(rollbacks);
+    },
+    [](const QString &table, const QString &reason) {
+        return QCoreApplication::translate("Paradox",
+            "%1: cannot tell whether an append that did not finish left "
+            "something to roll back: %2")
+            .arg(table, reason);
+    },
+};
+
 } // namespace
 
 struct TableReader::Impl
@@ -46,7 +86,7 @@ struct TableReader::Impl
     QString fileName;
     OpenOptions options;
     ScanMode mode = ScanMode::Held;
-    QFile file;
+    OpenFile file;
     // Declared after the file, so that it is released before the file closes.
     io::SharedLock scanLock;
     bool fresh = false; // the header is the one the current scan starts from
@@ -77,7 +117,7 @@ struct TableReader::Impl
     qint64 aheadStart = 0;
 
     // The .MB companion, opened the first time a value lives there.
-    QFile blobFile;
+    OpenFile blobFile;
     bool blobFileLooked = false;
     qint64 blobFileSize = 0;
 
@@ -85,13 +125,14 @@ struct TableReader::Impl
     {
         return FormatError(fileName + QStringLiteral(": ") + what);
     }
-    void readAt(QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const;
+    // Up to `size` bytes at `offset`, fewer where the file ends first; their count in `got`.
+    // Through the file layer, so that a test can make any read fail.
+    void readAt(const OpenFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const;
+    qint64 currentSize() const { return fileSystem().size(file.fd, path); }
     QByteArray readHeaderBytes();
     void lockClean();
     void refuseDeadAppend();
-    void rollBack();
     bool journalLeft() const;
-    JournalState journalNow() const;
     bool inertLeft = false; // a journal that puts nothing back, which could not be set aside
     QByteArray currentCounters();
     bool changedSinceOpen();
@@ -111,17 +152,17 @@ struct TableReader::Impl
 };
 
 void TableReader::Impl::readAt(
-    QFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const
+    const OpenFile &from, qint64 offset, char *into, qint64 size, qint64 &got) const
 {
-    if (!from.seek(offset))
-        throw Error(
-            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
-                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
-    got = from.read(into, size);
-    if (got < 0)
-        throw Error(
-            QCoreApplication::translate("Paradox", "cannot read '%1' at offset %2: %3")
-                .arg(from.fileName(), hexOffset(offset), fileErrorText(from, lastSystemError())));
+    // Within the size last taken of the file the read goes to the system at once; past it the
+    // size is asked for again, as the file may have grown since.
+    const qint64 known = &from == &file ? fileSize : blobFileSize;
+    if (offset + size <= known) {
+        fileSystem().readAt(from.fd, offset, into, size, from.path);
+        got = size;
+    } else {
+        got = fileSystem().readUpTo(from.fd, offset, into, size, from.path);
+    }
 }
 
 // The header and field descriptors (at least the long fixed part); the header size sits at 2.
@@ -149,73 +190,14 @@ bool TableReader::Impl::journalLeft() const
     }
 }
 
-void TableReader::Impl::rollBack()
-{
-    const QString journal = QFileInfo(journalPath(path)).fileName();
-    try {
-        rollBackJournalWaiting(path, options.lockWaitMs);
-    } catch (const FormatError &) {
-        throw;
-    } catch (const TableBusyError &) {
-        throw;
-    } catch (const Error &error) {
-        throw Error(QCoreApplication::translate("Paradox",
-            "%1: an append that did not finish left '%2', which must be "
-            "rolled back before the table is read; open the table once "
-            "as a user who may write its folder and files to put it "
-            "back: %3")
-                        .arg(fileName, journal, error.message()));
-    }
-}
-
-// The scan's shared lock, with no unfinished append of ours beside the table: under that lock
-// no appender of ours is at work, so a journal that holds a record there was left by one that
-// died, and is rolled back (under the exclusive lock) before a byte of the table is read.
+// The scan's shared lock, with no unfinished append of ours beside the table (dead_append.h).
 void TableReader::Impl::lockClean()
 {
     if (options.readOnly) {
         refuseDeadAppend();
         return;
     }
-    for (int attempt = 1;; ++attempt) {
-        scanLock.lock(file.handle(), path, options.lockWaitMs);
-        const JournalState journal = journalNow();
-        if (journal == JournalState::None || (journal == JournalState::Inert && inertLeft))
-            return;
-        scanLock.unlock();
-        // Each pass rolls back one dead append; more than a few in a row is no crash.
-        if (attempt > 3)
-            throw Error(QCoreApplication::translate("Paradox",
-                "%1: '%2' holds an unfinished append again after %3 "
-                "rollbacks")
-                            .arg(fileName, QFileInfo(journalPath(path)).fileName())
-                            .arg(attempt - 1));
-        if (journal == JournalState::Whole) {
-            rollBack();
-            continue;
-        }
-        // A journal that puts nothing back (its appender died while writing it) is kept under
-        // another name under the exclusive lock, so that nobody takes it for an unfinished
-        // append again. The table reads the same either way: where it cannot be set aside (a
-        // folder this user may not write), it stays, and this reader reads past it.
-        try {
-            rollBackJournal(path);
-        } catch (const Error &) {
-            inertLeft = true;
-        }
-    }
-}
-
-JournalState TableReader::Impl::journalNow() const
-{
-    try {
-        return journalState(path);
-    } catch (const Error &error) {
-        throw Error(QCoreApplication::translate("Paradox",
-            "%1: cannot tell whether an append that did not finish left "
-            "something to roll back: %2")
-                        .arg(fileName, error.message()));
-    }
+    lockWithoutDeadAppend(scanLock, file.fd, path, options.lockWaitMs, readerWords, &inertLeft);
 }
 
 // A read-only reader writes nothing, and takes none of our locks, so that it never waits for
@@ -224,7 +206,7 @@ JournalState TableReader::Impl::journalNow() const
 // way while its appender holds the table's lock.
 void TableReader::Impl::refuseDeadAppend()
 {
-    if (!journalLeft() || !scanLock.tryLock(file.handle(), path))
+    if (!journalLeft() || !fileSystem().tryLockShared(scanLock, file.fd, path))
         return;
     scanLock.unlock();
     throw Error(QCoreApplication::translate("Paradox",
@@ -250,7 +232,7 @@ bool TableReader::Impl::changedSinceOpen()
 {
     if (options.readOnly && journalLeft())
         return true;
-    return currentCounters() != openedCounters || file.size() != fileSize;
+    return currentCounters() != openedCounters || currentSize() != fileSize;
 }
 
 // For a cursor: the rows it delivers are still those the scan started with. An unkeyed table
@@ -288,6 +270,7 @@ void TableReader::Impl::startScan()
         return;
     ahead.clear();
     lockClean();
+    fileSize = currentSize();
     const QByteArray bytes = readHeaderBytes();
     if (bytes != decodedFrom) {
         const TableHeader now = detail::decodeHeader(bytes, fileName, options.codePageOverride);
@@ -299,7 +282,6 @@ void TableReader::Impl::startScan()
         header = now;
         decodedFrom = bytes;
     }
-    fileSize = file.size();
     openedCounters = headerCounters(bytes);
     visited.fill(false);
     visited.resize(header.fileBlocks);
@@ -373,7 +355,7 @@ bool TableReader::Impl::movedAfterShortChain()
     const QByteArray seen = block.left(BlockHeaderSize);
     for (const int waitMs : { 0, 2, 8 }) {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        if (currentCounters() != openedCounters || file.size() != fileSize)
+        if (currentCounters() != openedCounters || currentSize() != fileSize)
             return true;
         if (start < 0)
             continue;
@@ -444,11 +426,9 @@ void TableReader::Impl::openBlobFile()
         = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".MB"));
     if (mbPath.isEmpty())
         return;
-    blobFile.setFileName(mbPath);
-    if (!blobFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(mbPath, fileErrorText(blobFile, lastSystemError())));
-    blobFileSize = blobFile.size();
+    blobFile.fd = fileSystem().open(mbPath, OpenMode::Read);
+    blobFile.path = mbPath;
+    blobFileSize = fileSystem().size(blobFile.fd, mbPath);
 }
 
 // The 10 bytes at the end of a blob field: u32 block offset with the entry index in its low
@@ -479,7 +459,7 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
             "Field '%1': value is kept in the .MB file, which is "
             "missing")
                               .arg(field.name));
-    const QString mbName = QFileInfo(blobFile.fileName()).fileName();
+    const QString mbName = QFileInfo(blobFile.path).fileName();
     auto mbError = [&](const QString &what) {
         return FormatError(QCoreApplication::translate("Paradox", "Field '%1': %2: %3")
                                .arg(field.name, mbName, what));
@@ -587,14 +567,12 @@ TableReader::TableReader(const QString &path, const OpenOptions &options, ScanMo
     d->fileName = QFileInfo(path).fileName();
     d->options = options;
     d->mode = mode;
-    d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(path, fileErrorText(d->file, lastSystemError())));
+    d->file.fd = fileSystem().open(path, OpenMode::Read);
+    d->file.path = path;
     // The header under the lock too, so that it is never one an appender of ours left part-way;
     // the scan takes the lock again and reads the header as it is then.
     d->lockClean();
-    d->fileSize = d->file.size();
+    d->fileSize = d->currentSize();
     const QByteArray bytes = d->readHeaderBytes();
     d->scanLock.unlock();
     d->header = detail::decodeHeader(bytes, d->fileName, options.codePageOverride);
@@ -693,9 +671,9 @@ bool TableReader::next()
                     // The whole chain, walked under the lock: an appender of this process
                     // may start from its end (scan_memo.h).
                     if (d->header.numRecords > 0)
-                        rememberChainEnd({ fileSystem().changeStamp(d->file.handle(), d->path),
-                            d->openedCounters, d->blockNumber,
-                            d->delivered - quint32(d->indexInBlock) - 1 });
+                        rememberChainEnd(
+                            { fileSystem().changeStamp(d->file.fd, d->path), d->openedCounters,
+                                d->blockNumber, d->delivered - quint32(d->indexInBlock) - 1 });
                 }
                 if (d->header.numRecords > 0)
                     d->putBackUncommitted();

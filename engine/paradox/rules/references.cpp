@@ -1,12 +1,12 @@
 #include "paradox/rules/references.h"
 
 #include "engine/error.h"
-#include "paradox/append/journal.h"
 #include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
 #include "paradox/index/primary_index.h"
+#include "paradox/read/dead_append.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -206,39 +206,28 @@ public:
     }
 
 private:
-    // The shared lock, with no unfinished append of ours beside the table. Under that lock no
-    // appender of ours is at work, so a journal that holds a record was left by one that died:
-    // it is rolled back under the table's exclusive lock, as an open for writing would, since a
-    // run may append to this table's details without ever opening the table itself.
+    // The shared lock, with no unfinished append of ours beside the table (dead_append.h): a
+    // dead append is rolled back as an open for writing would, since a run may append to this
+    // table's details without ever opening the table itself.
     void lockClean(const OpenOptions &options)
     {
-        const QString journal = QFileInfo(journalPath(m_path)).fileName();
-        for (int attempt = 1;; ++attempt) {
-            m_lock.lock(m_fd, m_path, options.lockWaitMs);
-            if (!hasUnfinishedAppend(m_path))
-                return;
-            m_lock.unlock();
-            // Each pass rolls back one dead append; more than a few in a row is no crash.
-            if (attempt > 3)
-                throw Error(QCoreApplication::translate("Paradox",
-                    "%1: '%2' holds an unfinished append again after %3 rollbacks; another "
-                    "process may be appending to the table and dying each time")
-                                .arg(m_name, journal)
-                                .arg(attempt - 1));
-            try {
-                rollBackJournalWaiting(m_path, options.lockWaitMs);
-            } catch (const FormatError &) {
-                throw;
-            } catch (const TableBusyError &) {
-                throw;
-            } catch (const Error &error) {
-                throw Error(QCoreApplication::translate("Paradox",
+        static const DeadAppendWords words {
+            [](const QString &table, const QString &journal, const QString &reason) {
+                return QCoreApplication::translate("Paradox",
                     "%1: an append to it that did not finish left '%2', which must be put back "
                     "before its rows can be looked up, and this user cannot write the table "
                     "(%3); open the table once as a user who may write its folder and files")
-                                .arg(m_name, journal, error.message()));
-            }
-        }
+                    .arg(table, journal, reason);
+            },
+            [](const QString &table, const QString &journal, int rollbacks) {
+                return QCoreApplication::translate("Paradox",
+                    "%1: '%2' holds an unfinished append again after %3 rollbacks; another "
+                    "process may be appending to the table and dying each time")
+                    .arg(table, journal)
+                    .arg(rollbacks);
+            },
+        };
+        lockWithoutDeadAppend(m_lock, m_fd, m_path, options.lockWaitMs, words);
     }
 
     QString m_path;

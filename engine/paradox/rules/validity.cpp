@@ -1,6 +1,7 @@
 #include "paradox/rules/validity.h"
 
 #include "engine/error.h"
+#include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
@@ -11,8 +12,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <cstring>
@@ -173,7 +174,7 @@ ValidityChecks readValidity(
     if (path.isEmpty())
         return {};
     return decodeValidity(
-        detail::readWholeFile(path), QFileInfo(path).fileName(), table, tableStamp, text);
+        fileSystem().readWholeFile(path), QFileInfo(path).fileName(), table, tableStamp, text);
 }
 
 QVariantList newRecordOf(const QString &path, const OpenOptions &options)
@@ -181,11 +182,11 @@ QVariantList newRecordOf(const QString &path, const OpenOptions &options)
     const TableReader reader(path, options);
     const TableHeader &header = reader.header();
     // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QCoreApplication::translate("Paradox", "cannot open '%1': %2")
-                        .arg(path, file.errorString()));
-    const QByteArray fixed = file.read(0x64);
+    FileSystem &files = fileSystem();
+    const int fd = files.open(path, OpenMode::Read);
+    const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
+    QByteArray fixed(0x64, Qt::Uninitialized);
+    fixed.truncate(files.readUpTo(fd, 0, fixed.data(), fixed.size(), path));
     const quint32 stamp = fixed.size() >= 0x64 ? u32At(fixed, 0x60) : 0;
     const TextCodec codec(reader.textCodePage());
     const ValidityChecks checks = readValidity(path, header, stamp, codec);
