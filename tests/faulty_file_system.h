@@ -18,8 +18,12 @@
 //            store catches for its own: what a process that died there leaves, in-process (a
 //            lock so taken goes again as the exception leaves)
 //   Exit     the call is made; then the process ends at once with _exit(77), as a crash does
+//   Asked    a lock: the program is asked to stop while it waits, as a signal does, and the
+//            wait gives way with engine::StopError (engine::forgetStop() undoes it). Any other
+//            call: as IoError
 // Every other call goes to the platform. With `at` 0 it only counts.
 #include "engine/error.h"
+#include "engine/stop.h"
 #include "paradox/files/file_system.h"
 
 #include <QString>
@@ -34,7 +38,7 @@ namespace testsupport {
 class FaultyFileSystem : public engine::paradox::FileSystem
 {
 public:
-    enum class Fault { NoSpace, IoError, TornIo, Stop, Exit };
+    enum class Fault { NoSpace, IoError, TornIo, Stop, Exit, Asked };
     enum class Call { Write, Read, Sync, Lock };
     struct Stopped
     {
@@ -64,6 +68,7 @@ public:
         case Fault::NoSpace:
             failWrite(ENOSPC, path, offset);
         case Fault::IoError:
+        case Fault::Asked:
             failWrite(EIO, path, offset);
         case Fault::TornIo: {
             const qint64 written = size / 2 / 512 * 512;
@@ -87,6 +92,7 @@ public:
         case Fault::NoSpace:
             failWrite(ENOSPC, path, size);
         case Fault::IoError:
+        case Fault::Asked:
         case Fault::TornIo:
             failWrite(EIO, path, size);
         case Fault::Stop:
@@ -105,6 +111,7 @@ public:
         switch (m_fault) {
         case Fault::NoSpace:
         case Fault::IoError:
+        case Fault::Asked:
             fail(QStringLiteral("cannot read '%1' at offset 0x%2: %3")
                      .arg(path, QString::number(offset, 16), text(EIO)));
         case Fault::TornIo: {
@@ -203,6 +210,10 @@ private:
     // Raises the lock's failure unless the fault stops the process once the lock is taken.
     void failLock(const QString &path) const
     {
+        if (m_fault == Fault::Asked) {
+            engine::requestStop();
+            engine::paradox::io::throwIfStopping(path);
+        }
         if (m_fault != Fault::Stop && m_fault != Fault::Exit)
             fail(QStringLiteral("cannot lock '%1': %2").arg(path, text(ENOLCK)));
     }

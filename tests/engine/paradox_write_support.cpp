@@ -376,6 +376,19 @@ QMap<QString, QByteArray> folderBytes(const QString &dir)
     return files;
 }
 
+void putFolderBack(const QString &dir, const QMap<QString, QByteArray> &files)
+{
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        if (!files.contains(name))
+            QVERIFY(QFile::remove(QDir(dir).filePath(name)));
+    }
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(QDir(dir).filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(it.value()), it.value().size());
+    }
+}
+
 QString appendError(const QString &path, const QVariantList &row)
 {
     try {

@@ -74,6 +74,8 @@ QByteArray le16(int v);
 
 // Every file of a folder with its bytes, so that a test sees a file made, removed or changed.
 QMap<QString, QByteArray> folderBytes(const QString &dir);
+// Puts the folder back as `files` were, byte for byte, removing any other file.
+void putFolderBack(const QString &dir, const QMap<QString, QByteArray> &files);
 
 // Appends one row through a TableAppender of its own and closes it: empty, or the message of
 // what was raised.

@@ -8,6 +8,7 @@
 #include "engine/paradox/index_check.h"
 #include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
+#include "engine/stop.h"
 #include "paradox/append/journal.h"
 #include "paradox/files/file_io.h"
 #include "tests/engine/paradox_write_support.h"
@@ -109,29 +110,6 @@ QMap<QString, QByteArray> tableFiles(const QString &dir)
             files.insert(name, fileBytes(QDir(dir).filePath(name)));
     }
     return files;
-}
-
-// Every file of the folder, the journal and anything set aside included.
-QMap<QString, QByteArray> folderFiles(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, fileBytes(QDir(dir).filePath(name)));
-    return files;
-}
-
-// Puts the folder back as `files` were, byte for byte, removing any other file.
-void putFolderBack(const QString &dir, const QMap<QString, QByteArray> &files)
-{
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
-        if (!files.contains(name))
-            QVERIFY(QFile::remove(QDir(dir).filePath(name)));
-    }
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        QFile file(QDir(dir).filePath(it.key()));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(it.value()), it.value().size());
-    }
 }
 
 // Both readers and the checker see the table whole, with `rows`.
@@ -367,6 +345,7 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen_data()
         { "stops after a sync", Call::Sync, Fault::Stop },
         { "lock fails", Call::Lock, Fault::IoError },
         { "stops after a lock", Call::Lock, Fault::Stop },
+        { "asked to stop at a lock", Call::Lock, Fault::Asked },
     };
     for (const auto &f : faults) {
         QTest::addRow("keyed, %s", f.name) << "keyed" << upTo(4) << 15 << f.call << f.fault;
@@ -376,9 +355,10 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen_data()
 
 // An append dies with everything but the journal's emptying done; then the first open for
 // reading meets a disk that fails at one of its reads, writes, syncs or locks, each in turn,
-// or a process that stops there, while it rolls the append back and reads on. It fails naming
-// the table, or goes through; either way the next open puts every file back as it was before
-// the append, byte for byte, and empties the journal.
+// or a process that stops there, or a program asked to stop while it waits for a lock, while it
+// rolls the append back and reads on. It fails naming the table (a stop: as a stop, so that the
+// program ends as it was asked to, not with a refusal), or goes through; either way the next open
+// puts every file back as it was before the append, byte for byte, and empties the journal.
 void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
 {
     using testsupport::FaultyFileSystem;
@@ -392,7 +372,7 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
     const QMap<QString, QByteArray> old = tableFiles(dir.path());
     int writes = 0;
     {
-        const QMap<QString, QByteArray> empty = folderFiles(dir.path());
+        const QMap<QString, QByteArray> empty = folderBytes(dir.path());
         TableAppender table(path);
         FaultyFileSystem counting;
         const FileSystemOverride use(counting);
@@ -410,7 +390,7 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
     }
     QVERIFY(hasUnfinishedAppend(path));
     QVERIFY(tableFiles(dir.path()) != old);
-    const QMap<QString, QByteArray> dead = folderFiles(dir.path());
+    const QMap<QString, QByteArray> dead = folderBytes(dir.path());
 
     int failures = 0, rollbackFailures = 0;
     for (int at = 1;; ++at) {
@@ -418,12 +398,15 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
         putFolderBack(dir.path(), dead);
         FaultyFileSystem disk(fault, at, call);
         QString error;
-        bool stopped = false;
+        bool stopped = false, asked = false;
         {
             const FileSystemOverride use(disk);
             try {
                 TableReader reader(path);
                 while (reader.next()) { }
+            } catch (const engine::StopError &) {
+                asked = true;
+                engine::forgetStop();
             } catch (const engine::Error &e) {
                 error = e.message();
             } catch (const FaultyFileSystem::Stopped &) {
@@ -437,6 +420,8 @@ void TestParadoxRecovery::failedRollbackIsLeftForTheNextOpen()
         const QString context = QStringLiteral("fault at call %1: %2").arg(at).arg(error);
         if (fault == FaultyFileSystem::Fault::Stop)
             QVERIFY2(stopped, qPrintable(context));
+        else if (fault == FaultyFileSystem::Fault::Asked)
+            QVERIFY2(asked, qPrintable(context)); // a stop, however deep, and not a refusal
         else if (!error.isEmpty())
             QVERIFY2(error.contains(QLatin1String("t.db")), qPrintable(context));
         ++failures;

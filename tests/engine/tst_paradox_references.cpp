@@ -453,6 +453,42 @@ void TestParadoxReferences::masterRollbackOnAFailingDiskIsRefused()
     QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(message));
     QCOMPARE(folderBytes(dir.path()), before);
 
+    // A program asked to stop while an append waits for a lock, the lookup's and its rollback's
+    // included, ends as it was asked to, not with a refusal; the row is there whole or not at
+    // all (a stop at a lock after it was written).
+    using testsupport::FaultyFileSystem;
+    for (int at = 1;; ++at) {
+        QVERIFY2(at < 100, "an append that never ends");
+        putFolderBack(dir.path(), before);
+        FaultyFileSystem asked(FaultyFileSystem::Fault::Asked, at, FaultyFileSystem::Call::Lock);
+        bool stopped = false;
+        {
+            const FileSystemOverride use(asked);
+            try {
+                TableAppender table(path);
+                table.append({ qint64(1), QStringLiteral("CAM-01"), 1.0 });
+                table.close();
+            } catch (const engine::StopError &) {
+                stopped = true;
+            } catch (const engine::Error &error) {
+                engine::forgetStop();
+                QFAIL(
+                    qPrintable(QStringLiteral("stop at lock %1: %2").arg(at).arg(error.message())));
+            }
+        }
+        engine::forgetStop();
+        if (!asked.failed())
+            break;
+        const QString context = QStringLiteral("stop at lock %1").arg(at);
+        QVERIFY2(stopped, qPrintable(context));
+        const QList<QVariantList> rows = readOurs(path).values;
+        QVERIFY2(rows.isEmpty()
+                || rows == QList<QVariantList>({ { qint64(1), QStringLiteral("CAM-01"), 1.0 } }),
+            qPrintable(context));
+        QCOMPARE(checkIndexes(path).problems, QStringList());
+    }
+    putFolderBack(dir.path(), before);
+
     QCOMPARE(appendError(path, { qint64(1), QStringLiteral("CAM-01"), 1.0 }), QString());
     QVERIFY(!hasUnfinishedAppend(produtos));
     QMap<QString, QByteArray> registerAfter = folderBytes(dir.path());

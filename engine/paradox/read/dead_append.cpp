@@ -45,6 +45,8 @@ void lockWithoutDeadAppend(io::SharedLock &lock, int fd, const QString &path, in
             throw;
         } catch (const TableBusyError &) {
             throw;
+        } catch (const StopError &) {
+            throw; // the program is ending, as it was asked to: no refusal to explain
         } catch (const Error &error) {
             throw Error(words.cannotRollBack(table, journal, error.message()));
         }

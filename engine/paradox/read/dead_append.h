@@ -29,8 +29,8 @@ struct DeadAppendWords
 // `inertLeft` is null; otherwise it is set aside under the exclusive lock, so that nobody takes
 // it for an unfinished append again, and where it cannot be (a folder this user may not write)
 // it stays, `*inertLeft` is set and later calls read past it: the table reads the same either
-// way. FormatError and TableBusyError from the rollback go up as they are; the lock is not held
-// when this throws.
+// way. FormatError, TableBusyError and StopError from the rollback go up as they are; the lock is
+// not held when this throws.
 void lockWithoutDeadAppend(io::SharedLock &lock, int fd, const QString &path, int waitMs,
     const DeadAppendWords &words, bool *inertLeft = nullptr);
 

@@ -407,6 +407,8 @@ void ReferenceChecks::check(const QByteArray &record, const TextCodec &codec) co
                   return look(table);
               } catch (const ValidityCheckError &) {
                   throw;
+              } catch (const StopError &) {
+                  throw; // the program is ending: the row is not refused, it is not written
               } catch (const TableBusyError &error) {
                   throwWithMessage(error,
                       QCoreApplication::translate("Paradox", "%1: %2 cannot be checked: %3")
