@@ -1,9 +1,9 @@
 #pragma once
 // What each operating system's file (file_io_posix.cpp, file_io_windows.cpp) gives the portable
 // part of the file layer: one call of the system for a read or a write, and a lock on a whole
-// file taken, asked for once, and let go. The lock policy (locks.cpp) and the loops that move
-// every byte (positioned_io.cpp) are written once over these. Included by engine/paradox/files
-// alone.
+// file asked for once, waited for, and let go. The lock policy (locks.cpp) and the loops that
+// move every byte (positioned_io.cpp) are written once over these. Included by
+// engine/paradox/files alone.
 #include <QString>
 
 namespace engine::paradox::io::platform {
