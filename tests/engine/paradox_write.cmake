@@ -26,16 +26,22 @@ foreach(name tst_paradox_append tst_paradox_create)
     set_tests_properties(${test_name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
 
+# The file layer's part written once for every system: the locks a thread holds, transfers that
+# cannot finish.
+add_executable(tst_paradox_file_io tst_paradox_file_io.cpp)
+target_link_libraries(tst_paradox_file_io PRIVATE engine_internals Qt6::Test)
+add_test(NAME engine.paradox_file_io COMMAND tst_paradox_file_io)
+
 # The Windows file layer: other programs sharing a held table, a second process's lock, the
 # system's forms of paths, names without case. Its child stands for another program of the shop.
 if(WIN32)
-    add_executable(write_io_child write_io_child.cpp)
-    target_link_libraries(write_io_child PRIVATE Qt6::Core)
-    add_executable(tst_write_io_windows tst_write_io_windows.cpp)
-    target_link_libraries(tst_write_io_windows PRIVATE engine_internals Qt6::Test)
-    target_compile_definitions(tst_write_io_windows PRIVATE
-        ZE_WRITE_IO_CHILD="$<TARGET_FILE:write_io_child>"
+    add_executable(file_io_child file_io_child.cpp)
+    target_link_libraries(file_io_child PRIVATE Qt6::Core)
+    add_executable(tst_paradox_file_io_windows tst_paradox_file_io_windows.cpp)
+    target_link_libraries(tst_paradox_file_io_windows PRIVATE engine_internals Qt6::Test)
+    target_compile_definitions(tst_paradox_file_io_windows PRIVATE
+        ZE_FILE_IO_CHILD="$<TARGET_FILE:file_io_child>"
         ZE_TRAVA_TESTE="$<TARGET_FILE:trava_teste>")
-    add_dependencies(tst_write_io_windows write_io_child trava_teste)
-    add_test(NAME engine.write_io_windows COMMAND tst_write_io_windows)
+    add_dependencies(tst_paradox_file_io_windows file_io_child trava_teste)
+    add_test(NAME engine.paradox_file_io_windows COMMAND tst_paradox_file_io_windows)
 endif()

@@ -5,7 +5,7 @@
 //   trava_teste segurar FILE...   takes an exclusive lock on every file, waiting for it, writes
 //                                 "travado" and a line feed, and holds them until its standard
 //                                 input ends
-// The locks are the appender's own (engine/paradox/write_io.h), so they conflict with an
+// The locks are the appender's own (engine/paradox/files/file_io.h), so they conflict with an
 // appender of ours, in this process or another. Messages go to standard error.
 #include "engine/error.h"
 #include "paradox/files/file_io.h"

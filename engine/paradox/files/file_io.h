@@ -1,9 +1,11 @@
 #pragma once
-// The operating system's file calls as the store needs them: positioned writes that go straight
-// to the system (no buffering of ours) and whole-file locks. Private to engine/paradox, and
-// reached only through FileSystem (file_system.h), whose default implementation these are; a
-// port to another system implements these functions. Every failure raises engine::Error
-// carrying the system's text.
+// The operating system's file calls as the store needs them: positioned reads and writes that go
+// straight to the system (no buffering of ours) and whole-file locks. Private to engine/paradox,
+// and reached only through FileSystem (file_system.h), whose default implementation these are.
+// Each system's file (file_io_posix.cpp, file_io_windows.cpp) implements them but for the
+// retry loops of the reads and writes (positioned_io.cpp), the lock policy (locks.cpp) and the
+// wait for a lock (lock_wait.cpp), written once over the calls of platform.h; a port to another
+// system implements the same. Every failure raises engine::Error carrying the system's text.
 #include <QByteArray>
 #include <QString>
 
@@ -67,7 +69,7 @@ bool fileHasName(int fd, qint64 *size);
 // The size of the file at `path`, or empty when there is none; throws for any other failure.
 std::optional<qint64> sizeOfPath(const QString &path);
 // Removes the file at `path`; false when it could not (a missing file included). On Windows a
-// file another handle has open is left as it is (see write_io_windows.cpp).
+// file another handle has open is left as it is (see file_io_windows.cpp).
 bool removeFile(const QString &path) noexcept;
 
 // A new, empty file beside `target`, named ".<target's name>.XXXXXX" (readable by all, as a

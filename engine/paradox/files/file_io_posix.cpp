@@ -1,4 +1,8 @@
+// The file layer on POSIX systems (Linux here): every call the store makes to the system on a
+// file, a directory or a lock. Locks are open-file-description locks where the system has them
+// (see FileLock in file_io.h).
 #include "paradox/files/file_io.h"
+#include "paradox/files/platform.h"
 
 #include "engine/error.h"
 
@@ -12,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include <csignal>
 #include <ctime>
@@ -43,28 +46,9 @@ constexpr int LockWait = F_SETLKW;
 constexpr int LockNow = F_SETLK;
 #endif
 
-// The files this thread holds a SharedLock on, once per lock. Locks of one open file
-// description do not conflict with each other but do with those of another, even in the same
-// process: a thread that waits for an exclusive lock on a file it reads would wait forever.
-thread_local std::vector<FileStamp> sharedByThisThread;
-
-// False, without waiting, when another lock holds the file.
-bool lockWhole(int fd, short type, const QString &path)
+short lockType(platform::LockKind kind)
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // to the end of the file, however far it grows
-    while (::fcntl(fd, LockNow, &lock) != 0) {
-        if (errno == EAGAIN || errno == EACCES)
-            return false;
-        if (errno != EINTR)
-            throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
-                            .arg(path, systemText(errno)));
-    }
-    return true;
+    return kind == platform::LockKind::Exclusive ? F_WRLCK : F_RDLCK;
 }
 
 // The signal that ends a wait for a lock at its bound: a real-time one that nothing else in
@@ -84,66 +68,6 @@ int wakeSignal()
         return ::sigaction(n, &action, nullptr) == 0 ? n : 0;
     }();
     return number;
-}
-
-// Waits in the system's call, which wakes a waiter as soon as the lock is let go (one that asked
-// again and again would find it free only when a pause happened to end between two appends),
-// with a timer of this thread interrupting it every little while to look at the bound; a tick
-// that comes just before the call begins to wait is made up for by the next one.
-void lockWhole(int fd, short type, const QString &path, int waitMs)
-{
-    if (lockWhole(fd, type, path))
-        return;
-    const int signal = wakeSignal();
-    sigevent event;
-    std::memset(&event, 0, sizeof event);
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = signal;
-#ifdef sigev_notify_thread_id
-    event.sigev_notify_thread_id = pid_t(::syscall(SYS_gettid));
-#else
-    event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
-#endif
-    timer_t timer;
-    if (signal == 0 || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-        waitForLock([&] { return lockWhole(fd, type, path); }, path, waitMs);
-        return;
-    }
-    sigset_t wake, before;
-    sigemptyset(&wake);
-    sigaddset(&wake, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before);
-    const auto done = qScopeGuard([&] {
-        ::timer_delete(timer);
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    });
-    itimerspec tick;
-    std::memset(&tick, 0, sizeof tick);
-    tick.it_value.tv_nsec = 50 * 1000 * 1000;
-    tick.it_interval.tv_nsec = 50 * 1000 * 1000;
-    ::timer_settime(timer, 0, &tick, nullptr);
-    const QDeadlineTimer deadline(std::max(waitMs, 0));
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    while (::fcntl(fd, LockWait, &lock) != 0) {
-        if (errno != EINTR)
-            throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
-                            .arg(path, systemText(errno)));
-        throwIfStopping(path);
-        if (deadline.hasExpired())
-            throwLockBusy(path, waitMs);
-    }
-}
-
-void unlockWhole(int fd) noexcept
-{
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, LockNow, &lock);
 }
 
 } // namespace
@@ -192,51 +116,6 @@ void closeFile(int fd) noexcept
 {
     if (fd >= 0)
         ::close(fd);
-}
-
-void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            throw Error(
-                QCoreApplication::translate("Paradox", "cannot write '%1' at offset 0x%2: %3")
-                    .arg(path, QString::number(offset, 16), systemText(error)));
-        }
-        data += n;
-        offset += n;
-        size -= n;
-    }
-}
-
-void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(
-                QCoreApplication::translate("Paradox", "cannot read '%1' at offset 0x%2: %3")
-                    .arg(path, QString::number(offset, 16), systemText(errno)));
-        if (n == 0)
-            throw FormatError(
-                QCoreApplication::translate("Paradox", "%1: file ends early at offset 0x%2")
-                    .arg(path, QString::number(offset, 16)));
-        data += n;
-        offset += n;
-        size -= n;
-    }
-}
-
-QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    readAt(fd, offset, bytes.data(), size, path);
-    return bytes;
 }
 
 qint64 fileSize(int fd, const QString &path)
@@ -480,68 +359,104 @@ bool onLocalDisk(const QString &directory)
     }
 }
 
-bool lockIsFree(int fd, const QString &path)
+namespace platform {
+
+Transfer readOnce(int fd, qint64 offset, char *data, qint64 size)
 {
-    if (!lockWhole(fd, F_WRLCK, path))
-        return false;
-    unlockWhole(fd);
-    return true;
+    const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+    if (n >= 0)
+        return { qint64(n), 0, false };
+    const int error = errno;
+    return { 0, error, error == EINTR };
 }
 
-FileLock::FileLock(int fd, const QString &path, int waitMs) : m_fd(fd)
+Transfer writeOnce(int fd, qint64 offset, const char *data, qint64 size)
 {
-    if (!sharedByThisThread.empty()) {
-        FileStamp file = fileStamp(fd, path);
-        file.size = -1;
-        if (std::find(sharedByThisThread.begin(), sharedByThisThread.end(), file)
-            != sharedByThisThread.end())
-            throw Error(QCoreApplication::translate("Paradox",
-                "cannot lock '%1' for writing while this program reads "
-                "it: a scan of the table is under way in the same "
-                "thread; read it to the end or close it first")
-                            .arg(path));
+    const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+    if (n > 0)
+        return { qint64(n), 0, false };
+    if (n == 0)
+        return { 0, ENOSPC, false };
+    const int error = errno;
+    return { 0, error, error == EINTR };
+}
+
+bool tryLockFile(int fd, LockKind kind, const QString &path)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = lockType(kind);
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // to the end of the file, however far it grows
+    while (::fcntl(fd, LockNow, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        if (errno != EINTR)
+            throwCannotLock(path, errno);
     }
-    lockWhole(fd, F_WRLCK, path, waitMs);
-}
-
-FileLock::~FileLock()
-{
-    unlockWhole(m_fd);
-}
-
-void SharedLock::lock(int fd, const QString &path, int waitMs)
-{
-    Q_ASSERT(m_fd < 0);
-    FileStamp file = fileStamp(fd, path);
-    file.size = -1;
-    lockWhole(fd, F_RDLCK, path, waitMs);
-    m_fd = fd;
-    m_file = file;
-    sharedByThisThread.push_back(file);
-}
-
-bool SharedLock::tryLock(int fd, const QString &path)
-{
-    Q_ASSERT(m_fd < 0);
-    FileStamp file = fileStamp(fd, path);
-    file.size = -1;
-    if (!lockWhole(fd, F_RDLCK, path))
-        return false;
-    m_fd = fd;
-    m_file = file;
-    sharedByThisThread.push_back(file);
     return true;
 }
 
-void SharedLock::unlock() noexcept
+// Waits in the system's call, which wakes a waiter as soon as the lock is let go (one that asked
+// again and again would find it free only when a pause happened to end between two appends),
+// with a timer of this thread interrupting it every little while to look at the bound; a tick
+// that comes just before the call begins to wait is made up for by the next one.
+void lockFile(int fd, LockKind kind, const QString &path, int waitMs)
 {
-    if (m_fd < 0)
+    if (tryLockFile(fd, kind, path))
         return;
-    unlockWhole(m_fd);
-    const auto it = std::find(sharedByThisThread.begin(), sharedByThisThread.end(), m_file);
-    if (it != sharedByThisThread.end())
-        sharedByThisThread.erase(it);
-    m_fd = -1;
+    const int signal = wakeSignal();
+    sigevent event;
+    std::memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+#ifdef sigev_notify_thread_id
+    event.sigev_notify_thread_id = pid_t(::syscall(SYS_gettid));
+#else
+    event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
+#endif
+    timer_t timer;
+    if (signal == 0 || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+        waitForLock([&] { return tryLockFile(fd, kind, path); }, path, waitMs);
+        return;
+    }
+    sigset_t wake, before;
+    sigemptyset(&wake);
+    sigaddset(&wake, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before);
+    const auto done = qScopeGuard([&] {
+        ::timer_delete(timer);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    });
+    itimerspec tick;
+    std::memset(&tick, 0, sizeof tick);
+    tick.it_value.tv_nsec = 50 * 1000 * 1000;
+    tick.it_interval.tv_nsec = 50 * 1000 * 1000;
+    ::timer_settime(timer, 0, &tick, nullptr);
+    const QDeadlineTimer deadline(std::max(waitMs, 0));
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = lockType(kind);
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, LockWait, &lock) != 0) {
+        if (errno != EINTR)
+            throwCannotLock(path, errno);
+        throwIfStopping(path);
+        if (deadline.hasExpired())
+            throwLockBusy(path, waitMs);
+    }
 }
+
+void unlockFile(int fd, LockKind) noexcept
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, LockNow, &lock);
+}
+
+} // namespace platform
 
 } // namespace engine::paradox::io

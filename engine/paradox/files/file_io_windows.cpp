@@ -4,6 +4,7 @@
 // Paths are the system's own: drive letters, UNC names (\\servidor\dados) and \\?\ paths;
 // names match without regard to case because the file system does.
 #include "paradox/files/file_io.h"
+#include "paradox/files/platform.h"
 
 #include "engine/error.h"
 
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -150,66 +150,40 @@ constexpr quint64 LockOffset = quint64(1) << 62;
 std::mutex heldMutex;
 std::unordered_map<HANDLE, int> exclusiveHeld;
 
-thread_local std::vector<FileStamp> sharedByThisThread;
-
-// False, without waiting, when another lock holds the file.
-bool lockRange(int fd, bool exclusive, const QString &path)
+// One request of the system, waiting for nothing.
+bool lockRange(HANDLE handle, bool exclusive, const QString &path)
 {
-    const HANDLE handle = handleOf(fd);
-    if (exclusive) {
-        const std::lock_guard<std::mutex> guard(heldMutex);
-        const auto found = exclusiveHeld.find(handle);
-        if (found != exclusiveHeld.end()) {
-            ++found->second;
-            return true;
-        }
-    }
     OVERLAPPED at {};
     at.Offset = DWORD(LockOffset);
     at.OffsetHigh = DWORD(LockOffset >> 32);
     const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
-    if (!LockFileEx(handle, flags, 0, 1, 0, &at)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
-            return false;
-        throw Error(QCoreApplication::translate("Paradox", "cannot lock '%1': %2")
-                        .arg(path, systemText(error)));
-    }
-    if (exclusive) {
-        const std::lock_guard<std::mutex> guard(heldMutex);
-        exclusiveHeld[handle] = 1;
-    }
-    return true;
+    if (LockFileEx(handle, flags, 0, 1, 0, &at))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return false;
+    platform::throwCannotLock(path, int(error));
 }
 
-// A wait in the system's own call could not be bounded; the lock is asked for again and again.
-void lockRange(int fd, bool exclusive, const QString &path, int waitMs)
+// An exclusive lock through `handle`. One it holds already is joined when `join`, and refused
+// otherwise, as the system would refuse it.
+bool lockExclusive(HANDLE handle, bool join, const QString &path)
 {
-    waitForLock([&] { return lockRange(fd, exclusive, path); }, path, waitMs);
-}
-
-void unlockRange(int fd, bool exclusive) noexcept
-{
-    const HANDLE handle = handleOf(fd);
-    if (exclusive) {
+    {
         const std::lock_guard<std::mutex> guard(heldMutex);
         const auto found = exclusiveHeld.find(handle);
-        if (found != exclusiveHeld.end() && --found->second > 0)
-            return;
-        if (found != exclusiveHeld.end())
-            exclusiveHeld.erase(found);
+        if (found != exclusiveHeld.end()) {
+            if (!join)
+                return false;
+            ++found->second;
+            return true;
+        }
     }
-    OVERLAPPED at {};
-    at.Offset = DWORD(LockOffset);
-    at.OffsetHigh = DWORD(LockOffset >> 32);
-    UnlockFileEx(handle, 0, 1, 0, &at);
-}
-
-FileStamp identityOf(int fd, const QString &path)
-{
-    FileStamp file = fileStamp(fd, path);
-    file.size = -1;
-    return file;
+    if (!lockRange(handle, true, path))
+        return false;
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    exclusiveHeld[handle] = 1;
+    return true;
 }
 
 QString uniqueSuffix()
@@ -290,61 +264,6 @@ void truncateFile(int fd, qint64 size, const QString &path)
     if (!SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end))
         throw Error(QCoreApplication::translate("Paradox", "cannot truncate '%1': %2")
                         .arg(path, lastError()));
-}
-
-void writeAt(int fd, qint64 offset, const char *data, qint64 size, const QString &path)
-{
-    const HANDLE handle = handleOf(fd);
-    while (size > 0) {
-        OVERLAPPED at {};
-        at.Offset = DWORD(quint64(offset));
-        at.OffsetHigh = DWORD(quint64(offset) >> 32);
-        const DWORD chunk = DWORD(std::min<qint64>(size, 1 << 30));
-        DWORD written = 0;
-        if (!WriteFile(handle, data, chunk, &written, &at) || written == 0) {
-            const DWORD error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
-                                                                                : GetLastError();
-            throw Error(
-                QCoreApplication::translate("Paradox", "cannot write '%1' at offset 0x%2: %3")
-                    .arg(path, QString::number(offset, 16), systemText(error)));
-        }
-        data += written;
-        offset += written;
-        size -= written;
-    }
-}
-
-void readAt(int fd, qint64 offset, char *data, qint64 size, const QString &path)
-{
-    const HANDLE handle = handleOf(fd);
-    while (size > 0) {
-        OVERLAPPED at {};
-        at.Offset = DWORD(quint64(offset));
-        at.OffsetHigh = DWORD(quint64(offset) >> 32);
-        const DWORD chunk = DWORD(std::min<qint64>(size, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(handle, data, chunk, &got, &at)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF)
-                throw Error(
-                    QCoreApplication::translate("Paradox", "cannot read '%1' at offset 0x%2: %3")
-                        .arg(path, QString::number(offset, 16), systemText(error)));
-        }
-        if (got == 0)
-            throw FormatError(
-                QCoreApplication::translate("Paradox", "%1: file ends early at offset 0x%2")
-                    .arg(path, QString::number(offset, 16)));
-        data += got;
-        offset += got;
-        size -= got;
-    }
-}
-
-QByteArray readAt(int fd, qint64 offset, qint64 size, const QString &path)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    readAt(fd, offset, bytes.data(), size, path);
-    return bytes;
 }
 
 qint64 fileSize(int fd, const QString &path)
@@ -568,70 +487,74 @@ bool onLocalDisk(const QString &directory)
     }
 }
 
-bool lockIsFree(int fd, const QString &path)
+namespace platform {
+
+Transfer readOnce(int fd, qint64 offset, char *data, qint64 size)
 {
-    {
+    OVERLAPPED at {};
+    at.Offset = DWORD(quint64(offset));
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    const DWORD chunk = DWORD(std::min<qint64>(size, 1 << 30));
+    DWORD got = 0;
+    if (!ReadFile(handleOf(fd), data, chunk, &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF)
+            return { 0, int(error), false };
+    }
+    return { qint64(got), 0, false };
+}
+
+Transfer writeOnce(int fd, qint64 offset, const char *data, qint64 size)
+{
+    OVERLAPPED at {};
+    at.Offset = DWORD(quint64(offset));
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    const DWORD chunk = DWORD(std::min<qint64>(size, 1 << 30));
+    DWORD written = 0;
+    if (!WriteFile(handleOf(fd), data, chunk, &written, &at) || written == 0) {
+        const DWORD error
+            = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+        return { 0, int(error), false };
+    }
+    return { qint64(written), 0, false };
+}
+
+bool tryLockFile(int fd, LockKind kind, const QString &path)
+{
+    const HANDLE handle = handleOf(fd);
+    return kind == LockKind::Exclusive ? lockExclusive(handle, false, path)
+                                       : lockRange(handle, false, path);
+}
+
+// A wait in the system's own call could not be bounded; the lock is asked for again and again.
+void lockFile(int fd, LockKind kind, const QString &path, int waitMs)
+{
+    const HANDLE handle = handleOf(fd);
+    waitForLock(
+        [&] {
+            return kind == LockKind::Exclusive ? lockExclusive(handle, true, path)
+                                               : lockRange(handle, false, path);
+        },
+        path, waitMs);
+}
+
+void unlockFile(int fd, LockKind kind) noexcept
+{
+    const HANDLE handle = handleOf(fd);
+    if (kind == LockKind::Exclusive) {
         const std::lock_guard<std::mutex> guard(heldMutex);
-        if (exclusiveHeld.count(handleOf(fd)))
-            return false;
+        const auto found = exclusiveHeld.find(handle);
+        if (found != exclusiveHeld.end() && --found->second > 0)
+            return;
+        if (found != exclusiveHeld.end())
+            exclusiveHeld.erase(found);
     }
-    if (!lockRange(fd, true, path))
-        return false;
-    unlockRange(fd, true);
-    return true;
+    OVERLAPPED at {};
+    at.Offset = DWORD(LockOffset);
+    at.OffsetHigh = DWORD(LockOffset >> 32);
+    UnlockFileEx(handle, 0, 1, 0, &at);
 }
 
-FileLock::FileLock(int fd, const QString &path, int waitMs) : m_fd(fd)
-{
-    if (!sharedByThisThread.empty()) {
-        const FileStamp file = identityOf(fd, path);
-        if (std::find(sharedByThisThread.begin(), sharedByThisThread.end(), file)
-            != sharedByThisThread.end())
-            throw Error(QCoreApplication::translate("Paradox",
-                "cannot lock '%1' for writing while this program reads "
-                "it: a scan of the table is under way in the same "
-                "thread; read it to the end or close it first")
-                            .arg(path));
-    }
-    lockRange(fd, true, path, waitMs);
-}
-
-FileLock::~FileLock()
-{
-    unlockRange(m_fd, true);
-}
-
-void SharedLock::lock(int fd, const QString &path, int waitMs)
-{
-    Q_ASSERT(m_fd < 0);
-    const FileStamp file = identityOf(fd, path);
-    lockRange(fd, false, path, waitMs);
-    m_fd = fd;
-    m_file = file;
-    sharedByThisThread.push_back(file);
-}
-
-bool SharedLock::tryLock(int fd, const QString &path)
-{
-    Q_ASSERT(m_fd < 0);
-    const FileStamp file = identityOf(fd, path);
-    if (!lockRange(fd, false, path))
-        return false;
-    m_fd = fd;
-    m_file = file;
-    sharedByThisThread.push_back(file);
-    return true;
-}
-
-void SharedLock::unlock() noexcept
-{
-    if (m_fd < 0)
-        return;
-    unlockRange(m_fd, false);
-    const auto it = std::find(sharedByThisThread.begin(), sharedByThisThread.end(), m_file);
-    if (it != sharedByThisThread.end())
-        sharedByThisThread.erase(it);
-    m_fd = -1;
-}
+} // namespace platform
 
 } // namespace engine::paradox::io

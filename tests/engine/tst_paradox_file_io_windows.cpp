@@ -1,4 +1,4 @@
-// The file layer on Windows (write_io_windows.cpp), under wine in the build's tests: other
+// The file layer on Windows (file_io_windows.cpp), under wine in the build's tests: other
 // programs keep a table open for reading and writing while we hold it, a second process's lock
 // makes ours wait until it is let go, \\?\ and long paths reach the same file as the plain
 // ones, and names match without regard to case.
@@ -36,7 +36,7 @@ QString extended(const QString &path)
 
 } // namespace
 
-class TestWriteIoWindows : public QObject
+class TestParadoxFileIoWindows : public QObject
 {
     Q_OBJECT
 
@@ -48,7 +48,7 @@ private slots:
     void namesMatchWithoutCase();
 };
 
-void TestWriteIoWindows::otherProgramsReadAndWriteWhileWeHoldTheTable()
+void TestParadoxFileIoWindows::otherProgramsReadAndWriteWhileWeHoldTheTable()
 {
     QTemporaryDir dir;
     const QString path = makeFile(dir.filePath(QStringLiteral("Estoque.DB")), "0123456789");
@@ -56,7 +56,7 @@ void TestWriteIoWindows::otherProgramsReadAndWriteWhileWeHoldTheTable()
     {
         io::FileLock lock(fd, path);
         QProcess child;
-        child.start(QStringLiteral(ZE_WRITE_IO_CHILD),
+        child.start(QStringLiteral(ZE_FILE_IO_CHILD),
             { QStringLiteral("compartilhar"), path, QStringLiteral("abc") });
         QVERIFY(child.waitForFinished(20000));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardError().constData());
@@ -72,7 +72,7 @@ void TestWriteIoWindows::otherProgramsReadAndWriteWhileWeHoldTheTable()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestWriteIoWindows::anotherProcessesLockMakesOursWait()
+void TestParadoxFileIoWindows::anotherProcessesLockMakesOursWait()
 {
     QTemporaryDir dir;
     const QString path = makeFile(dir.filePath(QStringLiteral("Estoque.DB")), "0123456789");
@@ -104,7 +104,7 @@ void TestWriteIoWindows::anotherProcessesLockMakesOursWait()
     io::closeFile(fd);
 }
 
-void TestWriteIoWindows::pathsOfTheSystem_data()
+void TestParadoxFileIoWindows::pathsOfTheSystem_data()
 {
     QTest::addColumn<QString>("form");
     QTest::newRow("backslashes") << "backslashes";
@@ -112,7 +112,7 @@ void TestWriteIoWindows::pathsOfTheSystem_data()
     QTest::newRow("longer than MAX_PATH") << "long";
 }
 
-void TestWriteIoWindows::pathsOfTheSystem()
+void TestParadoxFileIoWindows::pathsOfTheSystem()
 {
     QFETCH(QString, form);
     QTemporaryDir dir;
@@ -156,7 +156,7 @@ void TestWriteIoWindows::pathsOfTheSystem()
     QCOMPARE(io::sizeOfPath(plain), std::nullopt);
 }
 
-void TestWriteIoWindows::namesMatchWithoutCase()
+void TestParadoxFileIoWindows::namesMatchWithoutCase()
 {
     QTemporaryDir dir;
     const QString path = makeFile(dir.filePath(QStringLiteral("Estoque.DB")), "0123456789");
@@ -172,5 +172,5 @@ void TestWriteIoWindows::namesMatchWithoutCase()
     QVERIFY(!io::onLocalDisk(QStringLiteral("\\\\servidor-que-nao-existe\\dados")));
 }
 
-QTEST_GUILESS_MAIN(TestWriteIoWindows)
-#include "tst_write_io_windows.moc"
+QTEST_GUILESS_MAIN(TestParadoxFileIoWindows)
+#include "tst_paradox_file_io_windows.moc"

@@ -1,8 +1,8 @@
 // Child process of the Windows file layer's tests: another program of the shop, which opens a
 // table as most Windows programs do (QFile: sharing reading and writing) while we hold it.
-//   write_io_child compartilhar FILE BYTES   reads FILE whole, appends BYTES to it, prints
-//                                            the size it read; exit 1 with the reason when
-//                                            it cannot open, read or write
+//   file_io_child compartilhar FILE BYTES   reads FILE whole, appends BYTES to it, prints
+//                                           the size it read; exit 1 with the reason when
+//                                           it cannot open, read or write
 #include <QCoreApplication>
 #include <QFile>
 
@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 4 || arguments.at(1) != QLatin1String("compartilhar")) {
-        std::fprintf(stderr, "usage: write_io_child compartilhar FILE BYTES\n");
+        std::fprintf(stderr, "usage: file_io_child compartilhar FILE BYTES\n");
         return 2;
     }
     QFile file(arguments.at(2));
