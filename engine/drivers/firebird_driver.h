@@ -1,6 +1,6 @@
 #pragma once
 // The INTRBASE driver's own rules that tests check without a server. Private to the engine;
-// the driver itself is reached through openInterbaseSession (builtin.h).
+// the driver itself is reached through openInterbaseSession (core/builtin_drivers.h).
 #include <QString>
 
 namespace engine::firebird {

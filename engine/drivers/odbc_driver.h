@@ -1,6 +1,6 @@
 #pragma once
 // The MSSQL driver's own rules that tests check without a server. Private to the engine; the
-// driver itself is reached through openMssqlSession (builtin.h).
+// driver itself is reached through openMssqlSession (core/builtin_drivers.h).
 #include <QString>
 
 class QSqlError;

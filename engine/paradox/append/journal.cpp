@@ -441,7 +441,7 @@ void restore(const Record &r, const QList<JournalFile> &files, const QString &ta
     // What grew is cut back first and the first write, the table header's, is put back last, so
     // that a table header back as it was says the whole rollback is made but for emptying the
     // journal: an appender that finds the header it left takes the journal for empty
-    // (appender_impl.h). The old bytes lie within the old sizes, so no write grows a file again.
+    // (appender_state.h). The old bytes lie within the old sizes, so no write grows a file again.
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (fileSystem().size(files.at(i).fd, files.at(i).path) > r.oldSizes.at(i))
             fileSystem().truncate(files.at(i).fd, r.oldSizes.at(i), files.at(i).path);

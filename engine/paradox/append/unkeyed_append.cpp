@@ -45,7 +45,7 @@ void TableAppender::Impl::appendLocked(QByteArray record)
         if (ours) {
             before = recordsBeforeLast;
         } else {
-            // A scan of this process that walked the chain as it still is (scan_memo.h) has
+            // A scan of this process that walked the chain as it still is (read/chain_ends.h) has
             // checked it as the reader does, and found where it ends.
             const std::optional<ChainEnd> scanned
                 = chainEnd(fileSystem().changeStamp(fd, path), headerCounters(fixed));

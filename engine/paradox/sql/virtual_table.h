@@ -1,8 +1,8 @@
 #pragma once
 // The Paradox files as SQLite's virtual tables: what the module keeps of a table, of the
-// statement under way and of a scan, shared by the module's callbacks (paradox_sql_module.cpp),
-// its scans and record decoding (paradox_sql_scan.cpp) and the statement runner
-// (paradox_sql.cpp). Private to engine/drivers/paradox_sql*.
+// statement under way and of a scan, shared by the module's callbacks (module.cpp),
+// its scans and record decoding (scan.cpp) and the statement runner
+// (statement.cpp). Private to engine/paradox/sql.
 #include "engine/paradox/table.h"
 #include "paradox/sql/record_sorter.h"
 #include "paradox/sql/values.h"
@@ -192,12 +192,12 @@ inline bool holdsDates(ColumnKind kind)
 // its text.
 int fail(sqlite3_vtab *vtab, Context *context);
 
-// The record decoder (paradox_sql_scan.cpp): the UTF-8 of each byte of the table's code page,
+// The record decoder (scan.cpp): the UTF-8 of each byte of the table's code page,
 // built on the first text value; whether a field's type is decoded straight from its bytes.
 void buildTextTable(VirtualTable *table);
 bool planIsFast(FieldType type);
 
-// The scan callbacks of the module (paradox_sql_scan.cpp).
+// The scan callbacks of the module (scan.cpp).
 int openCursor(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out);
 int closeCursor(sqlite3_vtab_cursor *base);
 int filter(
