@@ -2,7 +2,7 @@
 // The values of SQL on Paradox files as they pass between the table files, SQLite and the
 // engine's callers: date-times as Julian day numbers, SQLite's cells, the declared types that
 // carry a column's kind through SQLite, and the compact cells of a result. Private to
-// engine/drivers/paradox_sql*.
+// engine/paradox/sql.
 #include "engine/driver.h"
 
 #include <QDate>
