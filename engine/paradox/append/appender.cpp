@@ -42,8 +42,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
             d->autoIncField = i;
     }
     d->codec.emplace(detail::textCodePage(h.codePage, options.codePageOverride));
-    // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
-    const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
+    // The .VAL carries a copy of the table's structure stamp (level 4 and later only).
+    const quint32 stamp = structureStamp(headerBytes);
     d->checks = readValidity(path, h, stamp, *d->codec);
     d->references.emplace(d->checks, path, h, options);
 
@@ -51,7 +51,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
         d->blobFd = fileSystem().open(blobPath, OpenMode::ReadWrite);
-    if (h.fileType == 0) {
+    if (h.fileType == file_type::KeyedTable) {
         d->keyOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = fileSystem().open(d->indexPath, OpenMode::ReadWrite);
