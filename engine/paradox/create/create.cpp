@@ -163,7 +163,7 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     variable += '\0';
     const int end = LongLayoutSize + int(variable.size());
 
-    const int headerSize = (end + 2047) / 2048 * 2048;
+    const int headerSize = (end + HeaderSizeStep - 1) / HeaderSizeStep * HeaderSizeStep;
     if (headerSize > 0xFFFF)
         throw Error(QStringLiteral("%1: the header would take %2 bytes, more than a table "
                                    "header can")

@@ -57,6 +57,10 @@ constexpr int Byte6D = 0x6D; // u8, 1
 constexpr int NumbersEnd = 0x6E; // u16, the end of the field numbers, counted from 0x58
 constexpr int LongLayoutSize = 0x78;
 
+// The headers we write take a multiple of this, as every long-layout header seen does
+// (FORMAT.md 3); the reader goes by HeaderSize alone.
+constexpr int HeaderSizeStep = 2048;
+
 // The bytes to read for the structure's stamp: a header shorter than that has none.
 constexpr int StampEnd = FileUpdateTime + 4;
 

@@ -98,7 +98,7 @@ QDateTime timestampFromMSecs(const FieldDesc &field, double msecs)
         rest += MSecsPerDay;
         --days;
     }
-    const QDate date = QDate::fromJulianDay(days + JulianDayOfDayZero);
+    const QDate date = dates::dateOfDay(days);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
     return QDateTime(date, time, Qt::UTC);
 }
@@ -183,7 +183,7 @@ QVariant decodeField(
         }
     }
     case FieldType::Date:
-        return QDate::fromJulianDay(n.integer + JulianDayOfDayZero);
+        return dates::dateOfDay(n.integer);
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:

@@ -35,7 +35,7 @@ constexpr int MaxLevels = 16;
 // the key's descriptors at 0x58, a table-name pointer and the table-name area. The engine's
 // level-7 indexes have the 261-byte area (their 0x51 shows it, FORMAT.md 3.1); ours keep 79 at
 // every level.
-constexpr int EmptyHeaderSize = 2048;
+constexpr int EmptyHeaderSize = HeaderSizeStep;
 constexpr int TableNameArea = 79;
 
 } // namespace engine::paradox::layout::px
