@@ -311,7 +311,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         checked << checkedField(field, *rule, table);
         recordSize += storedSize(checked.last());
     }
-    const int blockSize = options.blockSizeKiB * 1024;
+    const int blockSize = options.blockSizeKiB * BlockSizeUnit;
     if (recordSize > blockSize - BlockHeaderSize)
         throw Error(QStringLiteral("%1: a record of %2 bytes does not fit a block of %3 KiB")
                         .arg(table)

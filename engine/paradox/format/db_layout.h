@@ -92,7 +92,8 @@ constexpr int FirstLongLayoutVersion = 5;
 constexpr int Level4Version = 9; // what createTable writes for level 4
 constexpr int Level7Version = 12;
 
-// The block sizes the reader takes, in KiB (FORMAT.md 3.1).
+// BlockSizeKiB counts blocks in these; the reader takes 1 to 32 of them (FORMAT.md 3.1).
+constexpr int BlockSizeUnit = 1024;
 constexpr int MaxBlockSizeKiB = 32;
 
 constexpr bool isTableFile(int fileType)

@@ -309,7 +309,7 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         throw fail(QCoreApplication::translate(
             "Paradox", "block size %1 KiB at offset 0x5 is out of range")
                        .arg(blockKiB));
-    header.blockSize = blockKiB * 1024;
+    header.blockSize = blockKiB * BlockSizeUnit;
 
     const bool longLayout = hasLongLayout(header.fileType, header.fileVersion);
     const int descriptors = descriptorStart(header.fileType, header.fileVersion);

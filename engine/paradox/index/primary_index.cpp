@@ -80,7 +80,7 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
             QCoreApplication::translate("Paradox", "file type %1 is not an index of records")
                 .arg(fileType),
             FileType);
-    h.blockSize = quint8(p[BlockSizeKiB]) * 1024;
+    h.blockSize = quint8(p[BlockSizeKiB]) * BlockSizeUnit;
     if (h.blockSize == 0)
         throw formatError(
             fileName, QCoreApplication::translate("Paradox", "block size 0"), BlockSizeKiB);
