@@ -110,8 +110,8 @@ constexpr int indexFileOf(int dataFile)
 }
 static_assert(indexFileOf(TableFile) == PrimaryIndexFile
     && indexFileOf(secondaryDataFile(0)) == secondaryIndexFile(0));
-// The files numbered so that are the .PX and the .Y files, which index the records of the one
-// before them and keep the short header layout; the .DB and .X have the long one.
+// The odd numbers are the .PX and the .Y files: each indexes the records of the file before it
+// and keeps the short header layout; the .DB and the .X keep the long one.
 constexpr bool isIndexOfRecords(int file)
 {
     return file % 2 == 1;

@@ -21,7 +21,7 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
-// The referential-integrity section of a .VAL: FORMAT.md 12.1, layout verified on 26 files.
+// The referential-integrity section of a .VAL (FORMAT.md 12.1, its layout verified on 26 files).
 using namespace layout::val;
 
 QString nulTerminated(const char *p, int size, const TextCodec &text)

@@ -24,7 +24,7 @@ namespace {
 
 using layout::u16At;
 using layout::u32At;
-// The field list's offset ends the links (references.cpp says where it follows them).
+// The .VAL's layout (FORMAT.md 12); where the links end, references.cpp says.
 using namespace layout::val;
 
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
