@@ -1,4 +1,5 @@
 #include "engine/error.h"
+#include "engine/paradox/keyed_create.h"
 #include "engine/paradox/table.h"
 #include "tests/engine/paradox_write_support.h"
 #include "tests/real_tables.h"
@@ -38,6 +39,7 @@ class TestParadoxCreate : public QObject
 private slots:
     void mirrorsAnEngineWrittenHeader_data();
     void mirrorsAnEngineWrittenHeader();
+    void mirrorsAnEngineWrittenIndex();
     void pxlibReadsEveryFieldType();
     void growsTheHeaderForManyFields();
     void createsTheBlobFile();
@@ -110,6 +112,50 @@ void TestParadoxCreate::mirrorsAnEngineWrittenHeader()
     const qint64 stamp = qint64(quint32(quint8(ours.at(0x60)) | quint8(ours.at(0x61)) << 8
         | quint8(ours.at(0x62)) << 16 | quint32(quint8(ours.at(0x63))) << 24));
     QVERIFY(qAbs(stamp - QDateTime::currentSecsSinceEpoch()) < 3600);
+}
+
+// The empty .PX of the engine's own empty keyed table: the index our creator makes for the same
+// key holds the same bytes but for the engine's run-time values and counters and the level
+// (ours is 7, the one that holds Long fields, fk4's 5), so its root, levels, record size,
+// descriptors and table-name area stand where the engine has them.
+void TestParadoxCreate::mirrorsAnEngineWrittenIndex()
+{
+    const QString fixture = QStringLiteral("paradox-real/engine-append/fk4-empty/fk4.px");
+    ZE_REQUIRE_REAL_TABLE(fixture);
+    const QByteArray engine = fileBytes(realtables::path(fixture));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fk4.db"));
+    createKeyedTable(path,
+        { { QStringLiteral("ID"), FieldType::Long, 4 },
+            { QStringLiteral("FK1"), FieldType::Long, 4 },
+            { QStringLiteral("B1"), FieldType::Alpha, 3 },
+            { QStringLiteral("FK"), FieldType::Long, 4 } },
+        1, {}, { 7, 850, 2, {} });
+    const QByteArray ours = fileBytes(dir.filePath(QStringLiteral("fk4.PX")));
+    QCOMPARE(ours.size(), engine.size());
+
+    // 0x12 and 0x2C change with the engine's writes, 0x49 means something else in an index
+    // (FORMAT.md 3.1); 0x16-0x1D, 0x30-0x37 and the table-name pointer at 0x5A are run-time
+    // values.
+    QSet<int> engineOwn { 0x12, 0x13, 0x2C, 0x39 };
+    for (int i = 0x16; i < 0x1E; ++i)
+        engineOwn << i;
+    for (int i = 0x30; i < 0x38; ++i)
+        engineOwn << i;
+    for (int i = 0x49; i < 0x4D; ++i)
+        engineOwn << i;
+    for (int i = 0x5A; i < 0x5E; ++i)
+        engineOwn << i;
+    for (int i = 0; i < engine.size(); ++i) {
+        if (engineOwn.contains(i))
+            continue;
+        QVERIFY2(ours.at(i) == engine.at(i),
+            qPrintable(QStringLiteral("index header byte 0x%1: ours %2, the engine's %3")
+                           .arg(i, 0, 16)
+                           .arg(quint8(ours.at(i)), 0, 16)
+                           .arg(quint8(engine.at(i)), 0, 16)));
+    }
+    QCOMPARE(quint8(ours.at(0x39)), quint8(12));
 }
 
 void TestParadoxCreate::pxlibReadsEveryFieldType()

@@ -3,10 +3,10 @@
 
 #include "engine/paradox/table.h"
 #include "paradox/append/journal.h"
+#include "paradox/format/db_layout.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace pxtool {
 
@@ -31,11 +31,12 @@ int runInfo(const QStringList &arguments)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw engine::Error(QStringLiteral("cannot open '%1': %2").arg(path, file.errorString()));
-    QByteArray bytes = file.read(4);
+    namespace layout = engine::paradox::layout;
+    QByteArray bytes = file.read(layout::HeaderSize + 2);
     const int headerSize
-        = bytes.size() == 4 ? qFromLittleEndian<quint16>(bytes.constData() + 2) : 0;
+        = bytes.size() == layout::HeaderSize + 2 ? layout::u16At(bytes, layout::HeaderSize) : 0;
     file.seek(0);
-    bytes = file.read(qMax(headerSize, 0x78));
+    bytes = file.read(qMax(headerSize, layout::LongLayoutSize));
     const engine::paradox::TableHeader header
         = engine::paradox::decodeHeader(bytes, QFileInfo(path).fileName());
 

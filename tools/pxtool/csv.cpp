@@ -1,6 +1,7 @@
 #include "tools/pxtool/csv.h"
 
 #include "engine/error.h"
+#include "paradox/format/dates.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/primitives.h"
 
@@ -101,11 +102,8 @@ void writeRows(const QStringList &names, const std::function<bool()> &next,
 namespace {
 
 using engine::paradox::FieldType;
-
-constexpr qint64 MSecsPerDay = 86400000;
-// Paradox counts days from 0001-01-01 as day 1 (engine/paradox/FORMAT.md 5.3); 0001-01-01 is
-// day 0 below.
-constexpr qint64 DaysBeforeYearOne = 1;
+namespace dates = engine::paradox::dates;
+using dates::MSecsPerDay;
 
 // The formatting below writes into a buffer that holds the longest line the fast path can make
 // (maxLength()), so no byte is appended one call at a time.
@@ -146,37 +144,18 @@ char *putFixed(char *out, unsigned value, int width)
     return out + width;
 }
 
-// Year, month and day of the proleptic Gregorian calendar for days since 0001-01-01, through
-// eras of 400 years (146,097 days) as in H. Hinnant, "chrono-Compatible Low-Level Date
-// Algorithms". Requires: days >= 0.
-void civilFromDays(qint64 days, int &year, int &month, int &day)
+// YYYY-MM-DD of day number `day`, as QDate::toString(Qt::ISODate) writes the years 1 to 9999;
+// null for others.
+char *putDate(char *out, qint64 day)
 {
-    const qint64 z = days + 306; // from 0000-03-01, so that a leap day ends its year
-    const qint64 era = z / 146097;
-    const qint64 dayOfEra = z - era * 146097;
-    const qint64 yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
-    day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-// YYYY-MM-DD, as QDate::toString(Qt::ISODate) writes the years 1 to 9999; null for others.
-char *putDate(char *out, qint64 daysSinceYearOne)
-{
-    if (daysSinceYearOne < 0)
+    if (day < dates::FirstDay || day > dates::LastDay)
         return nullptr;
-    int year = 0, month = 0, day = 0;
-    civilFromDays(daysSinceYearOne, year, month, day);
-    if (year > 9999)
-        return nullptr;
-    out = putFixed(out, unsigned(year), 4);
+    const dates::CivilDate date = dates::civilOfDay(day);
+    out = putFixed(out, unsigned(date.year), 4);
     *out++ = '-';
-    out = putFixed(out, unsigned(month), 2);
+    out = putFixed(out, unsigned(date.month), 2);
     *out++ = '-';
-    return putFixed(out, unsigned(day), 2);
+    return putFixed(out, unsigned(date.day), 2);
 }
 
 // HH:MM:SS.mmm of `msecs` since midnight, 0 <= msecs < a day.
@@ -425,8 +404,7 @@ char *RecordFormatter::putField(char *out, const Plan &plan, const char *bytes) 
         return isNullValue(bytes, plan.size) ? out
                                              : putInteger(out, flippedInteger(bytes, plan.size));
     case FieldType::Date:
-        return isNullValue(bytes, 4) ? out
-                                     : putDate(out, flippedInteger(bytes, 4) - DaysBeforeYearOne);
+        return isNullValue(bytes, 4) ? out : putDate(out, flippedInteger(bytes, 4));
     case FieldType::Time: {
         if (isNullValue(bytes, 4))
             return out;
@@ -441,7 +419,7 @@ char *RecordFormatter::putField(char *out, const Plan &plan, const char *bytes) 
         if (!std::isfinite(msecs) || msecs < 0 || msecs > 4.0e14)
             return nullptr;
         const qint64 total = std::llround(msecs);
-        out = putDate(out, total / MSecsPerDay - DaysBeforeYearOne);
+        out = putDate(out, total / MSecsPerDay);
         if (!out)
             return nullptr;
         *out++ = ' ';

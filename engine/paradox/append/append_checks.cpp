@@ -25,8 +25,8 @@ QStringList indexAndCheckFiles(const QString &path)
 void checkAppendable(const QString &path, const TableHeader &header, const QByteArray &headerBytes)
 {
     const QString table = tableName(path);
-    const bool keyed = header.fileType == 0;
-    if ((header.fileType != 0 && header.fileType != 2) || keyed != (header.primaryKeyFields > 0))
+    const bool keyed = header.fileType == file_type::KeyedTable;
+    if (!isTableFile(header.fileType) || keyed != (header.primaryKeyFields > 0))
         throw FormatError(QCoreApplication::translate("Paradox",
             "%1: file type %2 with %3 key fields is not a table this "
             "program appends to")

@@ -1,4 +1,5 @@
 #include "paradox/append/appender_state.h"
+#include "paradox/format/mb_layout.h"
 
 #include <QCoreApplication>
 
@@ -42,8 +43,8 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
             d->autoIncField = i;
     }
     d->codec.emplace(detail::textCodePage(h.codePage, options.codePageOverride));
-    // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
-    const quint32 stamp = headerBytes.size() >= 0x64 ? u32At(headerBytes, 0x60) : 0;
+    // The .VAL carries a copy of the table's structure stamp (level 4 and later only).
+    const quint32 stamp = structureStamp(headerBytes);
     d->checks = readValidity(path, h, stamp, *d->codec);
     d->references.emplace(d->checks, path, h, options);
 
@@ -51,7 +52,7 @@ TableAppender::TableAppender(const QString &path, const OpenOptions &options)
     const QString blobPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".MB"));
     if (!blobPath.isEmpty())
         d->blobFd = fileSystem().open(blobPath, OpenMode::ReadWrite);
-    if (h.fileType == 0) {
+    if (h.fileType == file_type::KeyedTable) {
         d->keyOrder.emplace(h.fields.mid(0, h.primaryKeyFields), Collation::of(h));
         d->indexPath = findFile(QFileInfo(path).absolutePath(), base + QStringLiteral(".PX"));
         d->indexFd = fileSystem().open(d->indexPath, OpenMode::ReadWrite);
@@ -90,7 +91,7 @@ QVariantList TableAppender::newRecord() const
     return values;
 }
 
-// A blob field holds a leader of size - 10 bytes and a 10-byte descriptor (FORMAT.md 5.9).
+// A blob field holds a leader and a descriptor (mb_layout.h, FORMAT.md 5.9).
 // A value that fits the leader lives there entirely, with block offset 0. A larger one would
 // need a block of the .MB file, which this appender does not write yet; it refuses such a
 // value before anything is written.
@@ -110,7 +111,7 @@ void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &val
         throw Error(
             QCoreApplication::translate("Paradox", "%1: Field '%2' takes text or bytes, not a %3")
                 .arg(name, field.name, QString::fromLatin1(value.typeName())));
-    const int leader = size - 10;
+    const int leader = mb::leaderSize(size);
     if (bytes.size() > leader)
         throw Error(QCoreApplication::translate("Paradox",
             "%1: value of field '%2' is %3 bytes, more than the %4 its "
@@ -119,7 +120,7 @@ void TableAppender::Impl::encodeBlob(const FieldDesc &field, const QVariant &val
                         .arg(bytes.size())
                         .arg(leader));
     std::memcpy(out, bytes.constData(), bytes.size());
-    putU32(out + leader + 4, quint32(bytes.size()));
+    putU32(out + leader + mb::DescriptorLength, quint32(bytes.size()));
 }
 
 QByteArray TableAppender::Impl::encodeRecord(const QVariantList &values) const

@@ -110,8 +110,9 @@ constexpr int indexFileOf(int dataFile)
 }
 static_assert(indexFileOf(TableFile) == PrimaryIndexFile
     && indexFileOf(secondaryDataFile(0)) == secondaryIndexFile(0));
-// Data files (.DB, .X) have the long header layout, index files (.PX, .Y) the short one.
-constexpr bool isIndexFile(int file)
+// The odd numbers are the .PX and the .Y files: each indexes the records of the file before it
+// and keeps the short header layout; the .DB and the .X keep the long one.
+constexpr bool isIndexOfRecords(int file)
 {
     return file % 2 == 1;
 }
@@ -261,7 +262,7 @@ struct TableAppender::Impl
         bytes += fixed.mid(NumFields, SortOrder - NumFields);
         bytes += fixed.mid(WriteProtected, 2);
         if (fixed.size() >= LongLayoutSize)
-            bytes += fixed.mid(0x5C, 4); // encryption2 of the long layout
+            bytes += fixed.mid(Encryption2, 4);
         return bytes;
     }
     QByteArray openedStructure;

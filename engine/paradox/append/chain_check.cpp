@@ -2,8 +2,8 @@
 
 #include "engine/error.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/header.h"
+#include "paradox/format/px_layout.h"
 #include "paradox/index/primary_index.h"
 
 #include <QBitArray>
@@ -23,7 +23,7 @@ using namespace layout;
 // the file (splits link blocks far from their neighbours), so the file is read in its own order
 // and the chain walked over what was kept of each block.
 constexpr qint64 ReadSize = 1 << 20;
-constexpr int MaxLevels = 16;
+using px::MaxLevels;
 
 [[noreturn]] void inconsistent(const QString &name, const QString &what)
 {

@@ -81,7 +81,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
             heads << kept.at(i).head;
         else
             heads << fileSystem().readAt(files.at(i).fd, 0,
-                isIndexFile(int(i)) ? FixedPartSize : LongLayoutSize, files.at(i).path);
+                isIndexOfRecords(int(i)) ? FixedPartSize : LongLayoutSize, files.at(i).path);
         same = untouched && kept.at(i).head == heads.last();
     }
     if (!same) {
@@ -89,7 +89,7 @@ void TableAppender::Impl::appendKeyedLocked(QByteArray fixed, QByteArray record)
         for (qsizetype i = 0; i < files.size(); ++i) {
             const int blockSize
                 = i < 2 ? header.blockSize : secondary.at(i / 2 - 1).header.blockSize;
-            kept[i].cache.limit = isIndexFile(int(i))
+            kept[i].cache.limit = isIndexOfRecords(int(i))
                 ? MaxIndexBlocksKept
                 : int(MaxDataBytesKept / qMax(blockSize, 1024));
         }

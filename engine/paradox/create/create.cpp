@@ -6,6 +6,7 @@
 #include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
+#include "paradox/format/mb_layout.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,7 +82,7 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
         if (field.size < 0 || field.size > 32)
             refuse(QStringLiteral("the size of a BCD field is its decimals, 0 to 32"));
     } else if (isBlob(field.type)) {
-        const int least = field.type == FieldType::Memo ? 11 : 10;
+        const int least = field.type == FieldType::Memo ? mb::MinMemoSize : mb::MinBlobSize;
         if (field.size < least || field.size > 250)
             refuse(QStringLiteral("a blob field takes its leader plus 10 bytes, %1 to 250")
                        .arg(least));
@@ -112,7 +113,7 @@ QByteArray tableNameBytes(const QString &path, int area)
 QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int recordSize,
     const CreateOptions &options, const TextCodec &codec)
 {
-    const int version = options.level == 7 ? 12 : 9;
+    const int version = options.level == 7 ? Level7Version : Level4Version;
     // The bytes seen with each name in engine-written tables (FORMAT.md 10).
     static const QList<std::pair<QLatin1StringView, quint8>> sortOrders {
         { QLatin1StringView("ascii"), 0x00 }, { QLatin1StringView("ANSIINTL"), 0x62 },
@@ -134,7 +135,7 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     if (sortName.isEmpty())
         throw Error(QStringLiteral("%1: the sort order '%2' is not one whose byte is known")
                         .arg(QFileInfo(path).fileName(), wanted));
-    const int tableNameArea = options.level == 7 ? 261 : 79;
+    const int nameArea = tableNameArea(version);
     const int n = int(fields.size());
 
     QByteArray variable;
@@ -142,9 +143,9 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
         variable += char(quint8(field.type));
         variable += char(quint8(field.size));
     }
-    variable += QByteArray(4 + 4 * n, '\0');
-    QByteArray name = tableNameBytes(path, tableNameArea);
-    name.resize(tableNameArea, '\0');
+    variable += QByteArray(PointerSize + PointerSize * n, '\0');
+    QByteArray name = tableNameBytes(path, nameArea);
+    name.resize(nameArea, '\0');
     variable += name;
     for (const FieldDesc &field : fields) {
         variable += codec.encode(field.name);
@@ -152,16 +153,16 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     }
     const int namesEnd = LongLayoutSize + int(variable.size());
     for (int i = 1; i <= n; ++i) {
-        char number[2];
+        char number[FieldNumberSize];
         putU16(number, quint32(i));
-        variable += QByteArray(number, 2);
+        variable += QByteArray(number, FieldNumberSize);
     }
     const int numbersEnd = LongLayoutSize + int(variable.size());
     variable += sortName;
     variable += '\0';
     const int end = LongLayoutSize + int(variable.size());
 
-    const int headerSize = (end + 2047) / 2048 * 2048;
+    const int headerSize = (end + HeaderSizeStep - 1) / HeaderSizeStep * HeaderSizeStep;
     if (headerSize > 0xFFFF)
         throw Error(QStringLiteral("%1: the header would take %2 bytes, more than a table "
                                    "header can")
@@ -171,24 +172,24 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     char *p = bytes.data();
     putU16(p + RecordSize, quint32(recordSize));
     putU16(p + HeaderSize, quint32(headerSize));
-    p[FileType] = 2;
+    p[FileType] = file_type::UnkeyedTable;
     p[BlockSizeKiB] = char(options.blockSizeKiB);
     putU16(p + NumFields, quint32(n));
-    putU32(p + Encryption1, 0xFF00FF00u);
+    putU32(p + Encryption1, LongLayoutEncryption1);
     p[SortOrder] = char(sortOrder);
     p[FileVersion] = char(version);
-    putU16(p + 0x3E, 0x0F1F);
+    putU16(p + DataFileMark, DataFileMarkValue);
     putU16(p + HeaderEnd, quint32(end));
-    putU16(p + 0x56, 0x0020);
-    putU16(p + 0x58, quint32(0x0100 + version));
-    putU16(p + 0x5A, quint32(0x0100 + version));
-    putU32(p + 0x60, quint32(QDateTime::currentSecsSinceEpoch()));
-    putU16(p + 0x64, quint32(n + 1));
-    putU16(p + 0x66, quint32(namesEnd - FixedPartSize));
-    putU16(p + 0x6A, quint32(options.codePage));
-    p[0x6C] = 1;
-    p[0x6D] = 1;
-    putU16(p + 0x6E, quint32(numbersEnd - FixedPartSize));
+    putU16(p + LongLayoutMark, LongLayoutMarkValue);
+    putU16(p + FileVerId2, quint32(0x0100 + version));
+    putU16(p + FileVerId3, quint32(0x0100 + version));
+    putU32(p + FileUpdateTime, quint32(QDateTime::currentSecsSinceEpoch()));
+    putU16(p + HiFieldId, quint32(n + 1));
+    putU16(p + NamesEnd, quint32(namesEnd - FixedPartSize));
+    putU16(p + DosCodePage, quint32(options.codePage));
+    p[Byte6C] = 1;
+    p[Byte6D] = 1;
+    putU16(p + NumbersEnd, quint32(numbersEnd - FixedPartSize));
     std::memcpy(p + LongLayoutSize, variable.constData(), variable.size());
     return bytes;
 }
@@ -223,12 +224,12 @@ QByteArray blobHeaderBytes()
         0x08,
         0x00,
     };
-    QByteArray bytes(4096, '\0');
+    QByteArray bytes(mb::BlockUnit, '\0');
     std::memcpy(bytes.data(), start, sizeof start);
-    bytes[0x29] = char(0xA1);
-    bytes[0x2A] = char(0x02);
-    bytes[0x38] = char(0x02);
-    bytes[0x39] = char(0x10);
+    bytes[mb::HeaderConstant29] = char(0xA1);
+    bytes[mb::HeaderConstant29 + 1] = char(0x02);
+    bytes[mb::HeaderBlockList] = char(0x02);
+    bytes[mb::HeaderBlockList + 1] = char(0x10);
     return bytes;
 }
 
@@ -309,7 +310,7 @@ void createTable(const QString &path, const QList<FieldDesc> &fields, const Crea
         checked << checkedField(field, *rule, table);
         recordSize += storedSize(checked.last());
     }
-    const int blockSize = options.blockSizeKiB * 1024;
+    const int blockSize = options.blockSizeKiB * BlockSizeUnit;
     if (recordSize > blockSize - BlockHeaderSize)
         throw Error(QStringLiteral("%1: a record of %2 bytes does not fit a block of %3 KiB")
                         .arg(table)

@@ -2,7 +2,8 @@
 
 #include "engine/error.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
+#include "paradox/format/px_layout.h"
+#include "paradox/format/x_layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,29 +20,21 @@ namespace {
 
 using namespace layout;
 
-constexpr int IndexFieldNumber = 0x15; // u8, .X: the table's number of its first field
-constexpr int IndexFlags = 0x55; // u8, .X: 0x10 descending, 0x01 on case-insensitive ones
-constexpr int NamesEnd = 0x66; // u16, the end of the field names counted from 0x58
-constexpr int IndexTailSize = 6;
-// An index header's table-name area as levels 4 and 5 have it. The engine's level-7 index headers
-// have 261 bytes there (their 0x51 shows it, FORMAT.md 3.1); ours keep 79 at every level.
-constexpr int TableNameArea = 79;
-
-// The header-only index of an empty keyed file, as fk4-empty's fk4.px has it: no blocks, no
-// levels, root 1; the key's descriptors, a run-time pointer and the file's name.
+// The header-only index of an empty keyed file (px_layout.h): no blocks, no levels, root 1;
+// the key's descriptors, a run-time pointer and the file's name.
 QByteArray emptyIndex(
     const QList<FieldDesc> &keys, int fileType, const QByteArray &tableHeader, const QString &name)
 {
     int keySize = 0;
     for (const FieldDesc &f : keys)
         keySize += storedSize(f);
-    QByteArray bytes(2048, '\0');
+    QByteArray bytes(px::EmptyHeaderSize, '\0');
     char *p = bytes.data();
-    putU16(p + RecordSize, quint32(keySize + IndexTailSize));
-    putU16(p + HeaderSize, 2048);
+    putU16(p + RecordSize, quint32(keySize + px::TailSize));
+    putU16(p + HeaderSize, px::EmptyHeaderSize);
     p[FileType] = char(fileType);
     p[BlockSizeKiB] = tableHeader.at(BlockSizeKiB);
-    putU16(p + 0x1E, 1);
+    putU16(p + px::RootBlock, px::EmptyRootBlock);
     putU16(p + NumFields, quint32(keys.size()));
     p[SortOrder] = tableHeader.at(SortOrder);
     p[FileVersion] = tableHeader.at(FileVersion);
@@ -50,10 +43,10 @@ QByteArray emptyIndex(
         p[at++] = char(quint8(f.type));
         p[at++] = char(quint8(f.size));
     }
-    at += 4;
-    const QByteArray fileName = QFile::encodeName(name).left(TableNameArea - 1);
+    at += PointerSize;
+    const QByteArray fileName = QFile::encodeName(name).left(px::TableNameArea - 1);
     std::memcpy(p + at, fileName.constData(), fileName.size());
-    putU16(p + HeaderEnd, quint32(at + TableNameArea));
+    putU16(p + HeaderEnd, quint32(at + px::TableNameArea));
     return bytes;
 }
 
@@ -93,12 +86,12 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
     const QString dbScratch = scratch.filePath(table);
     createTable(dbScratch, fields, options);
     QByteArray db = fileSystem().readWholeFile(dbScratch);
-    db[FileType] = 0;
+    db[FileType] = file_type::KeyedTable;
     putU16(db.data() + PrimaryKeyFields, quint32(keyFields));
     files.append({ table, db });
     const QList<FieldDesc> keys = fields.mid(0, keyFields);
     const QString px = base + QStringLiteral(".PX");
-    files.append({ px, emptyIndex(keys, 1, db, px) });
+    files.append({ px, emptyIndex(keys, file_type::PrimaryIndex, db, px) });
 
     int named = 0;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -133,20 +126,22 @@ void createKeyedTable(const QString &path, const QList<FieldDesc> &fields, int k
             throw Error(QStringLiteral("%1: a descending index must be a composite one of "
                                        "level 7")
                             .arg(table));
-        xBytes[FileType] = char(composite ? 8 : 5);
-        xBytes[IndexFlags]
-            = char((definition.descending ? 0x10 : 0) | (definition.caseInsensitive ? 0x01 : 0));
+        xBytes[FileType] = char(composite ? file_type::XGn : file_type::Xnn);
+        xBytes[Flags55] = char((definition.descending ? secondary::DescendingFlag : 0)
+            | (definition.caseInsensitive ? secondary::CaseFlag : 0));
         // The field numbers: the table's position of each indexed field (0x8000 added when it
         // descends), then the .X's own positions, as the engine numbers them.
         char *numbers = xBytes.data() + FixedPartSize + u16At(xBytes, NamesEnd);
         for (qsizetype k = 0; k < definition.fields.size(); ++k)
             putU16(numbers + 2 * k,
-                quint32(definition.fields.at(k) + 1 + (definition.descending ? 0x8000 : 0)));
-        xBytes[IndexFieldNumber] = char(definition.fields.first() + 1);
+                quint32(definition.fields.at(k) + 1
+                    + (definition.descending ? secondary::DescendingField : 0)));
+        xBytes[secondary::FirstFieldPosition] = char(definition.fields.first() + 1);
         putU16(xBytes.data() + PrimaryKeyFields, quint32(xFields.size() - 1));
         files.append({ x, xBytes });
-        files.append(
-            { y, emptyIndex(xFields.mid(0, xFields.size() - 1), composite ? 7 : 4, xBytes, y) });
+        files.append({ y,
+            emptyIndex(xFields.mid(0, xFields.size() - 1),
+                composite ? file_type::YGn : file_type::Ynn, xBytes, y) });
     }
 
     // Only whole files get the table's names; a failure part-way removes what it placed.

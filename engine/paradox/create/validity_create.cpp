@@ -3,9 +3,9 @@
 #include "engine/error.h"
 #include "engine/paradox/table.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
+#include "paradox/format/val_layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +17,10 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
+using namespace layout::val;
 
-constexpr int FirstCheck = 0x35;
-constexpr int CheckHeaderSize = 4 + 6 * 4;
-constexpr int LookupNameSize = 80;
-constexpr int DetailSize = 480;
-constexpr int GroupHeadSize = 184;
-constexpr int ReferenceSize = 298;
 // Non-zero words mark the items a check has; the engine leaves run-time pointers there.
 constexpr quint32 Present = 0x6BE0359C;
-constexpr int LookupHelp = 0x02; // the flags byte of both lookups seen
 
 void putText(QByteArray &bytes, int at, const QByteArray &text, int area)
 {
@@ -75,17 +69,17 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
         if (!required && lookup.isEmpty() && !defaultValue)
             continue;
         QByteArray record(CheckHeaderSize, '\0');
-        record[0] = char(field);
-        record[2] = char(required ? 1 : 0);
+        record[CheckField] = char(field);
+        record[CheckRequired] = char(required ? 1 : 0);
         if (!lookup.isEmpty()) {
-            record[3] = char(LookupHelp);
-            putU32(record.data() + 4, Present);
+            record[CheckFlags] = char(LookupHelpFlag);
+            putU32(record.data() + CheckLookup, Present);
             QByteArray area(LookupNameSize, '\0');
             putText(area, 0, codec.encode(lookup), LookupNameSize);
             record += area;
         }
         if (defaultValue) {
-            putU32(record.data() + 20, Present);
+            putU32(record.data() + CheckDefault, Present);
             QByteArray stored(storedSize(table.fields.at(field)), '\0');
             encodeField(table.fields.at(field), defaultValue->value, stored.data(), codec);
             record += stored;
@@ -102,22 +96,24 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
         links += u16(int(definition.links.size()));
         for (const ValidityDefinition::Link &link : definition.links) {
             QByteArray r(DetailSize, '\0');
-            putText(r, 0, codec.encode(link.name), 64);
+            putText(r, DetailName, codec.encode(link.name), LinkNameSize);
             // The index that carries the foreign key: a single field's .Xnn, named after the
             // field; a composite one named after the link.
             const bool single = link.fields.size() == 1;
             if (single)
                 checkField(link.fields.first());
-            putText(r, 0x40,
-                codec.encode(single ? table.fields.at(link.fields.first()).name : link.name), 114);
-            putU16(r.data() + 0xB2, quint32(single ? link.fields.first() + 1 : 0));
-            putText(r, 0xD4, codec.encode(link.master), 0x19A - 0xD4);
-            putU16(r.data() + 0x19A, link.cascade ? 1 : 0);
-            putU16(r.data() + 0x19E, quint32(link.fields.size()));
+            putText(r, DetailIndexName,
+                codec.encode(single ? table.fields.at(link.fields.first()).name : link.name),
+                IndexNameSize);
+            putU16(r.data() + DetailIndex, quint32(single ? link.fields.first() + 1 : 0));
+            putText(r, DetailMaster, codec.encode(link.master), DetailMasterEnd - DetailMaster);
+            putU16(r.data() + DetailRule, link.cascade ? 1 : 0);
+            putU16(r.data() + DetailCount, quint32(link.fields.size()));
             for (qsizetype k = 0; k < link.fields.size(); ++k) {
                 checkField(link.fields.at(k));
-                putU16(r.data() + 0x1A0 + 2 * k, quint32(link.fields.at(k) + 1));
-                putU16(r.data() + 0x1C0 + 2 * k, quint32(k + 1));
+                putU16(
+                    r.data() + DetailFields + FieldNumberSize * k, quint32(link.fields.at(k) + 1));
+                putU16(r.data() + DetailMasterFields + FieldNumberSize * k, quint32(k + 1));
             }
             links += r;
         }
@@ -127,19 +123,21 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
         } else {
             links += u16(1);
             QByteArray head(GroupHeadSize, '\0');
-            putU16(head.data() + 0x94, quint32(table.primaryKeyFields));
+            putU16(head.data() + GroupKeyCount, quint32(table.primaryKeyFields));
             for (int k = 0; k < table.primaryKeyFields; ++k)
-                putU16(head.data() + 0x96 + 2 * k, quint32(k + 1));
-            putU16(head.data() + 0xB6, quint32(definition.references.size()));
+                putU16(head.data() + GroupKeyFields + FieldNumberSize * k, quint32(k + 1));
+            putU16(head.data() + GroupReferences, quint32(definition.references.size()));
             links += head;
             for (const ValidityDefinition::Reference &reference : definition.references) {
                 QByteArray r(ReferenceSize, '\0');
-                putText(r, 0, codec.encode(reference.name), 64);
-                putText(r, 0x40, codec.encode(reference.detail), 0x92 - 0x40);
-                putText(r, 0x92, codec.encode(reference.name), 114);
-                putU16(r.data() + 0x106, reference.cascade ? 1 : 0);
+                putText(r, ReferenceName, codec.encode(reference.name), LinkNameSize);
+                putText(r, ReferenceDetail, codec.encode(reference.detail),
+                    ReferenceDetailEnd - ReferenceDetail);
+                putText(r, ReferenceIndexName, codec.encode(reference.name), IndexNameSize);
+                putU16(r.data() + ReferenceFlag, reference.cascade ? 1 : 0);
                 for (qsizetype k = 0; k < reference.detailFields.size(); ++k)
-                    putU16(r.data() + 0x10A + 2 * k, quint32(reference.detailFields.at(k) + 1));
+                    putU16(r.data() + ReferenceFields + FieldNumberSize * k,
+                        quint32(reference.detailFields.at(k) + 1));
                 links += r;
             }
         }
@@ -147,9 +145,9 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
 
     // The field list: count, a zero, whether links follow, a zero, the bytes of the path and
     // names, the field ids, the descriptors, the table's path and the names.
-    const int pathArea = table.fileVersion >= 12 ? 261 : 79;
-    QByteArray tail(pathArea, '\0');
-    putText(tail, 0, QFile::encodeName(info.absoluteFilePath()), pathArea);
+    const int tablePathArea = pathArea(table.fileVersion);
+    QByteArray tail(tablePathArea, '\0');
+    putText(tail, 0, QFile::encodeName(info.absoluteFilePath()), tablePathArea);
     for (const FieldDesc &field : table.fields)
         tail += codec.encode(field.name) + '\0';
     QByteArray list;
@@ -167,13 +165,13 @@ void createValidity(const QString &tablePath, const ValidityDefinition &definiti
     list += tail;
 
     QByteArray bytes(FirstCheck, '\0');
-    bytes[0] = 1;
-    bytes[1] = char(table.fileVersion >= 12 ? 0x0C : (table.fileVersion >= 10 ? 0x0B : 0x09));
-    bytes[2] = char(checkCount);
-    putU32(bytes.data() + 0x03, u32At(headerBytes, 0x60));
-    putU16(bytes.data() + 0x07, u16At(headerBytes, 0x64));
-    putU16(bytes.data() + 0x09, quint32(FirstCheck + checks.size() + links.size()));
-    putU16(bytes.data() + 0x0D, hasLinks ? quint32(FirstCheck + checks.size()) : 0);
+    bytes[Counter] = 1;
+    bytes[Level] = char(levelFor(table.fileVersion));
+    bytes[CheckCount] = char(checkCount);
+    putU32(bytes.data() + Stamp, u32At(headerBytes, FileUpdateTime));
+    putU16(bytes.data() + val::HiFieldId, u16At(headerBytes, layout::HiFieldId));
+    putU16(bytes.data() + FieldList, quint32(FirstCheck + checks.size() + links.size()));
+    putU16(bytes.data() + ReferentialIntegrity, hasLinks ? quint32(FirstCheck + checks.size()) : 0);
     bytes += checks + links + list;
 
     const QString path = info.dir().filePath(info.completeBaseName() + QStringLiteral(".VAL"));

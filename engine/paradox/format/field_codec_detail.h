@@ -1,17 +1,16 @@
 #pragma once
 // What the text codec, the field decoder (field_decode.cpp) and the field encoder
-// (field_encode.cpp) share: the calendar and BCD constants and the wording of their messages.
-// Private to engine/paradox.
+// (field_encode.cpp) share: the calendar (dates.h), the BCD constants and the wording of their
+// messages. Private to engine/paradox.
 #include "engine/paradox/table.h"
+#include "paradox/format/dates.h"
 
 #include <QCoreApplication>
 #include <QString>
 
 namespace engine::paradox::codec_detail {
 
-// Day numbers count 0001-01-01 as day 1 (FORMAT.md 5.3); Qt counts Julian days.
-constexpr qint64 JulianDayOfDayZero = 1721425;
-constexpr qint64 MSecsPerDay = 86400000;
+using dates::MSecsPerDay;
 constexpr int BcdDigits = 32;
 
 inline QString hexByte(uchar byte)

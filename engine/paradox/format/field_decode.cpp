@@ -3,13 +3,13 @@
 
 #include "engine/error.h"
 #include "paradox/format/field_codec_detail.h"
+#include "paradox/format/mb_layout.h"
 #include "paradox/format/primitives.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-#include <QtEndian>
 
 #include <charconv>
 #include <cmath>
@@ -98,22 +98,9 @@ QDateTime timestampFromMSecs(const FieldDesc &field, double msecs)
         rest += MSecsPerDay;
         --days;
     }
-    const QDate date = QDate::fromJulianDay(days + JulianDayOfDayZero);
+    const QDate date = dates::dateOfDay(days);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
     return QDateTime(date, time, Qt::UTC);
-}
-
-// The blob descriptor in the last 10 bytes of a blob field (FORMAT.md 5.9).
-struct BlobRef
-{
-    quint32 offsetAndIndex;
-    quint32 length;
-};
-
-BlobRef blobRef(const FieldDesc &field, const uchar *bytes)
-{
-    const uchar *tail = bytes + field.size - 10;
-    return { qFromLittleEndian<quint32>(tail), qFromLittleEndian<quint32>(tail + 4) };
 }
 
 } // namespace
@@ -196,7 +183,7 @@ QVariant decodeField(
         }
     }
     case FieldType::Date:
-        return QDate::fromJulianDay(n.integer + JulianDayOfDayZero);
+        return dates::dateOfDay(n.integer);
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:
@@ -239,23 +226,24 @@ QVariant decodeField(
     case FieldType::FmtMemo:
     case FieldType::Ole:
     case FieldType::Graphic: {
-        const BlobRef ref = blobRef(field, bytes);
-        if (ref.length == 0)
+        // The value is in the leader when the descriptor points at no block (FORMAT.md 5.9).
+        const quint32 length = mb::storedLength(data, field.size);
+        if (length == 0)
             return {};
-        const quint32 leader = quint32(field.size - 10);
-        if (ref.offsetAndIndex != 0 || ref.length > leader)
+        const quint32 leader = quint32(mb::leaderSize(field.size));
+        if (mb::storedLocation(data, field.size) != 0 || length > leader)
             throw Error(QCoreApplication::translate(
                 "Paradox", "%1: the %2 value of %3 bytes is kept in the .MB file")
                             .arg(fieldSubject(field), typeName(field.type))
-                            .arg(ref.length));
+                            .arg(length));
         if (field.type == FieldType::Memo) {
             try {
-                return text.decode(QByteArrayView(data, ref.length));
+                return text.decode(QByteArrayView(data, length));
             } catch (const Error &error) {
                 throwWithSubject(error, fieldSubject(field));
             }
         }
-        return QByteArray(data, ref.length);
+        return QByteArray(data, length);
     }
     }
     throw Error(

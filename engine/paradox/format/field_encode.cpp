@@ -294,7 +294,7 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
         return;
     }
     case FieldType::Date:
-        putFlippedInteger(dateOf(field, value).toJulianDay() - JulianDayOfDayZero, out, 4);
+        putFlippedInteger(dates::dayOf(dateOf(field, value)), out, 4);
         return;
     case FieldType::Short:
         putFlippedInteger(integerOf(field, value, std::numeric_limits<qint16>::max()), out, 2);
@@ -351,8 +351,8 @@ void encodeField(const FieldDesc &field, const QVariant &value, char *out, const
             throw Error(QCoreApplication::translate(
                 "Paradox", "%1: date-time '%2' is outside years 1 to 9999")
                             .arg(fieldSubject(field), dateTime.toString(Qt::ISODateWithMs)));
-        const qint64 msecs = (date.toJulianDay() - JulianDayOfDayZero) * MSecsPerDay
-            + dateTime.time().msecsSinceStartOfDay();
+        const qint64 msecs
+            = dates::dayOf(date) * MSecsPerDay + dateTime.time().msecsSinceStartOfDay();
         putFlippedDouble(double(msecs), out);
         return;
     }

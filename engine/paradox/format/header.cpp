@@ -3,7 +3,8 @@
 #include "paradox/format/field_codec.h"
 
 #include "engine/error.h"
-#include "paradox/format/primitives.h"
+#include "paradox/format/db_layout.h"
+#include "paradox/format/mb_layout.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -15,23 +16,8 @@ namespace engine::paradox {
 
 namespace {
 
-constexpr int ShortLayoutEnd = 0x58;
-constexpr int LongLayoutEnd = 0x78;
-constexpr int MaxBlockKiB = 32;
-
+using namespace layout;
 using detail::hexOffset;
-
-// .PX, .Ynn and .YGn files keep the short layout and no field names at every level
-// (FORMAT.md 2 and 3.3).
-bool isIndexFile(int fileType)
-{
-    return fileType == 1 || fileType == 4 || fileType == 7;
-}
-
-bool isTableFile(int fileType)
-{
-    return fileType == 0 || fileType == 2;
-}
 
 // The stored size a field type requires, or nullopt when the size byte decides it.
 std::optional<int> fixedSize(FieldType type)
@@ -88,12 +74,12 @@ bool sizeFits(const FieldDesc &field)
     case FieldType::BCD:
         return field.size >= 0 && field.size <= 32;
     case FieldType::Memo:
-        return field.size >= 11; // a memo keeps at least one byte of leader
+        return field.size >= mb::MinMemoSize;
     case FieldType::Blob:
     case FieldType::FmtMemo:
     case FieldType::Ole:
     case FieldType::Graphic:
-        return field.size >= 10;
+        return field.size >= mb::MinBlobSize;
     default:
         return field.size >= 1;
     }
@@ -272,47 +258,47 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     auto fail
         = [&](const QString &what) { return FormatError(fileName + QStringLiteral(": ") + what); };
 
-    if (bytes.size() < ShortLayoutEnd)
+    if (bytes.size() < FixedPartSize)
         throw fail(
             QCoreApplication::translate("Paradox", "header ends early at offset %1 (fixed part)")
                 .arg(hexOffset(bytes.size())));
     HeaderCursor fixed(bytes, bytes.size(), fileName);
 
     TableHeader header;
-    header.recordSize = fixed.u16(0x00);
-    header.headerSize = fixed.u16(0x02);
-    header.fileType = fixed.u8(0x04);
-    const int blockKiB = fixed.u8(0x05);
-    header.numRecords = fixed.u32(0x06);
-    header.usedBlocks = fixed.u16(0x0A);
-    header.fileBlocks = fixed.u16(0x0C);
-    header.firstBlock = fixed.u16(0x0E);
-    header.lastBlock = fixed.u16(0x10);
-    const int numFields = fixed.u16(0x21);
-    header.primaryKeyFields = fixed.u16(0x23);
-    header.fileVersion = fixed.u8(0x39);
-    header.sortOrder = fixed.u8(0x29);
-    header.flags55 = fixed.u8(0x55);
-    header.autoInc = fixed.u32(0x49);
-    header.firstFreeBlock = fixed.u16(0x4D);
+    header.recordSize = fixed.u16(RecordSize);
+    header.headerSize = fixed.u16(HeaderSize);
+    header.fileType = fixed.u8(FileType);
+    const int blockKiB = fixed.u8(BlockSizeKiB);
+    header.numRecords = fixed.u32(NumRecords);
+    header.usedBlocks = fixed.u16(UsedBlocks);
+    header.fileBlocks = fixed.u16(FileBlocks);
+    header.firstBlock = fixed.u16(FirstBlock);
+    header.lastBlock = fixed.u16(LastBlock);
+    const int numFields = fixed.u16(NumFields);
+    header.primaryKeyFields = fixed.u16(PrimaryKeyFields);
+    header.fileVersion = fixed.u8(FileVersion);
+    header.sortOrder = fixed.u8(SortOrder);
+    header.flags55 = fixed.u8(Flags55);
+    header.autoInc = fixed.u32(AutoInc);
+    header.firstFreeBlock = fixed.u16(FirstFreeBlock);
 
-    if (header.fileVersion < 3 || header.fileVersion > 12)
+    if (header.fileVersion < FirstVersion || header.fileVersion > LastVersion)
         throw fail(QCoreApplication::translate(
             "Paradox", "version byte %1 at offset 0x39 is not a known table level")
                        .arg(header.fileVersion));
-    if (header.fileType > 8)
+    if (header.fileType > file_type::Last)
         throw fail(QCoreApplication::translate(
             "Paradox", "file type %1 at offset 0x4 is not one the format defines")
                        .arg(header.fileType));
-    if (blockKiB < 1 || blockKiB > MaxBlockKiB)
+    if (blockKiB < 1 || blockKiB > MaxBlockSizeKiB)
         throw fail(QCoreApplication::translate(
             "Paradox", "block size %1 KiB at offset 0x5 is out of range")
                        .arg(blockKiB));
-    header.blockSize = blockKiB * 1024;
+    header.blockSize = blockKiB * BlockSizeUnit;
 
-    const bool longLayout = header.fileVersion >= 5 && !isIndexFile(header.fileType);
-    const int descriptorStart = longLayout ? LongLayoutEnd : ShortLayoutEnd;
-    if (header.headerSize < descriptorStart)
+    const bool longLayout = hasLongLayout(header.fileType, header.fileVersion);
+    const int descriptors = descriptorStart(header.fileType, header.fileVersion);
+    if (header.headerSize < descriptors)
         throw fail(QCoreApplication::translate(
             "Paradox", "header size %1 at offset 0x2 is smaller than its fixed part")
                        .arg(header.headerSize));
@@ -324,10 +310,10 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
     HeaderCursor cursor(bytes, header.headerSize, fileName);
 
     if (longLayout) {
-        header.codePage = cursor.u16(0x6A);
-        header.encrypted = cursor.u32(0x5C) != 0;
+        header.codePage = cursor.u16(DosCodePage);
+        header.encrypted = cursor.u32(Encryption2) != 0;
     } else {
-        header.encrypted = cursor.u32(0x25) != 0;
+        header.encrypted = cursor.u32(Encryption1) != 0;
     }
 
     if (numFields < 1)
@@ -337,7 +323,7 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
             "Paradox", "%1 key fields at offset 0x23 but only %2 fields")
                        .arg(header.primaryKeyFields)
                        .arg(numFields));
-    if (header.recordSize < 1 || header.recordSize > header.blockSize - 6)
+    if (header.recordSize < 1 || header.recordSize > header.blockSize - BlockHeaderSize)
         throw fail(QCoreApplication::translate(
             "Paradox", "record size %1 at offset 0x0 does not fit a block of %2 bytes")
                        .arg(header.recordSize)
@@ -353,11 +339,11 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
         throw fail(QCoreApplication::translate("Paradox", "%1 records but no first block")
                        .arg(header.numRecords));
 
-    cursor.require(descriptorStart, qsizetype(numFields) * 2, "field descriptors");
+    cursor.require(descriptors, qsizetype(numFields) * DescriptorSize, "field descriptors");
     header.fields.reserve(numFields);
     int sum = 0;
     for (int i = 0; i < numFields; ++i) {
-        const qsizetype offset = descriptorStart + 2 * i;
+        const qsizetype offset = descriptors + DescriptorSize * i;
         const quint8 code = cursor.u8(offset);
         if (!knownType(code))
             throw fail(QCoreApplication::translate("Paradox",
@@ -386,10 +372,10 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
                        .arg(sum)
                        .arg(header.recordSize));
 
-    qsizetype offset = descriptorStart + qsizetype(numFields) * 2;
-    if (!isIndexFile(header.fileType)) {
-        offset += 4 + qsizetype(numFields) * 4;
-        offset += header.fileVersion >= 12 ? 261 : 79;
+    qsizetype offset = descriptors + qsizetype(numFields) * DescriptorSize;
+    if (holdsFieldNames(header.fileType)) {
+        offset += PointerSize + qsizetype(numFields) * PointerSize;
+        offset += tableNameArea(header.fileVersion);
         cursor.require(offset, 0, "table name");
 
         std::optional<TextCodec> codec;
@@ -420,12 +406,12 @@ TableHeader decodeHeader(const QByteArray &bytes, const QString &fileName, int c
 
         // Encrypted tables keep extra bytes before the field numbers; what follows is not
         // needed to refuse them.
-        if (header.fileVersion >= 5 && !header.encrypted) {
-            cursor.require(offset, qsizetype(numFields) * 2, "field numbers");
+        if (header.fileVersion >= FirstLongLayoutVersion && !header.encrypted) {
+            cursor.require(offset, qsizetype(numFields) * FieldNumberSize, "field numbers");
             header.fieldNumbers.reserve(numFields);
             for (int i = 0; i < numFields; ++i)
-                header.fieldNumbers.append(cursor.u16(offset + 2 * i));
-            offset += qsizetype(numFields) * 2;
+                header.fieldNumbers.append(cursor.u16(offset + FieldNumberSize * i));
+            offset += qsizetype(numFields) * FieldNumberSize;
             const qsizetype length = cursor.terminated(offset, "sort-order name");
             header.sortOrderName = QString::fromLatin1(cursor.at(offset), length);
         }

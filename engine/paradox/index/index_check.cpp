@@ -3,9 +3,9 @@
 #include "engine/error.h"
 #include "paradox/append/journal.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
+#include "paradox/format/x_layout.h"
 #include "paradox/index/primary_index.h"
 #include "paradox/index/secondary_index.h"
 
@@ -396,7 +396,7 @@ void checkSecondary(
         for (const QByteArray &record : block.records)
             stored << record;
     }
-    const int keySize = x.header.recordSize - 2;
+    const int keySize = x.header.recordSize - secondary::HintSize;
     QList<QByteArray> sortedExact = exact;
     QList<QByteArray> sortedUpper = upper;
     QList<QByteArray> sortedAsciiUpper = asciiUpper;

@@ -6,8 +6,8 @@
 
 #include "engine/error.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
+#include "paradox/format/px_layout.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -22,15 +22,8 @@
 namespace engine::paradox::keyed_blocks {
 
 using namespace layout;
-
-constexpr int RootBlock = 0x1E; // u16, .PX
-constexpr int IndexLevels = 0x20; // u8, .PX
-constexpr int IndexTailSize = 6;
-// Index records and block hints hold block numbers and row counts as sign-flipped 16-bit
-// integers (FORMAT.md 5.1, 9), which carry 0..32767 the way every reader agrees on; what the
-// engine makes of a larger number is not known, so a keyed file grows no further.
-constexpr int MaxBlockNumber = 0x7FFF;
-constexpr int MaxCount = 0x7FFF;
+using px::MaxBlockNumber;
+using px::MaxCount;
 
 // The records are kept one after another as stored, not one allocation each: an index block
 // holds a couple of hundred of them, and an append would copy every one. A block read from the

@@ -2,8 +2,8 @@
 
 #include "engine/error.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
+#include "paradox/format/px_layout.h"
 #include "paradox/index/keyed_blocks.h"
 
 #include <QCoreApplication>
@@ -32,10 +32,10 @@ QByteArray indexRecord(const QString &name, const QByteArray &key, int block, in
                         .arg(count)
                         .arg(MaxCount));
     QByteArray r = key;
-    r.resize(key.size() + IndexTailSize, '\0');
-    putFlippedU16(r.data() + key.size(), block);
-    putFlippedU16(r.data() + key.size() + 2, count);
-    putFlippedU16(r.data() + key.size() + 4, 0);
+    r.resize(key.size() + px::TailSize, '\0');
+    putFlippedU16(r.data() + key.size() + px::TailBlock, block);
+    putFlippedU16(r.data() + key.size() + px::TailCount, count);
+    putFlippedU16(r.data() + key.size() + px::TailZero, 0);
     return r;
 }
 
@@ -128,7 +128,7 @@ Descent descend(const KeyedTable &t, const Geometry &px, int root, int levels, i
                     break;
             }
         }
-        number = flippedU16(b.at(pick) + order.keySize());
+        number = flippedU16(b.at(pick) + order.keySize() + px::TailBlock);
         down.path << b;
         down.chosen << pick;
     }
@@ -297,7 +297,7 @@ struct InsertPlan
     {
         int count = 0;
         for (qsizetype i = 0; i < b.count(); ++i)
-            count += flippedU16(b.at(i) + keySize + 2);
+            count += flippedU16(b.at(i) + keySize + px::TailCount);
         return count;
     }
 };
@@ -332,7 +332,7 @@ Block readDescribedBlock(InsertPlan &p, const Descent &down)
 {
     const int number = down.dataBlock;
     const QByteArray leafRecord = down.path.last().record(down.chosen.last());
-    const int leafCount = flippedU16(leafRecord.constData() + p.keySize + 2);
+    const int leafCount = flippedU16(leafRecord.constData() + p.keySize + px::TailCount);
     if (number < 1 || number > p.fileBlocks)
         inconsistent(p.name,
             QCoreApplication::translate("Paradox", "%1 names data block %2 of %3")
@@ -606,8 +606,8 @@ QList<PlannedWrite> planKeyedInsert(
     putU16(x + FileBlocks, quint32(p.pxFileBlocks));
     putU16(x + FirstBlock, quint32(p.pxFirst));
     putU16(x + LastBlock, quint32(p.pxLast));
-    putU16(x + RootBlock, quint32(p.root));
-    x[IndexLevels] = char(p.levels);
+    putU16(x + px::RootBlock, quint32(p.root));
+    x[px::Levels] = char(p.levels);
     putU16(x + MaxBlocks, quint32(p.pxMax));
     // Most inserts change only a count inside an index block, not the index's header.
     const QByteArray headerWas = pxFixedWas.mid(CommitStart, MaxBlocks + 2 - CommitStart);

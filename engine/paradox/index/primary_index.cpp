@@ -4,6 +4,7 @@
 #include "paradox/files/file_system.h"
 #include "paradox/format/db_layout.h"
 #include "paradox/format/header.h"
+#include "paradox/format/px_layout.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,13 +16,7 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
-
-constexpr int RootBlock = 0x1E; // u16
-constexpr int IndexLevels = 0x20; // u8
-constexpr int ShortDescriptors = 0x58;
-constexpr int IndexTailSize = 6; // block number, count, 0: three sign-flipped u16
-// A tree deeper than this over 65535 blocks can only be a loop.
-constexpr int MaxLevels = 16;
+using px::MaxLevels;
 
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
@@ -71,7 +66,7 @@ std::partial_ordering KeyOrder::compareFields(const char *a, const char *b) cons
 
 IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
 {
-    if (bytes.size() < ShortDescriptors)
+    if (bytes.size() < FixedPartSize)
         throw formatError(
             fileName, QCoreApplication::translate("Paradox", "header ends early"), bytes.size());
     const char *p = bytes.constData();
@@ -79,14 +74,14 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     h.recordSize = u16At(p + RecordSize);
     h.headerSize = u16At(p + HeaderSize);
     const int fileType = quint8(p[FileType]);
-    // 1: a table's .PX; 4 and 7: the .Ynn and .YGn that index a secondary index's records,
-    // laid out the same way.
-    if (fileType != 1 && fileType != 4 && fileType != 7)
+    // A table's .PX, or the .Ynn and .YGn that index a secondary index's records, laid out the
+    // same way.
+    if (!indexesRecords(fileType))
         throw formatError(fileName,
             QCoreApplication::translate("Paradox", "file type %1 is not an index of records")
                 .arg(fileType),
             FileType);
-    h.blockSize = quint8(p[BlockSizeKiB]) * 1024;
+    h.blockSize = quint8(p[BlockSizeKiB]) * BlockSizeUnit;
     if (h.blockSize == 0)
         throw formatError(
             fileName, QCoreApplication::translate("Paradox", "block size 0"), BlockSizeKiB);
@@ -95,30 +90,30 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
     h.fileBlocks = u16At(p + FileBlocks);
     h.firstBlock = u16At(p + FirstBlock);
     h.lastBlock = u16At(p + LastBlock);
-    h.rootBlock = u16At(p + RootBlock);
-    h.levels = quint8(p[IndexLevels]);
+    h.rootBlock = u16At(p + px::RootBlock);
+    h.levels = quint8(p[px::Levels]);
     const int numFields = u16At(p + NumFields);
     if (numFields == 0)
         throw formatError(
             fileName, QCoreApplication::translate("Paradox", "no key fields"), NumFields);
-    if (h.headerSize < ShortDescriptors + 2 * numFields)
+    if (h.headerSize < FixedPartSize + DescriptorSize * numFields)
         throw formatError(fileName,
             QCoreApplication::translate("Paradox", "header size %1 cannot hold %2 key fields")
                 .arg(h.headerSize)
                 .arg(numFields),
             HeaderSize);
-    if (bytes.size() < ShortDescriptors + 2 * numFields)
+    if (bytes.size() < FixedPartSize + DescriptorSize * numFields)
         throw formatError(fileName,
             QCoreApplication::translate("Paradox", "field descriptors end early"), bytes.size());
     int keySize = 0;
     for (int i = 0; i < numFields; ++i) {
         FieldDesc field;
-        field.type = FieldType(quint8(p[ShortDescriptors + 2 * i]));
-        field.size = quint8(p[ShortDescriptors + 2 * i + 1]);
+        field.type = FieldType(quint8(p[FixedPartSize + DescriptorSize * i]));
+        field.size = quint8(p[FixedPartSize + DescriptorSize * i + 1]);
         keySize += storedSize(field);
         h.keyFields << field;
     }
-    if (h.recordSize != keySize + IndexTailSize)
+    if (h.recordSize != keySize + px::TailSize)
         throw formatError(fileName,
             QCoreApplication::translate(
                 "Paradox", "record size %1 is not the key's %2 bytes plus 6")
@@ -134,7 +129,7 @@ IndexHeader decodeIndexHeader(const QByteArray &bytes, const QString &fileName)
             BlockSizeKiB);
     if (h.levels > MaxLevels)
         throw formatError(fileName,
-            QCoreApplication::translate("Paradox", "%1 index levels").arg(h.levels), IndexLevels);
+            QCoreApplication::translate("Paradox", "%1 index levels").arg(h.levels), px::Levels);
     return h;
 }
 
@@ -147,7 +142,7 @@ PrimaryIndex::PrimaryIndex(const QByteArray &bytes, const QString &fileName)
                 "Paradox", "root block %1 is outside the %2 blocks of the file")
                 .arg(m_header.rootBlock)
                 .arg(m_header.fileBlocks),
-            RootBlock);
+            px::RootBlock);
 }
 
 PrimaryIndex PrimaryIndex::read(const QString &path)
@@ -164,16 +159,16 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
                               .arg(m_fileName)
                               .arg(block)
                               .arg(h.fileBlocks));
-    const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
+    const qint64 start = blockOffset(h.headerSize, h.blockSize, block);
     if (start + BlockHeaderSize > m_bytes.size())
         throw formatError(m_fileName,
             QCoreApplication::translate("Paradox", "block %1 ends early").arg(block),
             m_bytes.size());
     const char *p = m_bytes.constData() + start;
-    const int addDataSize = qint16(u16At(p + BlockAddDataSize));
+    const int addDataSize = storedAddDataSize(p);
     if (addDataSize < 0)
         return {};
-    const int capacity = (h.blockSize - BlockHeaderSize) / h.recordSize;
+    const int capacity = recordsPerBlock(h.blockSize, h.recordSize);
     if (addDataSize % h.recordSize != 0 || addDataSize / h.recordSize + 1 > capacity)
         throw formatError(m_fileName,
             QCoreApplication::translate("Paradox",
@@ -188,15 +183,15 @@ QList<IndexEntry> PrimaryIndex::blockEntries(int block) const
         throw formatError(m_fileName,
             QCoreApplication::translate("Paradox", "block %1 ends early").arg(block),
             m_bytes.size());
-    const int keySize = h.recordSize - IndexTailSize;
+    const int keySize = h.recordSize - px::TailSize;
     QList<IndexEntry> entries;
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         const char *record = p + BlockHeaderSize + qint64(i) * h.recordSize;
         IndexEntry entry;
         entry.key = QByteArray(record, keySize);
-        entry.block = flippedU16(record + keySize);
-        entry.count = flippedU16(record + keySize + 2);
+        entry.block = flippedU16(record + keySize + px::TailBlock);
+        entry.count = flippedU16(record + keySize + px::TailCount);
         entries << entry;
     }
     return entries;
@@ -230,11 +225,11 @@ int PrimaryIndex::findDataBlock(const char *key, const KeyOrder &order) const
 {
     if (m_header.levels == 0)
         return 0;
-    if (order.keySize() != m_header.recordSize - IndexTailSize)
+    if (order.keySize() != m_header.recordSize - px::TailSize)
         throw FormatError(QCoreApplication::translate(
             "Paradox", "%1: the key of %2 bytes is not the table's key of %3")
                               .arg(m_fileName)
-                              .arg(m_header.recordSize - IndexTailSize)
+                              .arg(m_header.recordSize - px::TailSize)
                               .arg(order.keySize()));
     int block = m_header.rootBlock;
     for (int level = m_header.levels; level >= 1; --level) {

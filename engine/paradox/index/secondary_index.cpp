@@ -3,9 +3,9 @@
 #include "engine/error.h"
 #include "paradox/append/append_checks.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
+#include "paradox/format/x_layout.h"
 #include "paradox/index/primary_index.h"
 
 #include <QCoreApplication>
@@ -18,17 +18,7 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
-
-constexpr int ChangeCount2 = 0x2E; // u8
-constexpr int HintSize = 2;
-// Byte 0x55 of an .X (FORMAT.md 10.2): 0x10 descending; 0x01 on every index seen that keeps
-// its text in upper case, and on some indexes without text, whose order it leaves alone. 0x20
-// (seen on an index of two Short fields) and the other bits are not explained.
-constexpr int DescendingFlag = 0x10;
-constexpr int CaseFlag = 0x01;
-constexpr int UnderstoodFlags = DescendingFlag | CaseFlag;
-// In the field numbers of an .X, a descending indexed field has this bit added to its position.
-constexpr int DescendingField = 0x8000;
+using namespace layout::secondary;
 
 bool isLowerAscii(char c)
 {
@@ -151,13 +141,13 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     index.header = readHeader(index.xFd, xPath);
     const TableHeader &x = index.header;
     const bool composite = QFileInfo(xPath).suffix().at(1).toUpper() == QLatin1Char('G');
-    if (x.fileType == 3 || x.fileType == 6)
+    if (x.fileType == file_type::UnmaintainedXnn || x.fileType == file_type::UnmaintainedXGn)
         refuse(QCoreApplication::translate("Paradox",
             "is one the engine does not maintain (file type %1): it brings such "
             "an index up to date when it next uses it, by a sign of staleness "
             "this program does not know")
                    .arg(x.fileType));
-    if (x.fileType != (composite ? 8 : 5))
+    if (x.fileType != (composite ? file_type::XGn : file_type::Xnn))
         refuse(QCoreApplication::translate(
             "Paradox", "has file type %1, not that of a maintained %2 index")
                    .arg(x.fileType)
@@ -199,7 +189,7 @@ void openOne(SecondaryIndex &index, const QString &tablePath, const TableHeader 
     // throws for what is no index
     decodeIndexHeader(
         fileSystem().readAt(index.yFd, 0, yHeader, yPath), QFileInfo(yPath).fileName());
-    if (quint8(yFixed.at(FileType)) != (composite ? 7 : 4))
+    if (quint8(yFixed.at(FileType)) != (composite ? file_type::YGn : file_type::Ynn))
         refuse(QCoreApplication::translate("Paradox", "is indexed by %1 of file type %2")
                    .arg(QFileInfo(yPath).fileName())
                    .arg(quint8(yFixed.at(FileType))));

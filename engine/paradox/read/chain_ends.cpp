@@ -1,5 +1,7 @@
 #include "paradox/read/chain_ends.h"
 
+#include "paradox/format/db_layout.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -7,7 +9,10 @@ namespace engine::paradox {
 
 namespace {
 
-constexpr int FixedPartSize = 0x58;
+using namespace layout;
+
+// numRecords through the word at 0x12 and the two bytes after it.
+constexpr int FirstRangeSize = 0x10;
 
 struct Memo
 {
@@ -27,7 +32,8 @@ QByteArray headerCounters(const QByteArray &fixed)
 {
     if (fixed.size() < FixedPartSize)
         return fixed;
-    return fixed.mid(0x06, 0x10) + fixed.mid(0x2D, 2) + fixed.mid(0x3A, 2) + fixed.mid(0x49, 6);
+    return fixed.mid(NumRecords, FirstRangeSize) + fixed.mid(ChangeCount1, 2)
+        + fixed.mid(MaxBlocks, 2) + fixed.mid(AutoInc, 6);
 }
 
 void rememberChainEnd(const ChainEnd &end)

@@ -6,6 +6,7 @@
 // an appender takes what was remembered only while the file it holds under its lock still
 // shows all of them, so that nothing has been written since. Private to engine/paradox.
 #include "paradox/files/file_system.h"
+#include "paradox/format/db_layout.h"
 
 #include <QByteArray>
 
@@ -18,6 +19,12 @@ namespace engine::paradox {
 // maxBlocks, autoInc and the free list. `fixed` holds the header from 0x00, 0x58 bytes at least;
 // a shorter one is its own counters.
 QByteArray headerCounters(const QByteArray &fixed);
+
+// Where the header's field at `offset`, one of numRecords to lastBlock, lies in its counters.
+constexpr int counterAt(int offset)
+{
+    return offset - layout::NumRecords;
+}
 
 struct ChainEnd
 {

@@ -6,7 +6,8 @@
 #include "engine/error.h"
 #include "paradox/append/journal.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/primitives.h"
+#include "paradox/format/db_layout.h"
+#include "paradox/format/mb_layout.h"
 #include "paradox/read/chain_ends.h"
 #include "paradox/read/dead_append.h"
 
@@ -27,13 +28,8 @@ using layout::BlockHeaderSize;
 
 namespace {
 
-constexpr int BlobDescriptorSize = 10;
-constexpr qint64 MbBlockUnit = 4096;
-constexpr int SubAllocatedEntries = 64;
-
-constexpr int FixedPartSize = 0x58;
-constexpr int NumRecordsAt = 0x06;
-constexpr int FirstBlockAt = 0x0E;
+using layout::FixedPartSize;
+namespace mb = layout::mb;
 
 using detail::hexOffset;
 using detail::isBlob;
@@ -168,11 +164,11 @@ void TableReader::Impl::readAt(
 // The header and field descriptors (at least the long fixed part); the header size sits at 2.
 QByteArray TableReader::Impl::readHeaderBytes()
 {
-    QByteArray head(4, '\0');
+    QByteArray head(layout::HeaderSize + 2, '\0');
     qint64 got = 0;
     readAt(file, 0, head.data(), head.size(), got);
-    const int headerSize = got == 4 ? qFromLittleEndian<quint16>(head.constData() + 2) : 0;
-    QByteArray bytes(qMax(headerSize, 0x78), Qt::Uninitialized);
+    const int headerSize = got == head.size() ? layout::u16At(head, layout::HeaderSize) : 0;
+    QByteArray bytes(qMax(headerSize, layout::LongLayoutSize), Qt::Uninitialized);
     readAt(file, 0, bytes.data(), bytes.size(), got);
     bytes.truncate(got);
     return bytes;
@@ -244,11 +240,11 @@ bool TableReader::Impl::stillAsStarted()
     const QByteArray now = currentCounters();
     if (now == openedCounters)
         return true;
-    return header.fileType == 2 && now.size() == openedCounters.size()
-        && qFromLittleEndian<quint32>(now.constData())
-        >= qFromLittleEndian<quint32>(openedCounters.constData())
-        && now.mid(FirstBlockAt - NumRecordsAt, 2)
-        == openedCounters.mid(FirstBlockAt - NumRecordsAt, 2);
+    return header.fileType == layout::file_type::UnkeyedTable && now.size() == openedCounters.size()
+        && layout::u32At(now, counterAt(layout::NumRecords))
+        >= layout::u32At(openedCounters, counterAt(layout::NumRecords))
+        && now.mid(counterAt(layout::FirstBlock), 2)
+        == openedCounters.mid(counterAt(layout::FirstBlock), 2);
 }
 
 // The scan is given up: its lock goes, so that a caller who keeps the reader can append.
@@ -302,8 +298,8 @@ void TableReader::Impl::startScan()
 // or append.
 void TableReader::Impl::putBackUncommitted()
 {
-    if (options.readOnly || header.fileType != 2 || blockNumber != header.lastBlock
-        || blockNumber <= 0)
+    if (options.readOnly || header.fileType != layout::file_type::UnkeyedTable
+        || blockNumber != header.lastBlock || blockNumber <= 0)
         return;
     const int counted = indexInBlock + 1;
     const bool uncommittedRow = recordsInBlock == counted + 1;
@@ -438,10 +434,9 @@ void TableReader::Impl::openBlobFile()
 // at 12 + 5 * index (FORMAT.md 11).
 QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
 {
-    const auto *tail = reinterpret_cast<const uchar *>(bytes + field.size - BlobDescriptorSize);
-    const quint32 location = qFromLittleEndian<quint32>(tail);
-    const quint32 length = qFromLittleEndian<quint32>(tail + 4);
-    const quint32 leader = quint32(field.size - BlobDescriptorSize);
+    const quint32 location = mb::storedLocation(bytes, field.size);
+    const quint32 length = mb::storedLength(bytes, field.size);
+    const quint32 leader = quint32(mb::leaderSize(field.size));
     if (length == 0 || location == 0) {
         if (length > leader)
             throw FormatError(QCoreApplication::translate("Paradox",
@@ -465,9 +460,9 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
                                .arg(field.name, mbName, what));
     };
 
-    const int index = int(location & 0xFF);
-    const qint64 blockStart = location & ~quint32(0xFF);
-    uchar head[BlockHeaderSize + 3] = {};
+    const int index = int(location & mb::IndexMask);
+    const qint64 blockStart = location & ~mb::IndexMask;
+    uchar head[mb::SingleValueData] = {};
     qint64 got = 0;
     if (blockStart + qint64(sizeof head) <= blobFileSize)
         readAt(blobFile, blockStart, reinterpret_cast<char *>(head), sizeof head, got);
@@ -475,59 +470,59 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         throw mbError(QCoreApplication::translate(
             "Paradox", "block at offset %1 is beyond the end of the file at %2")
                           .arg(hexOffset(blockStart), hexOffset(blobFileSize)));
-    const int type = head[0];
-    const qint64 blockEnd
-        = qMin(blobFileSize, blockStart + qFromLittleEndian<quint16>(head + 1) * MbBlockUnit);
+    const int type = head[mb::BlockType];
+    const qint64 blockEnd = qMin(blobFileSize,
+        blockStart + qFromLittleEndian<quint16>(head + mb::BlockUnits) * mb::BlockUnit);
 
     qint64 dataStart = 0;
-    if (index == 0xFF) {
-        if (type != 2)
+    if (index == mb::SingleValueIndex) {
+        if (type != mb::SingleValueBlock)
             throw mbError(QCoreApplication::translate("Paradox",
                 "block at offset %1 has type %2, a single value needs "
                 "type 2")
                               .arg(hexOffset(blockStart))
                               .arg(type));
-        const quint32 stored = qFromLittleEndian<quint32>(head + 3);
+        const quint32 stored = qFromLittleEndian<quint32>(head + mb::SingleValueLength);
         if (stored != length)
             throw mbError(QCoreApplication::translate(
                 "Paradox", "block at offset %1 holds %2 bytes, the record says %3")
                               .arg(hexOffset(blockStart))
                               .arg(stored)
                               .arg(length));
-        dataStart = blockStart + 9;
+        dataStart = blockStart + mb::SingleValueData;
     } else {
-        if (type != 3)
+        if (type != mb::SubAllocatedBlock)
             throw mbError(QCoreApplication::translate("Paradox",
                 "block at offset %1 has type %2, entry %3 needs a "
                 "sub-allocated block (type 3)")
                               .arg(hexOffset(blockStart))
                               .arg(type)
                               .arg(index));
-        if (index >= SubAllocatedEntries)
+        if (index >= mb::Entries)
             throw mbError(QCoreApplication::translate(
                 "Paradox", "entry %1 of the block at offset %2 is beyond its %3")
                               .arg(index)
                               .arg(hexOffset(blockStart))
-                              .arg(SubAllocatedEntries));
-        uchar entry[5] = {};
-        const qint64 entryOffset = blockStart + 12 + 5 * index;
-        if (entryOffset + 5 <= blockEnd)
+                              .arg(mb::Entries));
+        uchar entry[mb::EntrySize] = {};
+        const qint64 entryOffset = blockStart + mb::entryAt(index);
+        if (entryOffset + mb::EntrySize <= blockEnd)
             readAt(blobFile, entryOffset, reinterpret_cast<char *>(entry), 5, got);
         else
             got = 0;
-        if (got < 5)
+        if (got < mb::EntrySize)
             throw mbError(
                 QCoreApplication::translate("Paradox", "entry %1 at offset %2 is beyond the block")
                     .arg(index)
                     .arg(hexOffset(entryOffset)));
-        const int chunks = entry[1];
-        const int last = entry[4];
-        if (last == 0 || last > 16 || chunks == 0)
+        const int chunks = entry[mb::EntryChunks];
+        const int last = entry[mb::EntryLastChunk];
+        if (last == 0 || last > mb::ChunkSize || chunks == 0)
             throw mbError(QCoreApplication::translate(
                 "Paradox", "entry %1 at offset %2 is deleted or damaged")
                               .arg(index)
                               .arg(hexOffset(entryOffset)));
-        const quint32 stored = quint32((chunks - 1) * 16 + last);
+        const quint32 stored = quint32((chunks - 1) * mb::ChunkSize + last);
         if (stored != length)
             throw mbError(QCoreApplication::translate("Paradox",
                 "entry %1 at offset %2 holds %3 bytes, the record says "
@@ -536,7 +531,7 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
                               .arg(hexOffset(entryOffset))
                               .arg(stored)
                               .arg(length));
-        dataStart = blockStart + qint64(entry[0]) * 16;
+        dataStart = blockStart + qint64(entry[mb::EntryOffset]) * mb::ChunkSize;
     }
     if (dataStart + qint64(length) > blockEnd)
         throw mbError(QCoreApplication::translate(

@@ -2,9 +2,9 @@
 
 #include "engine/error.h"
 #include "paradox/files/file_system.h"
-#include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
+#include "paradox/format/val_layout.h"
 #include "paradox/index/primary_index.h"
 #include "paradox/read/dead_append.h"
 
@@ -21,34 +21,8 @@ namespace engine::paradox {
 namespace {
 
 using namespace layout;
-
-// The referential-integrity section of a .VAL (FORMAT.md 12.1, layout verified on 26 files):
-//   u16 detail records, each 480 bytes ("this table refers to a master"):
-//     000 link name (64, NUL-terminated)   040 name of this table's index (114)
-//     0B2 u16 that index's id              0B4 32 zero bytes
-//     0D4 master table file name, NUL-terminated (leftovers of a path may follow)
-//     19A u16 update rule (1 cascade)      19C u16 zero
-//     19E u16 linked fields                1A0 16 x u16 this table's field numbers
-//     1C0 16 x u16 the master's field numbers
-//   u16 master groups, each a 184-byte head (114 index name, u16 id at 0x72, 32 zero bytes,
-//   u16 key fields at 0x94, 16 x u16 at 0x96, u16 references at 0xB6) and its references of
-//   298 bytes ("tables that refer to this one": 64 link name, 82 detail table at 0x40, 114
-//   detail index at 0x92, u16 id at 0x104, u16 flag at 0x106, u16 zero, 16 x u16 at 0x10A).
-constexpr int DetailSize = 480;
-constexpr int DetailIndex = 0xB2;
-constexpr int DetailMaster = 0xD4;
-constexpr int DetailMasterEnd = 0x19A;
-constexpr int DetailRule = 0x19A;
-constexpr int DetailCount = 0x19E;
-constexpr int DetailFields = 0x1A0;
-constexpr int DetailMasterFields = 0x1C0;
-constexpr int GroupHeadSize = 184;
-constexpr int GroupReferences = 0xB6;
-constexpr int ReferenceSize = 298;
-constexpr int ReferenceDetail = 0x40;
-constexpr int ReferenceDetailEnd = 0x92;
-constexpr int LinkNameSize = 64;
-constexpr int MaxLinkedFields = 16;
+// The referential-integrity section of a .VAL (FORMAT.md 12.1, its layout verified on 26 files).
+using namespace layout::val;
 
 QString nulTerminated(const char *p, int size, const TextCodec &text)
 {
@@ -95,9 +69,6 @@ std::optional<int> namedField(const TableHeader &table, int number)
         return std::nullopt;
     return number - 1;
 }
-
-// Index ids below this name the single-field .Xnn on the field at position n.
-constexpr int FirstCompositeIndex = 256;
 
 // A table read for one lookup: opened read-only and held under a shared lock of the .DB, which
 // every appender of ours takes exclusively for each append, so that no append of ours is seen
@@ -259,7 +230,7 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
         need(DetailSize, QCoreApplication::translate("Paradox", "link %1").arg(i + 1));
         const char *p = bytes.constData() + offset;
         DetailLink link;
-        link.name = nulTerminated(p, LinkNameSize, text);
+        link.name = nulTerminated(p + DetailName, LinkNameSize, text);
         link.masterTable = nulTerminated(p + DetailMaster, DetailMasterEnd - DetailMaster, text);
         link.cascade = u16At(p + DetailRule) == 1;
         link.index = u16At(p + DetailIndex);
@@ -270,16 +241,16 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
                            .arg(count),
                 offset + DetailCount);
         for (int k = 0; k < count; ++k) {
-            const int own = u16At(p + DetailFields + 2 * k);
+            const int own = u16At(p + DetailFields + FieldNumberSize * k);
             if (own < 1 || own > table.fields.size())
                 throw fail(QCoreApplication::translate(
                                "Paradox", "link '%1' names field %2 of a table with %3")
                                .arg(link.name)
                                .arg(own)
                                .arg(table.fields.size()),
-                    offset + DetailFields + 2 * k);
+                    offset + DetailFields + FieldNumberSize * k);
             link.fields << own;
-            link.masterFields << u16At(p + DetailMasterFields + 2 * k);
+            link.masterFields << u16At(p + DetailMasterFields + FieldNumberSize * k);
         }
         checks.details << link;
         offset += DetailSize;
@@ -295,7 +266,8 @@ void decodeLinks(const QByteArray &bytes, qint64 offset, qint64 end, const QStri
             need(ReferenceSize,
                 QCoreApplication::translate("Paradox", "master reference %1").arg(r + 1));
             const char *p = bytes.constData() + offset;
-            checks.masters << MasterReference { nulTerminated(p, LinkNameSize, text),
+            checks.masters << MasterReference { nulTerminated(
+                                                    p + ReferenceName, LinkNameSize, text),
                 nulTerminated(p + ReferenceDetail, ReferenceDetailEnd - ReferenceDetail, text) };
             offset += ReferenceSize;
         }

@@ -5,6 +5,7 @@
 #include "paradox/format/db_layout.h"
 #include "paradox/format/field_codec.h"
 #include "paradox/format/header.h"
+#include "paradox/format/val_layout.h"
 #include "paradox/index/primary_index.h"
 #include "paradox/rules/references.h"
 
@@ -25,28 +26,8 @@ namespace {
 
 using layout::u16At;
 using layout::u32At;
-
-// .VAL layout, level 4 and later (FORMAT.md 12):
-//   01 u8   table level (5..12; 3.x files have another layout)
-//   02 u8   value-check records
-//   03 u32  the table's fileUpdateTime (0x60)
-//   07 u16  the table's hiFieldID
-//   09 u16  offset of the field list (references.cpp says where it follows the links)
-//   0D u16  offset of the referential-integrity section, 0 if none
-//   35      value-check records:
-//           u8 field index (0-based), u8 picture length with its NUL, u8 required, u8 flags,
-//           six u32 non-zero when present: lookup, (lookup), minimum, maximum, default,
-//           picture; then in that order the lookup table name (an 80-byte area), minimum,
-//           maximum, default (the field's stored bytes) and the picture (NUL-terminated).
-constexpr int Level = 0x01;
-constexpr int CheckCount = 0x02;
-constexpr int Stamp = 0x03;
-constexpr int HiFieldId = 0x07;
-constexpr int FieldList = 0x09;
-constexpr int ReferentialIntegrity = 0x0D;
-constexpr int FirstCheck = 0x35;
-constexpr int CheckHeaderSize = 4 + 6 * 4;
-constexpr int LookupNameSize = 80;
+// The .VAL's layout (FORMAT.md 12); where the links end, references.cpp says.
+using namespace layout::val;
 
 FormatError formatError(const QString &fileName, const QString &what, qint64 offset)
 {
@@ -71,7 +52,7 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
         throw formatError(
             fileName, QCoreApplication::translate("Paradox", "header ends early"), bytes.size());
     const int level = quint8(bytes.at(Level));
-    if (level < 5)
+    if (level < FirstLevel)
         throw formatError(fileName,
             QCoreApplication::translate("Paradox",
                 "level %1 validity checks are of the older kind, "
@@ -99,9 +80,9 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
                 bytes.size());
         const char *p = bytes.constData() + offset;
         FieldCheck check;
-        check.field = quint8(p[0]);
-        const int pictureLength = quint8(p[1]);
-        check.required = p[2] != 0;
+        check.field = quint8(p[CheckField]);
+        const int pictureLength = quint8(p[CheckPictureLength]);
+        check.required = p[CheckRequired] != 0;
         if (check.field >= table.fields.size())
             throw formatError(fileName,
                 QCoreApplication::translate("Paradox", "check %1 names field %2 of a table with %3")
@@ -109,11 +90,11 @@ ValidityChecks decodeValidity(const QByteArray &bytes, const QString &fileName,
                     .arg(check.field + 1)
                     .arg(table.fields.size()),
                 offset);
-        const bool hasLookup = u32At(p + 4) != 0;
-        const bool hasMinimum = u32At(p + 12) != 0;
-        const bool hasMaximum = u32At(p + 16) != 0;
-        const bool hasDefault = u32At(p + 20) != 0;
-        const bool hasPicture = u32At(p + 24) != 0;
+        const bool hasLookup = u32At(p + CheckLookup) != 0;
+        const bool hasMinimum = u32At(p + CheckMinimum) != 0;
+        const bool hasMaximum = u32At(p + CheckMaximum) != 0;
+        const bool hasDefault = u32At(p + CheckDefault) != 0;
+        const bool hasPicture = u32At(p + CheckPicture) != 0;
         const FieldDesc &field = table.fields.at(check.field);
         const int size = storedSize(field);
         offset += CheckHeaderSize;
@@ -181,13 +162,13 @@ QVariantList newRecordOf(const QString &path, const OpenOptions &options)
 {
     const TableReader reader(path, options);
     const TableHeader &header = reader.header();
-    // The .VAL carries a copy of the table's 0x60 stamp (level 4 and later only).
+    // The .VAL carries a copy of the table's structure stamp (level 4 and later only).
     FileSystem &files = fileSystem();
     const int fd = files.open(path, OpenMode::Read);
     const auto closeFd = qScopeGuard([fd] { fileSystem().close(fd); });
-    QByteArray fixed(0x64, Qt::Uninitialized);
+    QByteArray fixed(layout::StampEnd, Qt::Uninitialized);
     fixed.truncate(files.readUpTo(fd, 0, fixed.data(), fixed.size(), path));
-    const quint32 stamp = fixed.size() >= 0x64 ? u32At(fixed, 0x60) : 0;
+    const quint32 stamp = layout::structureStamp(fixed);
     const TextCodec codec(reader.textCodePage());
     const ValidityChecks checks = readValidity(path, header, stamp, codec);
     QVariantList values;

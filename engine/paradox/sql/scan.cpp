@@ -1,7 +1,9 @@
 #include "paradox/sql/virtual_table.h"
 
 #include "engine/error.h"
+#include "paradox/format/dates.h"
 #include "paradox/format/field_codec.h"
+#include "paradox/format/header.h"
 #include "paradox/format/primitives.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace engine::paradox_sql {
 using paradox::layout::flippedDouble;
 using paradox::layout::flippedInteger;
 using paradox::layout::isNullValue;
+namespace dates = paradox::dates;
 
 // ---------------------------------------------------------------------------------------------
 // Fast decoding of the fields a scan delivers most: the record layout and encodings of
@@ -30,18 +33,12 @@ bool isSingleByteCodePage(int codePage)
     return std::find(std::begin(pages), std::end(pages), codePage) != std::end(pages);
 }
 
-// The code page the reader converts text from: the override, else the header's, else 437.
-int textCodePage(const paradox::TableHeader &header, const paradox::OpenOptions &options)
-{
-    if (options.codePageOverride > 0)
-        return options.codePageOverride;
-    return header.codePage > 0 ? header.codePage : 437;
-}
-
 void buildTextTable(VirtualTable *table)
 {
     table->textTableReady = true;
-    const int codePage = textCodePage(table->header, table->context->options);
+    // The code page the reader converts text from.
+    const int codePage = paradox::detail::textCodePage(
+        table->header.codePage, table->context->options.codePageOverride);
     if (!isSingleByteCodePage(codePage))
         return;
     std::unique_ptr<paradox::TextCodec> codec;
@@ -88,17 +85,17 @@ bool storeNumber(FieldType type, const paradox::layout::StoredNumber &n, Cell &c
         cell.type = Cell::Type::Integer;
         cell.integer = n.integer;
         return true;
-    case FieldType::Date: // 0001-01-01 is day 1
-        if (n.integer < 1 || n.integer > 3652059)
+    case FieldType::Date:
+        if (n.integer < dates::FirstDay || n.integer > dates::LastDay)
             return false;
         cell.type = Cell::Type::Real;
-        cell.real = julianFromMSecs((n.integer - 1) * MSecsPerDay);
+        cell.real = julianFromMSecs(dates::msecsSinceYearOne(n.integer));
         return true;
-    case FieldType::Timestamp: // 0001-01-01 00:00 is one day
-        if (!(n.real >= double(MSecsPerDay) && n.real < 3652060.0 * double(MSecsPerDay)))
+    case FieldType::Timestamp:
+        if (!(n.real >= dates::FirstTimestamp && n.real < dates::EndOfTimestamps))
             return false;
         cell.type = Cell::Type::Real;
-        cell.real = julianFromMSecs(std::llround(n.real) - MSecsPerDay);
+        cell.real = julianFromMSecs(dates::timestampSinceYearOne(std::llround(n.real)));
         return true;
     case FieldType::Time:
         if (n.integer < 0 || n.integer >= MSecsPerDay)
@@ -457,9 +454,9 @@ int fastCheck(const Cursor *cursor, const FilterValue &value)
             return 0;
         double number = flippedDouble(bytes);
         if (value.fast == FilterValue::Fast::Timestamp) {
-            if (!(number >= double(MSecsPerDay) && number < 3652060.0 * double(MSecsPerDay)))
+            if (!(number >= dates::FirstTimestamp && number < dates::EndOfTimestamps))
                 return -1;
-            number = julianFromMSecs(std::llround(number) - MSecsPerDay);
+            number = julianFromMSecs(dates::timestampSinceYearOne(std::llround(number)));
         }
         if (std::isnan(number))
             return 0;

@@ -9,9 +9,13 @@ namespace engine::paradox_sql {
 
 namespace {
 
-// 0001-01-01 00:00 in SQLite's integer milliseconds (Julian day 1721425.5).
-constexpr qint64 JulianMSecsOfYearOne = 148731163200000;
-const QDate YearOne(1, 1, 1);
+// 0001-01-01 00:00 in SQLite's integer milliseconds (Julian day 1721425.5): its Julian days
+// begin at noon.
+constexpr qint64 JulianMSecsOfYearOne
+    = (paradox::dates::JulianDayOfDayZero + paradox::dates::FirstDay) * MSecsPerDay
+    - MSecsPerDay / 2;
+static_assert(JulianMSecsOfYearOne == 148731163200000);
+const QDate YearOne = paradox::dates::dateOfDay(paradox::dates::FirstDay);
 
 } // namespace
 

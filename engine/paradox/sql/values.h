@@ -4,6 +4,7 @@
 // carry a column's kind through SQLite, and the compact cells of a result. Private to
 // engine/paradox/sql.
 #include "engine/driver.h"
+#include "paradox/format/dates.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,7 +24,7 @@ namespace engine::paradox_sql {
 // julianday() computes them (whole milliseconds since the Julian epoch, divided by a day), so
 // that a stored value and a bound parameter of the same instant are the same double and
 // `Estoque.Data <= :Data` compares instants, and julianday('2024-01-31') can be compared too.
-constexpr qint64 MSecsPerDay = 86400000;
+using paradox::dates::MSecsPerDay;
 
 double julianFromMSecs(qint64 msecsSinceYearOne);
 double julianFromDateTime(const QDate &date, const QTime &time);
