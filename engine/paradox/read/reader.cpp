@@ -507,7 +507,7 @@ QVariant TableReader::Impl::blobValue(const FieldDesc &field, const char *bytes)
         uchar entry[mb::EntrySize] = {};
         const qint64 entryOffset = blockStart + mb::entryAt(index);
         if (entryOffset + mb::EntrySize <= blockEnd)
-            readAt(blobFile, entryOffset, reinterpret_cast<char *>(entry), 5, got);
+            readAt(blobFile, entryOffset, reinterpret_cast<char *>(entry), sizeof entry, got);
         else
             got = 0;
         if (got < mb::EntrySize)
