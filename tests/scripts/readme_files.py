@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Every file or folder of the repository a README names, in backquotes or as a link, exists.
+"""Every file or folder of the repository a README or the format notes (FORMAT.md) name, in
+backquotes, as a link or as a bare file name of code, exists.
 
 A name counts as the repository's when it starts with one of the repository's top folders, or
 with a folder beside the README, or when it is a bare file name of code (a.cpp, b.h, c.cmake):
@@ -26,7 +27,7 @@ top = {f.split('/')[0] for f in folders}
 code = re.compile(r'^[\w.-]+\.(?:cpp|h|c|cmake|sh|py|ts|nsi)$')
 quoted = re.compile(r'`([^`\n]+)`|\]\(([^)#\s]+)|([\w./-]+\.(?:cpp|h|cmake))\b')
 failures = 0
-readmes = sorted(f for f in files if os.path.basename(f) == 'README.md')
+readmes = sorted(f for f in files if os.path.basename(f) in ('README.md', 'FORMAT.md'))
 for readme in readmes:
     base = os.path.dirname(readme)
     beside = {f.split('/')[0] for f in (os.path.relpath(d, base) for d in folders
