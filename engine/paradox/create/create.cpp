@@ -79,8 +79,9 @@ FieldDesc checkedField(const FieldDesc &field, const TypeRule &rule, const QStri
         if (field.size < 1 || field.size > 255)
             refuse(QStringLiteral("the size is 1 to 255 bytes"));
     } else if (field.type == FieldType::BCD) {
-        if (field.size < 0 || field.size > 32)
-            refuse(QStringLiteral("the size of a BCD field is its decimals, 0 to 32"));
+        if (field.size < 0 || field.size > BcdDigits)
+            refuse(
+                QStringLiteral("the size of a BCD field is its decimals, 0 to %1").arg(BcdDigits));
     } else if (isBlob(field.type)) {
         const int least = field.type == FieldType::Memo ? mb::MinMemoSize : mb::MinBlobSize;
         if (field.size < least || field.size > 250)

@@ -1,7 +1,7 @@
 #pragma once
 // What the text codec, the field decoder (field_decode.cpp) and the field encoder
-// (field_encode.cpp) share: the calendar (dates.h), the BCD constants and the wording of their
-// messages. Private to engine/paradox.
+// (field_encode.cpp) share: the calendar (dates.h) and the wording of their messages. Private
+// to engine/paradox.
 #include "engine/paradox/table.h"
 #include "paradox/format/dates.h"
 
@@ -11,7 +11,6 @@
 namespace engine::paradox::codec_detail {
 
 using dates::MSecsPerDay;
-constexpr int BcdDigits = 32;
 
 inline QString hexByte(uchar byte)
 {

@@ -72,7 +72,7 @@ bool sizeFits(const FieldDesc &field)
         return field.size == *fixed;
     switch (field.type) {
     case FieldType::BCD:
-        return field.size >= 0 && field.size <= 32;
+        return field.size >= 0 && field.size <= BcdDigits;
     case FieldType::Memo:
         return field.size >= mb::MinMemoSize;
     case FieldType::Blob:

@@ -124,6 +124,10 @@ inline int storedTextLength(const char *bytes, int size)
     return nul ? int(static_cast<const char *>(nul) - bytes) : size;
 }
 
+// A BCD value: 17 bytes, a byte of sign and decimals and then 32 digits, of which the field's
+// size byte gives how many are decimals (FORMAT.md 4, 5.6).
+constexpr int BcdDigits = 32;
+
 // The value of a field of the number kinds, as stored (FORMAT.md 5.1, 5.3, 5.4, 5.5): the one
 // decoding of those bytes, which each caller turns into its own kind of value.
 struct StoredNumber
