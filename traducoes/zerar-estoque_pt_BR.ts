@@ -377,10 +377,6 @@
         <translation>CODEPAGE &apos;%1&apos; não é o número de uma página de código. Corrija essa linha do aliases.ini</translation>
     </message>
     <message>
-        <source>STANDARD: this build of the program cannot open Paradox tables: it was built without the Paradox store</source>
-        <translation>STANDARD: esta versão do programa não abre tabelas Paradox: ela foi gerada sem o acesso a tabelas Paradox</translation>
-    </message>
-    <message>
         <source>%1: file type %2 with %3 key fields is not a table this program appends to</source>
         <translation>%1: este programa não inclui linhas em tabelas do tipo de arquivo %2 com %3 campos de chave</translation>
     </message>
@@ -631,10 +627,6 @@
     <message>
         <source>cannot open &apos;%1&apos;: %2</source>
         <translation>não foi possível abrir &apos;%1&apos;: %2</translation>
-    </message>
-    <message>
-        <source>cannot read &apos;%1&apos;: %2</source>
-        <translation>não foi possível ler &apos;%1&apos;: %2</translation>
     </message>
     <message>
         <source>block %1 at offset %2 is missing: the file ends at %3</source>
@@ -1015,10 +1007,6 @@
     <message>
         <source>%1: index block %2 is empty</source>
         <translation>%1: o bloco de índice %2 está vazio</translation>
-    </message>
-    <message>
-        <source>cannot read &apos;%1&apos; at offset %2: %3</source>
-        <translation>não foi possível ler &apos;%1&apos; na posição %2: %3</translation>
     </message>
     <message>
         <source>%1: cannot tell whether an append that did not finish left something to roll back: %2</source>
