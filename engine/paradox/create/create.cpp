@@ -182,8 +182,8 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     putU16(p + DataFileMark, DataFileMarkValue);
     putU16(p + HeaderEnd, quint32(end));
     putU16(p + LongLayoutMark, LongLayoutMarkValue);
-    putU16(p + FileVerId2, quint32(0x0100 + version));
-    putU16(p + FileVerId3, quint32(0x0100 + version));
+    putU16(p + FileVerId2, fileVerId(version));
+    putU16(p + FileVerId3, fileVerId(version));
     putU32(p + FileUpdateTime, quint32(QDateTime::currentSecsSinceEpoch()));
     putU16(p + HiFieldId, quint32(n + 1));
     putU16(p + NamesEnd, quint32(namesEnd - FixedPartSize));
@@ -195,42 +195,14 @@ QByteArray headerBytes(const QString &path, const QList<FieldDesc> &fields, int 
     return bytes;
 }
 
-// The header block of a new .MB file: type 0, one 4 KiB unit, modification count 1, then the
-// constant bytes every engine-written .MB file seen starts with, and 02 10 at 0x38, which those
-// files hold only when a type-3 block at 0x1000 follows; without blobs they hold zeros there
-// (FORMAT.md 11).
+// The header block of a new .MB file, as mb_layout.h gives it (FORMAT.md 11).
 QByteArray blobHeaderBytes()
 {
-    static const unsigned char start[] = {
-        0x00,
-        0x01,
-        0x00,
-        0x01,
-        0x00,
-        0x82,
-        0x73,
-        0x02,
-        0x00,
-        0x29,
-        0x00,
-        0x00,
-        0x10,
-        0x00,
-        0x10,
-        0x00,
-        0x10,
-        0x40,
-        0x00,
-        0x00,
-        0x08,
-        0x00,
-    };
     QByteArray bytes(mb::BlockUnit, '\0');
-    std::memcpy(bytes.data(), start, sizeof start);
-    bytes[mb::HeaderConstant29] = char(0xA1);
-    bytes[mb::HeaderConstant29 + 1] = char(0x02);
-    bytes[mb::HeaderBlockList] = char(0x02);
-    bytes[mb::HeaderBlockList + 1] = char(0x10);
+    std::memcpy(bytes.data(), mb::HeaderStart, sizeof mb::HeaderStart);
+    std::memcpy(bytes.data() + mb::HeaderConstant29, mb::HeaderAt29, sizeof mb::HeaderAt29);
+    std::memcpy(bytes.data() + mb::HeaderBlockList, mb::HeaderBlockListStart,
+        sizeof mb::HeaderBlockListStart);
     return bytes;
 }
 

@@ -45,7 +45,7 @@ constexpr quint16 LongLayoutMarkValue = 0x0020;
 constexpr quint32 LongLayoutEncryption1 = 0xFF00FF00u;
 
 // Extension, 0x58-0x77, in the long layout only (FORMAT.md 3.2).
-constexpr int FileVerId2 = 0x58; // u16, 0x0100 + the version byte
+constexpr int FileVerId2 = 0x58; // u16, fileVerId()
 constexpr int FileVerId3 = 0x5A; // u16, the same
 constexpr int Encryption2 = 0x5C; // u32
 constexpr int FileUpdateTime = 0x60; // u32, the structure's stamp, which the .VAL copies
@@ -154,6 +154,12 @@ inline quint32 u32At(const QByteArray &bytes, int offset)
 inline quint32 structureStamp(const QByteArray &header)
 {
     return header.size() >= StampEnd ? u32At(header, FileUpdateTime) : 0;
+}
+
+// What FileVerId2 and FileVerId3 hold for a file of the version byte `version`.
+constexpr quint32 fileVerId(int version)
+{
+    return 0x0100 + quint32(version);
 }
 
 } // namespace engine::paradox::layout

@@ -73,10 +73,13 @@ constexpr qint64 entryAt(int index)
 
 // The header block, as createTable writes it: type 0, one unit, modification count 1 at 3,
 // the bytes every engine-written .MB file has from 5 and at 0x29, and at 0x38 the start of
-// the list the engine's files keep of their blocks.
-constexpr int HeaderModificationCount = 3; // u16
-constexpr int HeaderConstantStart = 5;
+// the list the engine's files keep of their blocks, 02 10, which those files hold only when a
+// type-3 block at 0x1000 follows; without blobs they hold zeros there.
+inline constexpr unsigned char HeaderStart[] = { 0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02,
+    0x00, 0x29, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00 };
 constexpr int HeaderConstant29 = 0x29;
+inline constexpr unsigned char HeaderAt29[] = { 0xA1, 0x02 };
 constexpr int HeaderBlockList = 0x38;
+inline constexpr unsigned char HeaderBlockListStart[] = { 0x02, 0x10 };
 
 } // namespace engine::paradox::layout::mb
