@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -234,20 +233,10 @@ void TestJanela::startupFailureLeavesTheWindowAsDeclared_data()
         << "trabalho";
 }
 
-// `texto` with %1 (the data folder) and %w (the working folder), and the names after them, as
-// the system writes paths: with backslashes on Windows.
+// `texto` with %1 (the data folder) and %w (the working folder), as the system writes paths.
 QString TestJanela::comCaminhos(const QString &texto) const
 {
-    static const QRegularExpression caminho(QStringLiteral("%([1w])((?:/[\\w.-]+)*)"));
-    QString resultado;
-    qsizetype desde = 0;
-    for (const QRegularExpressionMatch &m : caminho.globalMatch(texto)) {
-        const QString pasta = m.captured(1) == u"1" ? pastaBanco() : m_trabalho->path();
-        resultado += texto.mid(desde, m.capturedStart() - desde)
-            + QDir::toNativeSeparators(pasta + m.captured(2));
-        desde = m.capturedEnd();
-    }
-    return resultado + texto.mid(desde);
+    return teste::comCaminhos(texto, pastaBanco(), m_trabalho->path());
 }
 
 void TestJanela::startupFailureLeavesTheWindowAsDeclared()

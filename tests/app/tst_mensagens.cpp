@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,16 +157,7 @@ void TestMensagens::preparar(Falha falha)
 QString TestMensagens::comCaminhos(QString texto) const
 {
     texto.replace(QLatin1String("%L"), QDir(pastaBanco()).filePath(QStringLiteral("Estoque.LCK")));
-    static const QRegularExpression caminho(QStringLiteral("%([1w])((?:/[\\w.-]+)*)"));
-    QString resultado;
-    qsizetype desde = 0;
-    for (const QRegularExpressionMatch &m : caminho.globalMatch(texto)) {
-        const QString pasta = m.captured(1) == u"1" ? pastaBanco() : m_trabalho->path();
-        resultado += texto.mid(desde, m.capturedStart() - desde)
-            + QDir::toNativeSeparators(pasta + m.captured(2));
-        desde = m.capturedEnd();
-    }
-    return resultado + texto.mid(desde);
+    return teste::comCaminhos(texto, pastaBanco(), m_trabalho->path());
 }
 
 void TestMensagens::failureSaysWhatAndWhatToDo_data()

@@ -70,6 +70,11 @@ private slots:
     void signalEndsAConnectToASilentSqlServer();
 
 private:
+    // Makes `banco`, a database of its own on the test server holding the checked rows, and
+    // the configuration in `pasta` that reaches it through the alias Dravik, whose lines are
+    // `alias`; the message of what failed, or empty.
+    QString bancoFirebird(const QDir &pasta, const QByteArray &alias,
+        std::unique_ptr<testsupport::FirebirdDatabase> &banco);
     // Starts `programa` (the window, or the tool with `argumentos`) on a database of its own
     // reached through `repasse`, silent at `momento`'s chunk; returns once that chunk has come.
     void iniciarPelaRepasse(QProcess &programa, const QString &caminhoPrograma,
@@ -114,20 +119,8 @@ void TestSinais::signalEndsTheProgram()
     std::unique_ptr<testsupport::FirebirdDatabase> banco;
     QByteArray tarvolin;
     if (firebird) {
-        try {
-            banco = std::make_unique<testsupport::FirebirdDatabase>(
-                m_servidor, QStringLiteral("sinais"), QStringLiteral("WIN1252"));
-            engine::Connection direto;
-            direto.setDriverName(QStringLiteral("INTRBASE"));
-            direto.editParams() = banco->params();
-            teste::escreverFirebird(direto, teste::bancoConferido());
-        } catch (const engine::Error &erro) {
-            QFAIL(qPrintable(erro.message()));
-        }
-        escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")),
-            "[Dravik]\nDRIVER=INTRBASE\n");
-        escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/zerar-estoque.ini")),
-            "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");
+        const QString falha = bancoFirebird(pasta, "DRIVER=INTRBASE\n", banco);
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
         tarvolin = "[BDados]\r\nTipo=Interbase\r\nCaminho=" + banco->attachName().toUtf8() + "\r\n";
     } else if (situacao == QLatin1String("connected to a Paradox folder")) {
         teste::escreverParadox(pasta.filePath(QStringLiteral("dados")), teste::bancoConferido());
@@ -202,13 +195,9 @@ std::function<bool(const QByteArray &)> momentoEscolhido(const QString &momento)
 
 } // namespace
 
-void TestSinais::iniciarPelaRepasse(QProcess &programa, const QString &caminhoPrograma,
-    const QStringList &argumentos, teste::RepasseTcp &repasse, const QString &momento,
-    QTemporaryDir &trabalho, std::unique_ptr<testsupport::FirebirdDatabase> &banco)
+QString TestSinais::bancoFirebird(const QDir &pasta, const QByteArray &alias,
+    std::unique_ptr<testsupport::FirebirdDatabase> &banco)
 {
-    QVERIFY(trabalho.isValid());
-    QDir pasta(trabalho.path());
-    QVERIFY(pasta.mkpath(QStringLiteral("config/zerar-estoque")));
     try {
         banco = std::make_unique<testsupport::FirebirdDatabase>(
             m_servidor, QStringLiteral("sinais"), QStringLiteral("WIN1252"));
@@ -217,12 +206,25 @@ void TestSinais::iniciarPelaRepasse(QProcess &programa, const QString &caminhoPr
         direto.editParams() = banco->params();
         teste::escreverFirebird(direto, teste::bancoConferido());
     } catch (const engine::Error &erro) {
-        QFAIL(qPrintable(erro.message()));
+        return erro.message();
     }
-    escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")),
-        "[Dravik]\nDRIVER=INTRBASE\nLOGIN TIMEOUT=2\nTIMEOUT=2\n");
+    escreverArquivo(
+        pasta.filePath(QStringLiteral("config/zerar-estoque/aliases.ini")), "[Dravik]\n" + alias);
     escreverArquivo(pasta.filePath(QStringLiteral("config/zerar-estoque/zerar-estoque.ini")),
         "[Interbase]\nSenha=" + m_servidor.password.toUtf8() + "\n");
+    return QString();
+}
+
+void TestSinais::iniciarPelaRepasse(QProcess &programa, const QString &caminhoPrograma,
+    const QStringList &argumentos, teste::RepasseTcp &repasse, const QString &momento,
+    QTemporaryDir &trabalho, std::unique_ptr<testsupport::FirebirdDatabase> &banco)
+{
+    QVERIFY(trabalho.isValid());
+    QDir pasta(trabalho.path());
+    QVERIFY(pasta.mkpath(QStringLiteral("config/zerar-estoque")));
+    const QString falha
+        = bancoFirebird(pasta, "DRIVER=INTRBASE\nLOGIN TIMEOUT=2\nTIMEOUT=2\n", banco);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     const QString arquivo = banco->attachName().mid(m_servidor.attachName(QString()).size());
     escreverArquivo(pasta.filePath(QStringLiteral("Tarvolin.ini")),
         "[BDados]\r\nTipo=Interbase\r\nCaminho="

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -580,6 +581,20 @@ void registrarDriverFalha(GanchoAppend antesDoAppend, engine::DriverFactory base
     engine::registerDriver(QStringLiteral("FALHA"), [base](const engine::ParamLines &params) {
         return std::unique_ptr<engine::Session>(std::make_unique<SessaoFalha>(base(params)));
     });
+}
+
+QString comCaminhos(const QString &texto, const QString &pastaBanco, const QString &trabalho)
+{
+    static const QRegularExpression caminho(QStringLiteral("%([1w])((?:/[\\w.-]+)*)"));
+    QString resultado;
+    qsizetype desde = 0;
+    for (const QRegularExpressionMatch &m : caminho.globalMatch(texto)) {
+        const QString pasta = m.captured(1) == u"1" ? pastaBanco : trabalho;
+        resultado += texto.mid(desde, m.capturedStart() - desde)
+            + QDir::toNativeSeparators(pasta + m.captured(2));
+        desde = m.capturedEnd();
+    }
+    return resultado + texto.mid(desde);
 }
 
 } // namespace teste

@@ -128,4 +128,9 @@ Lancamento lancamentoDe(const QVariantList &linha, const QDateTime &corte, bool 
 // The same entries with every zero made positive: the Paradox store writes -0 as 0.
 QList<Lancamento> semSinalNoZero(QList<Lancamento> lancamentos);
 
+// `texto` with %1 (`pastaBanco`, the data folder) and %w (`trabalho`, the working folder), and
+// the names after them, as the system writes paths: with backslashes on Windows. How the tests
+// of the window and of its messages write the paths a message names.
+QString comCaminhos(const QString &texto, const QString &pastaBanco, const QString &trabalho);
+
 } // namespace teste
