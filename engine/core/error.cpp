@@ -12,14 +12,18 @@
 
 namespace engine {
 
+// An override need not say [[noreturn]] again, so the compiler cannot see that the virtual
+// call never returns; every one of them throws.
 void throwWithSubject(const Error &error, const QString &subject)
 {
     error.raiseWithMessage(subject + QStringLiteral(": ") + error.message());
+    Q_UNREACHABLE();
 }
 
 void throwWithMessage(const Error &error, const QString &message)
 {
     error.raiseWithMessage(message);
+    Q_UNREACHABLE();
 }
 
 QString systemErrorText(int code)

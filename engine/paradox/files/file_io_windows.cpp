@@ -116,14 +116,6 @@ qint64 unixNanoseconds(LARGE_INTEGER time)
     return (time.QuadPart - 116444736000000000LL) * 100;
 }
 
-qint64 unixNanoseconds(FILETIME time)
-{
-    LARGE_INTEGER value;
-    value.LowPart = time.dwLowDateTime;
-    value.HighPart = LONG(time.dwHighDateTime);
-    return unixNanoseconds(value);
-}
-
 bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info)
 {
     return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
